@@ -7,7 +7,7 @@
 // the same from processor time (ours_cpu_MBps, grep_cpu_MBps, cpu_ratio), which a machine busy
 // with other work disturbs less; matches (ours) and grep_lines.
 
-#include "test/TestAssembly.h"
+#include "practice/TestAssembly.h"
 
 #include <benchmark/benchmark.h>
 

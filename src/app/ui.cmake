@@ -2,7 +2,7 @@ vexamo_ui_library(app SOURCES
   src/app/TForm1.cpp
   src/app/TFormAcercaDe.cpp
   src/app/VexamoApplication.cpp
-  DEPS vexamo_bank_ui vexamo_users_ui vexamo_test_ui vexamo_authoring_ui vexamo_documents_ui
+  DEPS vexamo_bank_ui vexamo_users_ui vexamo_practice_ui vexamo_authoring_ui vexamo_documents_ui
        vexamo_platform_ui)
 
 add_executable(vexamo src/app/main.cpp)

@@ -8,7 +8,7 @@
 #include "bank/Catalogue.h"
 #include "bank/SubjectFiles.h"
 #include "platform/Session.h"
-#include "test/TFormPregunta.h"
+#include "practice/TFormPregunta.h"
 #include "users/UsersFile.h"
 #include "ScriptedDialogs.h"
 #include "TempDir.h"
@@ -28,7 +28,7 @@
 #include <string>
 #include <vector>
 
-#include "test/TestAssembly.h"
+#include "practice/TestAssembly.h"
 
 namespace vexamo::testing {
 

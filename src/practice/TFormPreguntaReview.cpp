@@ -1,7 +1,7 @@
 // The review of a finished test: the three lists, the reviewed question with its colours, the
 // failure navigation and the editing of a question from the review.
 
-#include "test/TFormPregunta.h"
+#include "practice/TFormPregunta.h"
 
 #include "authoring/TFormNuevaPregunta.h"
 #include "bank/SubjectFiles.h"

@@ -1,6 +1,6 @@
 // The end of a test: counts, grades, the result in the user's history and the end panel.
 
-#include "test/TFormPregunta.h"
+#include "practice/TFormPregunta.h"
 
 #include "platform/Dialogs.h"
 #include "platform/QtText.h"

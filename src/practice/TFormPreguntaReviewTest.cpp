@@ -1,7 +1,7 @@
 // The review of the failures: lists, colours, keys, lookups, failure navigation, leaving, and
 // editing a reviewed question.
 
-#include "test/TFormPreguntaTestFixture.h"
+#include "practice/TFormPreguntaTestFixture.h"
 
 #include <QFrame>
 #include <QSlider>

@@ -1,13 +1,13 @@
 // The test options of the main window and the start of a test.
 
-#include "test/TestOptionsPanel.h"
+#include "practice/TestOptionsPanel.h"
 
 #include "bank/Catalogue.h"
 #include "bank/SubjectListsPanel.h"
 #include "platform/Dialogs.h"
 #include "platform/QtText.h"
 #include "platform/Session.h"
-#include "test/TFormPregunta.h"
+#include "practice/TFormPregunta.h"
 
 #include <QCheckBox>
 #include <QDateTime>
@@ -23,7 +23,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "test/TestAssembly.h"
+#include "practice/TestAssembly.h"
 
 namespace vexamo {
 

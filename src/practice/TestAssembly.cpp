@@ -1,4 +1,4 @@
-#include "test/TestAssembly.h"
+#include "practice/TestAssembly.h"
 
 #include "bank/Catalogue.h"
 #include "platform/Cp1252.h"

@@ -1,4 +1,4 @@
-#include "test/Scoring.h"
+#include "practice/Scoring.h"
 
 #include "platform/Cp1252.h"
 

@@ -7,7 +7,7 @@
 // TFormPreguntaRunner.cpp (the running test), TFormPreguntaEnd.cpp (end of test and grades),
 // TFormPreguntaReview.cpp (the review of the failures).
 
-#include "test/Scoring.h"
+#include "practice/Scoring.h"
 
 #include <QDialog>
 #include <QString>

@@ -1,7 +1,7 @@
 // The running test and its end: answers by mouse, the countdown, giving up, the close box,
 // the end panel's figures and grades and the result in the users file.
 
-#include "test/TFormPreguntaTestFixture.h"
+#include "practice/TFormPreguntaTestFixture.h"
 
 #include <QFrame>
 #include <QTimer>

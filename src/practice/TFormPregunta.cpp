@@ -1,12 +1,12 @@
 // The test window's controls, their layout and looks, and the event routing.
 
-#include "test/TFormPregunta.h"
+#include "practice/TFormPregunta.h"
 
 #include "authoring/TFormNuevaPregunta.h"
 #include "bank/Catalogue.h"
 #include "platform/QtText.h"
 #include "platform/Session.h"
-#include "test/TestOptionsPanel.h"
+#include "practice/TestOptionsPanel.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -28,7 +28,7 @@
 #include <QTimer>
 #include <QToolButton>
 
-#include "test/TestAssembly.h"
+#include "practice/TestAssembly.h"
 
 namespace vexamo {
 

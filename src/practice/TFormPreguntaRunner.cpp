@@ -1,6 +1,6 @@
 // The running test: opening, answers, the countdown and giving up.
 
-#include "test/TFormPregunta.h"
+#include "practice/TFormPregunta.h"
 
 #include "bank/Catalogue.h"
 #include "bank/SubjectFiles.h"

@@ -2,8 +2,8 @@
 // and StartTest from the lists panel to the test window, with its messages.
 
 #include "bank/SubjectListsPanel.h"
-#include "test/TestOptionsPanel.h"
-#include "test/TFormPreguntaTestFixture.h"
+#include "practice/TestOptionsPanel.h"
+#include "practice/TFormPreguntaTestFixture.h"
 
 #include <QRadioButton>
 #include <QTableWidget>

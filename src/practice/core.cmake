@@ -1,0 +1,8 @@
+vexamo_core_library(practice SOURCES
+  src/practice/TestAssembly.cpp
+  src/practice/Scoring.cpp
+  DEPS vexamo_bank_core)
+
+vexamo_core_test(practice_core_tests
+  SOURCES src/practice/TestAssemblyTest.cpp src/practice/ScoringTest.cpp
+  DEPS vexamo_practice_core)

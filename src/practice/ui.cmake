@@ -1,0 +1,13 @@
+vexamo_ui_library(practice SOURCES
+  src/practice/TestOptionsPanel.cpp
+  src/practice/TFormPregunta.cpp
+  src/practice/TFormPreguntaRunner.cpp
+  src/practice/TFormPreguntaEnd.cpp
+  src/practice/TFormPreguntaReview.cpp
+  DEPS vexamo_practice_core vexamo_bank_ui vexamo_authoring_ui vexamo_users_core vexamo_platform_ui)
+
+vexamo_ui_test(practice_ui_tests
+  SOURCES src/practice/TFormPreguntaTest.cpp src/practice/TFormPreguntaReviewTest.cpp
+          src/practice/TestOptionsPanelTest.cpp
+  DEPS vexamo_practice_ui vexamo_practice_core vexamo_authoring_ui vexamo_authoring_core vexamo_bank_ui
+       vexamo_users_core)
