@@ -4,12 +4,14 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QPushButton>
 
 namespace vexamo {
 
 DialogButton QtDialogs::Message(QWidget* parent, MessageKind kind, const QString& text,
-                                int buttons) {
+                                int buttons, int defaultButton) {
     QMessageBox::Icon icon = QMessageBox::Information;
     QString title = QStringLiteral("Information");
     switch (kind) {
@@ -33,6 +35,22 @@ DialogButton QtDialogs::Message(QWidget* parent, MessageKind kind, const QString
     if (buttons & No) box.addButton(QMessageBox::No)->setText(QStringLiteral("&No"));
     if (buttons & Ok) box.addButton(QMessageBox::Ok)->setText(QStringLiteral("OK"));
     if (buttons & Cancel) box.addButton(QMessageBox::Cancel)->setText(QStringLiteral("Cancel"));
+    switch (defaultButton & buttons) {
+    case Yes:
+        box.setDefaultButton(QMessageBox::Yes);
+        break;
+    case No:
+        box.setDefaultButton(QMessageBox::No);
+        break;
+    case Ok:
+        box.setDefaultButton(QMessageBox::Ok);
+        break;
+    case Cancel:
+        box.setDefaultButton(QMessageBox::Cancel);
+        break;
+    default:
+        break;
+    }
     box.exec();
     switch (box.standardButton(box.clickedButton())) {
     case QMessageBox::Yes:
@@ -69,6 +87,11 @@ QString QtDialogs::ExistingFolder(QWidget* parent, const QString& caption, const
 
 QColor QtDialogs::Color(QWidget* parent, const QColor& initial) {
     return QColorDialog::getColor(initial, parent);
+}
+
+bool QtDialogs::Print(QWidget* parent, QPrinter& printer) {
+    QPrintDialog dialog(&printer, parent);
+    return dialog.exec() == QDialog::Accepted;
 }
 
 } // namespace vexamo

@@ -7,6 +7,7 @@
 #include <QStringList>
 
 class QDialog;
+class QPrinter;
 class QWidget;
 
 namespace vexamo {
@@ -22,8 +23,10 @@ public:
     virtual ~Dialogs() = default;
 
     // Shows a message and returns the button pressed (Cancel when the box is closed).
+    // defaultButton, when one of the buttons, is the one that Enter presses; 0 leaves the
+    // toolkit's choice.
     virtual DialogButton Message(QWidget* parent, MessageKind kind, const QString& text,
-                                 int buttons) = 0;
+                                 int buttons, int defaultButton = 0) = 0;
     // Runs a modal window and returns its result (QDialog::Accepted or Rejected).
     virtual int Exec(QDialog* dialog) = 0;
     // File and folder choosers; an empty result means cancelled.
@@ -37,6 +40,8 @@ public:
                                    const QString& folder) = 0;
     // Invalid colour when cancelled.
     virtual QColor Color(QWidget* parent, const QColor& initial) = 0;
+    // The printer dialog: true when the user chose to print (the printer is set up then).
+    virtual bool Print(QWidget* parent, QPrinter& printer) = 0;
 
     // Conveniences over Message.
     void Error(QWidget* parent, const QString& text) {
@@ -52,13 +57,18 @@ public:
     bool Confirm(QWidget* parent, const QString& text, MessageKind kind = MessageKind::Confirmation) {
         return Message(parent, kind, text, Yes | No) == Yes;
     }
+    // Yes/No confirmation of something that destroys data: No is the default button.
+    bool ConfirmDestructive(QWidget* parent, const QString& text,
+                            MessageKind kind = MessageKind::Confirmation) {
+        return Message(parent, kind, text, Yes | No, No) == Yes;
+    }
 };
 
 // The real boxes: QMessageBox, QFileDialog, QColorDialog and QDialog::exec.
 class QtDialogs : public Dialogs {
 public:
-    DialogButton Message(QWidget* parent, MessageKind kind, const QString& text,
-                         int buttons) override;
+    DialogButton Message(QWidget* parent, MessageKind kind, const QString& text, int buttons,
+                         int defaultButton = 0) override;
     int Exec(QDialog* dialog) override;
     QString OpenFileName(QWidget* parent, const QString& caption, const QString& folder,
                          const QString& filter) override;
@@ -68,6 +78,7 @@ public:
                          const QString& filter) override;
     QString ExistingFolder(QWidget* parent, const QString& caption, const QString& folder) override;
     QColor Color(QWidget* parent, const QColor& initial) override;
+    bool Print(QWidget* parent, QPrinter& printer) override;
 };
 
 } // namespace vexamo

@@ -3,7 +3,7 @@ vexamo_ui_library(platform SOURCES
   src/platform/QtText.cpp
   src/platform/SingleInstance.cpp
   src/platform/Desktop.cpp
-  DEPS vexamo_platform_core Qt6::Network Qt6::Gui)
+  DEPS vexamo_platform_core Qt6::Network Qt6::Gui Qt6::PrintSupport)
 
 add_library(vexamo_ui_testsupport STATIC tests/support/ScriptedDialogs.cpp)
 target_include_directories(vexamo_ui_testsupport PUBLIC tests/support)

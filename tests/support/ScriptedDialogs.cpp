@@ -8,7 +8,7 @@ ScriptedDialogs::~ScriptedDialogs() {
     EXPECT_TRUE(AllAnswersUsed()) << "scripted answers left over: " << answers_.size()
                                   << " messages, " << execs_.size() << " windows, "
                                   << names_.size() << " file names, " << colors_.size()
-                                  << " colours";
+                                  << " colours, " << prints_.size() << " printer dialogs";
 }
 
 void ScriptedDialogs::ExpectMessage(DialogButton answer) { answers_.push_back(answer); }
@@ -17,14 +17,17 @@ void ScriptedDialogs::ExpectExec(std::function<int(QDialog*)> handler) {
 }
 void ScriptedDialogs::ExpectFileName(const QString& name) { names_.push_back(name); }
 void ScriptedDialogs::ExpectColor(const QColor& color) { colors_.push_back(color); }
+void ScriptedDialogs::ExpectPrint(std::function<bool(QPrinter&)> handler) {
+    prints_.push_back(std::move(handler));
+}
 
 bool ScriptedDialogs::AllAnswersUsed() const {
-    return answers_.empty() && execs_.empty() && names_.empty() && colors_.empty();
+    return answers_.empty() && execs_.empty() && names_.empty() && colors_.empty() && prints_.empty();
 }
 
 DialogButton ScriptedDialogs::Message(QWidget*, MessageKind kind, const QString& text,
-                                      int buttons) {
-    messages_.push_back({kind, text, buttons});
+                                      int buttons, int defaultButton) {
+    messages_.push_back({kind, text, buttons, defaultButton});
     if (buttons == Ok) return Ok;
     if (answers_.empty()) {
         ADD_FAILURE() << "unscripted prompt: " << text.toStdString();
@@ -84,6 +87,16 @@ QColor ScriptedDialogs::Color(QWidget*, const QColor&) {
     QColor c = colors_.front();
     colors_.pop_front();
     return c;
+}
+
+bool ScriptedDialogs::Print(QWidget*, QPrinter& printer) {
+    if (prints_.empty()) {
+        ADD_FAILURE() << "unscripted printer dialog";
+        return false;
+    }
+    auto handler = std::move(prints_.front());
+    prints_.pop_front();
+    return handler(printer);
 }
 
 } // namespace vexamo::testing

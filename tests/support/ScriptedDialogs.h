@@ -15,6 +15,7 @@ struct ShownMessage {
     MessageKind kind;
     QString text;
     int buttons;
+    int defaultButton; // 0 when the toolkit chooses
 };
 
 class ScriptedDialogs : public Dialogs {
@@ -28,16 +29,20 @@ public:
     void ExpectExec(std::function<int(QDialog*)> handler);
     void ExpectFileName(const QString& name); // for the next file or folder chooser
     void ExpectColor(const QColor& color);
+    // Handler for the next printer dialog: it may set the printer up (for instance a PDF
+    // output file) and returns whether the user chose to print.
+    void ExpectPrint(std::function<bool(QPrinter&)> handler);
 
     // Boxes with only an OK button need no script: they are answered Ok and recorded.
-    DialogButton Message(QWidget* parent, MessageKind kind, const QString& text,
-                         int buttons) override;
+    DialogButton Message(QWidget* parent, MessageKind kind, const QString& text, int buttons,
+                         int defaultButton = 0) override;
     int Exec(QDialog* dialog) override;
     QString OpenFileName(QWidget*, const QString&, const QString&, const QString&) override;
     QStringList OpenFileNames(QWidget*, const QString&, const QString&, const QString&) override;
     QString SaveFileName(QWidget*, const QString&, const QString&, const QString&) override;
     QString ExistingFolder(QWidget*, const QString&, const QString&) override;
     QColor Color(QWidget*, const QColor&) override;
+    bool Print(QWidget*, QPrinter& printer) override;
 
     const std::vector<ShownMessage>& Messages() const { return messages_; }
     QString LastMessage() const { return messages_.empty() ? QString() : messages_.back().text; }
@@ -49,6 +54,7 @@ private:
     std::deque<std::function<int(QDialog*)>> execs_;
     std::deque<QString> names_;
     std::deque<QColor> colors_;
+    std::deque<std::function<bool(QPrinter&)>> prints_;
     std::vector<ShownMessage> messages_;
 };
 
