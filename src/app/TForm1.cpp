@@ -1,6 +1,7 @@
 #include "app/TForm1.h"
 
 #include "app/TFormAcercaDe.h"
+#include "app/TFormAyuda.h"
 #include "authoring/TFormNuevaPregunta.h"
 #include "bank/SubjectListsPanel.h"
 #include "documents/DocumentOptionsPanel.h"
@@ -24,6 +25,7 @@
 #include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -44,6 +46,44 @@ bool IsSubjectFile(const QString& name) {
     return name.size() >= 4 && name.right(4).toUpper() == QStringLiteral(".MTR");
 }
 
+// Holds one child at the child's own minimum width at least, from the left edge: a window
+// made narrower than the panels clips their right-hand part instead of squeezing them over
+// each other (a fixed-width panel keeps its width, so a squeezing layout overlaps them).
+class ClippingHost : public QWidget {
+public:
+    explicit ClippingHost(QWidget* parent) : QWidget(parent) {}
+
+    void SetContent(QWidget* content) {
+        content_ = content;
+        content_->installEventFilter(this);
+        Place();
+    }
+    QSize sizeHint() const override { return content_ ? content_->sizeHint() : QSize(); }
+    QSize minimumSizeHint() const override {
+        return QSize(1, content_ ? content_->minimumSizeHint().height() : 0);
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QWidget::resizeEvent(event);
+        Place();
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        // A panel shown or hidden changes the width the content needs.
+        if (watched == content_ && event->type() == QEvent::LayoutRequest) Place();
+        return QWidget::eventFilter(watched, event);
+    }
+
+private:
+    void Place() {
+        if (!content_) return;
+        content_->setGeometry(0, 0, std::max(width(), content_->minimumSizeHint().width()),
+                              height());
+    }
+
+    QWidget* content_ = nullptr;
+};
+
 } // namespace
 
 TForm1::TForm1(std::filesystem::path dataFolder, Dialogs& dialogs, QWidget* parent)
@@ -62,6 +102,7 @@ TForm1::TForm1(std::filesystem::path dataFolder, Dialogs& dialogs, QWidget* pare
     }
 
     formAcercaDe_ = new TFormAcercaDe(this);
+    formAyuda_ = new TFormAyuda(this);
     formNuevaPregunta_ = new TFormNuevaPregunta(*this, this);
     formPregunta_ = new TFormPregunta(*this, *formNuevaPregunta_, this);
     formNuevoAdministrador_ = new TFormNuevoAdministrador(users_, dialogs_, this);
@@ -185,38 +226,41 @@ void TForm1::BuildMenus() {
 }
 
 void TForm1::BuildPanels() {
-    auto* central = new QWidget(this);
+    // The window may be made narrower than its panels: the host clips them.
+    auto* central = new ClippingHost(this);
     central->setObjectName(QStringLiteral("PanelPrincipal"));
-    central->setMinimumWidth(1); // the window may be made narrower than its panels
-    auto* row = new QHBoxLayout(central);
+    auto* content = new QWidget(central);
+    content->setObjectName(QStringLiteral("PanelContenido"));
+    auto* row = new QHBoxLayout(content);
     row->setContentsMargins(3, 3, 3, 3);
     row->setSpacing(3);
 
-    auto* left = new QWidget(central);
+    auto* left = new QWidget(content);
     left->setObjectName(QStringLiteral("PanelIzquierdo"));
     left->setFixedWidth(kLeftWidth);
     auto* leftColumn = new QVBoxLayout(left);
     leftColumn->setContentsMargins(0, 0, 0, 0);
 
     auto* tools = new QHBoxLayout;
-    auto makeTool = [&](const char* name, QStyle::StandardPixmap icon, const QString& hint) {
+    auto makeTool = [&](const char* name, const QIcon& icon, const QString& hint) {
         auto* button = new QToolButton(left);
         button->setObjectName(QString::fromLatin1(name));
-        button->setIcon(style()->standardIcon(icon));
+        button->setIcon(icon);
         button->setToolTip(hint);
         button->setAutoRaise(true);
         tools->addWidget(button);
         return button;
     };
-    QToolButton* empezarTest =
-        makeTool("EmpezarTest", QStyle::SP_MediaPlay, QStringLiteral("Empezar test (Ctrl+T)"));
-    QToolButton* testWord = makeTool("TestWord", QStyle::SP_FileIcon,
+    auto standard = [this](QStyle::StandardPixmap icon) { return style()->standardIcon(icon); };
+    QToolButton* empezarTest = makeTool("EmpezarTest", standard(QStyle::SP_MediaPlay),
+                                        QStringLiteral("Empezar test (Ctrl+T)"));
+    QToolButton* testWord = makeTool("TestWord", standard(QStyle::SP_FileIcon),
                                      QStringLiteral("Exportar test a Word (Ctrl+W)"));
-    QToolButton* testImpresora = makeTool("TestImpresora", QStyle::SP_DialogSaveButton,
-                                          QStringLiteral("Imprimir test (Ctrl+P)"));
+    QToolButton* testImpresora =
+        makeTool("TestImpresora", PrinterIcon(), QStringLiteral("Imprimir test (Ctrl+P)"));
     testWord->setEnabled(false);
     testImpresora->setEnabled(false);
-    botonBuscarMateria_ = makeTool("BuscarMateria", QStyle::SP_FileDialogContentsView,
+    botonBuscarMateria_ = makeTool("BuscarMateria", standard(QStyle::SP_FileDialogContentsView),
                                    QStringLiteral("Buscar materia (Ctrl+B)"));
     tools->addStretch();
     botonOpciones_ = new QPushButton(kClosedCaption, left);
@@ -229,7 +273,7 @@ void TForm1::BuildPanels() {
     leftColumn->addWidget(lists_, 1);
     row->addWidget(left);
 
-    panelOpciones_ = new QWidget(central);
+    panelOpciones_ = new QWidget(content);
     panelOpciones_->setObjectName(QStringLiteral("PanelOpciones"));
     panelOpciones_->setFixedWidth(kOpenWidth - kLeftWidth - 3 * 3);
     auto* rightColumn = new QVBoxLayout(panelOpciones_);
@@ -241,10 +285,15 @@ void TForm1::BuildPanels() {
     rightColumn->addWidget(documentOptions_);
     row->addWidget(panelOpciones_);
     row->addStretch();
+    central->SetContent(content);
     setCentralWidget(central);
 
+    // "Eliminar examen" is not handed over: it follows the role as well as the mode, and
+    // ApplyRoleAndModeRules alone decides it.
     lists_->AttachCompanions(testOptions_->CheckerNumPreguntas(), documentOptions_->EditTitulo(),
-                             items_.at(QStringLiteral("MenuEliminarExamen")));
+                             nullptr);
+    if (auto* specific = lists_->findChild<QRadioButton*>(QStringLiteral("TestEspecifico")))
+        connect(specific, &QRadioButton::toggled, this, [this] { ApplyRoleAndModeRules(); });
     lists_->SetTopicOptions(testOptions_->TopicOptions());
     documentOptions_->SetDefaultTitleSource([this] { return DefaultTitle(); });
 
@@ -305,6 +354,14 @@ void TForm1::ApplyRole() {
     items_.at(QStringLiteral("MenuCambiarContrasena"))->setEnabled(currentRole_ != kRoleGuest);
     botonBuscarMateria_->setVisible(administrator);
     lists_->ApplyRole(currentRole_);
+    ApplyRoleAndModeRules();
+}
+
+void TForm1::ApplyRoleAndModeRules() {
+    // Deleting an exam type is the administrator's, and only in general mode, where the
+    // exam type is the one on show.
+    items_.at(QStringLiteral("MenuEliminarExamen"))
+        ->setEnabled(currentRole_ == kRoleAdministrator && !lists_->IsSpecificMode());
 }
 
 bool TForm1::FormShow() {
@@ -388,6 +445,11 @@ void TForm1::MenuSalirClick() {
 }
 
 void TForm1::MenuCerrarSesionClick() {
+    if (dialogs_.Message(this, MessageKind::Confirmation,
+                         QStringLiteral("\n¿Cerrar la sesión y cambiar de usuario?"),
+                         Yes | No | Cancel) != Yes) {
+        return;
+    }
     hide();
     show(); // showing runs the log-in again
 }
@@ -400,17 +462,11 @@ void TForm1::MenuCambiarContrasenaClick() {
 }
 
 void TForm1::MenuAyudaClick() {
+    // Few desktops can open the compiled help; the program's own help window always works.
     const std::filesystem::path chm = dataFolder_ / "Vexamo.chm";
-    const std::filesystem::path html = dataFolder_ / "Vexamo.html";
     std::error_code error;
-    const std::filesystem::path help = std::filesystem::exists(chm, error) ? chm : html;
-    if (!std::filesystem::exists(help, error)) {
-        dialogs_.Error(this, QStringLiteral("\nNo se encuentra la ayuda del programa en ") +
-                                 PathText(dataFolder_));
-        return;
-    }
-    if (!OpenDocument(help))
-        dialogs_.Error(this, QStringLiteral("\nNo se ha podido abrir la ayuda ") + PathText(help));
+    if (std::filesystem::is_regular_file(chm, error) && OpenDocument(chm)) return;
+    formAyuda_->ShowHelp();
 }
 
 void TForm1::MenuAcercaDeClick() { dialogs_.Exec(formAcercaDe_); }

@@ -24,6 +24,7 @@ namespace vexamo {
 class DocumentOptionsPanel;
 class SubjectListsPanel;
 class TFormAcercaDe;
+class TFormAyuda;
 class TFormCambiarContrasena;
 class TFormInicioSesion;
 class TFormNuevaPregunta;
@@ -67,6 +68,7 @@ public:
     TestOptionsPanel& TestOptions() const { return *testOptions_; }
     DocumentOptionsPanel& DocumentOptions() const { return *documentOptions_; }
     TFormAcercaDe& FormAcercaDe() const { return *formAcercaDe_; }
+    TFormAyuda& FormAyuda() const { return *formAyuda_; }
     TFormNuevoAdministrador& FormNuevoAdministrador() const { return *formNuevoAdministrador_; }
     TFormInicioSesion& FormInicioSesion() const { return *formInicioSesion_; }
     TFormCambiarContrasena& FormCambiarContrasena() const { return *formCambiarContrasena_; }
@@ -112,6 +114,8 @@ private:
     QAction* AddItem(QMenu* menu, const char* name, const QString& caption,
                      const QKeySequence& shortcut = {});
     void ApplyRole();
+    // Commands that hang on both the role and the test mode; run after either changes.
+    void ApplyRoleAndModeRules();
     QString DefaultTitle() const;
 
     std::filesystem::path dataFolder_;
@@ -139,6 +143,7 @@ private:
 
     // Windows, created once and reused; all are children of the main window.
     TFormAcercaDe* formAcercaDe_ = nullptr;
+    TFormAyuda* formAyuda_ = nullptr;
     TFormNuevaPregunta* formNuevaPregunta_ = nullptr;
     TFormPregunta* formPregunta_ = nullptr;
     TFormNuevoAdministrador* formNuevoAdministrador_ = nullptr;

@@ -1,8 +1,12 @@
 #include "app/TForm1.h"
 
 #include "app/TFormAcercaDe.h"
+#include "app/TFormAyuda.h"
 #include "authoring/TFormNuevaPregunta.h"
+#include "bank/SubjectListsPanel.h"
+#include "platform/Desktop.h"
 #include "platform/SingleInstance.h"
+#include "practice/TFormPregunta.h"
 #include "users/TFormCambiarContrasena.h"
 #include "users/TFormInicioSesion.h"
 #include "users/TFormNuevoAdministrador.h"
@@ -13,6 +17,7 @@
 #include <QApplication>
 #include <QEventLoop>
 #include <QFileInfo>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -22,11 +27,14 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
+#include <QStyle>
 #include <QTest>
+#include <QTextBrowser>
 #include <QTimer>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <unistd.h>
 
 namespace vexamo {
@@ -243,6 +251,7 @@ TEST_F(MainWindowTest, LogOutAndGuestLogInHideTheAdministratorsMenus) {
     ASSERT_TRUE(MenuShown(form->MenuMateria()));
     ASSERT_TRUE(form->MenuItem(QStringLiteral("MenuCambiarContrasena"))->isVisible());
 
+    dialogs.ExpectMessage(Yes);
     ScriptLogIn(dialogs, Choice::Guest);
     form->MenuItem(QStringLiteral("MenuCerrarSesion"))->trigger();
 
@@ -259,6 +268,7 @@ TEST_F(MainWindowTest, LogOutAndGuestLogInHideTheAdministratorsMenus) {
 
 TEST_F(MainWindowTest, LogOutThenNamedUserKeepsTheUsersName) {
     auto form = AdministratorWindow();
+    dialogs.ExpectMessage(Yes);
     ScriptLogIn(dialogs, Choice::User, QStringLiteral("b2"), QStringLiteral("Bruno"));
     form->MenuCerrarSesionClick();
     EXPECT_EQ(form->CurrentRole(), 1);
@@ -277,11 +287,129 @@ TEST_F(MainWindowTest, CancelledLogInEndsTheProgramWithoutShowingTheWindow) {
 
 TEST_F(MainWindowTest, CancelledLogInAfterLogOutEndsTheProgram) {
     auto form = AdministratorWindow();
+    dialogs.ExpectMessage(Yes);
     ScriptCancel(dialogs);
     form->MenuCerrarSesionClick();
     EXPECT_EQ(form->terminations, 1);
     EXPECT_FALSE(form->isVisible());
 }
+
+struct LogOutCase {
+    DialogButton answer;
+    bool loggedOut;
+};
+
+class MainWindowLogOut : public MainWindowTest, public ::testing::WithParamInterface<LogOutCase> {};
+
+TEST_P(MainWindowLogOut, CerrarSesionAsksAndLogsOutOnlyOnYes) {
+    auto form = AdministratorWindow();
+    dialogs.ClearMessages();
+    dialogs.ExpectMessage(GetParam().answer);
+    // Only a log-out shows the log-in; ScriptedDialogs fails on one that was not scripted.
+    if (GetParam().loggedOut) ScriptLogIn(dialogs, Choice::Guest);
+    form->MenuItem(QStringLiteral("MenuCerrarSesion"))->trigger();
+
+    ASSERT_EQ(dialogs.Messages().size(), 1u);
+    const auto& box = dialogs.Messages().front();
+    EXPECT_EQ(box.text, QStringLiteral("\n¿Cerrar la sesión y cambiar de usuario?"));
+    EXPECT_EQ(box.kind, MessageKind::Confirmation);
+    EXPECT_EQ(box.buttons, Yes | No | Cancel);
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(form->CurrentRole(), GetParam().loggedOut ? kRoleGuest : kRoleAdministrator);
+    EXPECT_EQ(MenuShown(form->MenuMateria()), !GetParam().loggedOut);
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, MainWindowLogOut,
+                         ::testing::Values(LogOutCase{Yes, true}, LogOutCase{No, false},
+                                           LogOutCase{Cancel, false}));
+
+TEST_F(MainWindowTest, CerrarSesionShortcutReachesTheConfirmation) {
+    auto form = AdministratorWindow();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    dialogs.ExpectMessage(Cancel);
+    QTest::keyClick(form.get(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(dialogs.LastMessage(), QStringLiteral("\n¿Cerrar la sesión y cambiar de usuario?"));
+    EXPECT_EQ(form->CurrentRole(), kRoleAdministrator);
+}
+
+// What happens to the window, one step at a time: a log-in (the first shows the window,
+// later ones log out first) or a switch of the test mode.
+enum class Step { Administrator, User, Guest, Specific, General };
+
+struct RoleModeCase {
+    const char* label;
+    std::vector<Step> steps;
+};
+
+class MainWindowRoleAndMode : public MainWindowTest,
+                              public ::testing::WithParamInterface<RoleModeCase> {};
+
+TEST_P(MainWindowRoleAndMode, EliminarExamenOnlyForTheAdministratorInGeneralMode) {
+    {
+        Catalogue catalogue(dir.Path());
+        ASSERT_TRUE(catalogue.LoadOrCreate());
+        ASSERT_TRUE(catalogue.AddExamType("Segundo"));
+        ASSERT_TRUE(catalogue.AddSubject("Historia", 0));
+    }
+    ObservedForm1 form(dir.Path(), dialogs);
+    auto* specific = Child<QRadioButton>(&form.Lists(), "TestEspecifico");
+    auto* general = Child<QRadioButton>(&form.Lists(), "TestGeneral");
+    QAction* eliminar = form.MenuItem(QStringLiteral("MenuEliminarExamen"));
+    bool shown = false;
+    int index = 0;
+    for (Step step : GetParam().steps) {
+        if (step == Step::Specific || step == Step::General) {
+            (step == Step::Specific ? specific : general)->click();
+        } else {
+            if (shown) dialogs.ExpectMessage(Yes); // "Cerrar sesión" asks first
+            if (step == Step::Administrator)
+                ScriptLogIn(dialogs, Choice::Administrator, QStringLiteral("jefe"));
+            else if (step == Step::User)
+                ScriptLogIn(dialogs, Choice::User, QStringLiteral("a1"), QStringLiteral("ana"));
+            else
+                ScriptLogIn(dialogs, Choice::Guest);
+            if (shown)
+                form.MenuCerrarSesionClick();
+            else
+                form.show();
+            shown = true;
+        }
+        const bool expected =
+            form.CurrentRole() == kRoleAdministrator && !form.Lists().IsSpecificMode();
+        EXPECT_EQ(eliminar->isEnabled(), expected) << "after step " << index;
+        ++index;
+    }
+
+    // In specific mode the command does nothing, whoever is logged in: no box, and both
+    // exam types are still there.
+    if (form.Lists().IsSpecificMode()) {
+        dialogs.ClearMessages();
+        eliminar->trigger();
+        EXPECT_TRUE(dialogs.Messages().empty());
+        Catalogue reread(dir.Path());
+        ASSERT_TRUE(reread.LoadOrCreate());
+        EXPECT_EQ(reread.ExamTypeCount(), 2);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Orders, MainWindowRoleAndMode,
+    ::testing::Values(
+        RoleModeCase{"AdministratorThenSpecificThenGeneral",
+                     {Step::Administrator, Step::Specific, Step::General}},
+        RoleModeCase{"SpecificByAGuestThenAdministratorLogsIn",
+                     {Step::Guest, Step::Specific, Step::Administrator}},
+        RoleModeCase{"AdministratorInSpecificLogsInAgain",
+                     {Step::Administrator, Step::Specific, Step::Administrator}},
+        RoleModeCase{"SpecificThenUserThenGeneral",
+                     {Step::Administrator, Step::Specific, Step::User, Step::General}},
+        RoleModeCase{"GuestInGeneralThenAdministratorThenSpecific",
+                     {Step::Guest, Step::General, Step::Administrator, Step::Specific}},
+        RoleModeCase{"UserSwitchesBackAndForthThenAdministrator",
+                     {Step::User, Step::Specific, Step::General, Step::Specific,
+                      Step::Administrator, Step::General}}),
+    [](const auto& info) { return std::string(info.param.label); });
 
 struct ExitCase {
     DialogButton answer;
@@ -353,12 +481,31 @@ struct ResizeCase {
 
 class MainWindowResize : public MainWindowTest, public ::testing::WithParamInterface<ResizeCase> {};
 
-TEST_P(MainWindowResize, WiderThanTheStateAllowsSnapsBackNarrowerStays) {
+TEST_P(MainWindowResize, WiderThanTheStateAllowsSnapsBackNarrowerClipsThePanels) {
     auto form = AdministratorWindow();
+    auto* left = Child<QWidget>(form.get(), "PanelIzquierdo");
+    auto* options = Child<QWidget>(form.get(), "PanelOpciones");
     form->SetOptionsOpen(GetParam().open);
+    QApplication::processEvents();
+    const QRect leftBefore = left->geometry();
+    const QRect optionsBefore = options->geometry();
+
     form->resize(GetParam().requested, form->height());
     QApplication::processEvents();
     EXPECT_EQ(form->width(), GetParam().expected);
+
+    // Narrower, nothing moves or shrinks: the lists keep their place and the options stay
+    // beside them, their right-hand part cut off by the window's edge.
+    EXPECT_EQ(left->geometry(), leftBefore);
+    if (GetParam().open) {
+        EXPECT_EQ(options->geometry(), optionsBefore);
+        EXPECT_GT(options->mapTo(form.get(), QPoint(0, 0)).x(),
+                  left->mapTo(form.get(), QPoint(left->width() - 1, 0)).x())
+            << "the options panel lies over the lists";
+        EXPECT_EQ(options->visibleRegion().boundingRect().width(),
+                  std::clamp(form->width() - options->mapTo(form.get(), QPoint(0, 0)).x(), 0,
+                             options->width()));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Widths, MainWindowResize,
@@ -367,45 +514,87 @@ INSTANTIATE_TEST_SUITE_P(Widths, MainWindowResize,
                                            ResizeCase{false, 663, 407}, ResizeCase{false, 408, 407},
                                            ResizeCase{false, 350, 350}));
 
+enum class Chm { Absent, File, Folder };
+
 struct HelpCase {
     const char* label;
-    bool chm;
-    bool html;
+    Chm chm;
     bool openSucceeds;
-    const char* opened; // "" when nothing may be opened
-    bool error;
+    bool desktopAsked;
+    bool ownWindow;
 };
 
 class MainWindowHelp : public MainWindowTest, public ::testing::WithParamInterface<HelpCase> {};
 
-TEST_P(MainWindowHelp, OpensTheChmOrElseTheHtmlHelp) {
+TEST_P(MainWindowHelp, OpensTheChmWithTheDesktopOrElseShowsItsOwnHelp) {
     const HelpCase& c = GetParam();
-    if (c.chm) testing::WriteBytes(dir / "Vexamo.chm", "ITSF");
-    if (c.html) testing::WriteBytes(dir / "Vexamo.html", "<html></html>");
+    if (c.chm == Chm::File) testing::WriteBytes(dir / "Vexamo.chm", "ITSF");
+    if (c.chm == Chm::Folder) fs::create_directory(dir / "Vexamo.chm");
     auto form = AdministratorWindow();
     form->openSucceeds = c.openSucceeds;
     dialogs.ClearMessages();
     form->MenuItem(QStringLiteral("MenuAyuda"))->trigger();
 
-    if (*c.opened) {
-        ASSERT_EQ(form->opened.size(), 1u);
-        EXPECT_EQ(form->opened.front(), dir / c.opened);
-    } else {
-        EXPECT_TRUE(form->opened.empty());
-    }
-    ASSERT_EQ(dialogs.Messages().size(), c.error ? 1u : 0u);
-    if (c.error) {
-        EXPECT_EQ(dialogs.Messages().front().kind, MessageKind::Error);
-    }
+    EXPECT_EQ(form->opened, c.desktopAsked ? std::vector<fs::path>{dir / "Vexamo.chm"}
+                                           : std::vector<fs::path>{});
+    EXPECT_EQ(form->FormAyuda().isVisible(), c.ownWindow);
+    EXPECT_TRUE(dialogs.Messages().empty()) << dialogs.LastMessage().toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Files, MainWindowHelp,
-    ::testing::Values(HelpCase{"Chm", true, true, true, "Vexamo.chm", false},
-                      HelpCase{"HtmlOnly", false, true, true, "Vexamo.html", false},
-                      HelpCase{"Nothing", false, false, true, "", true},
-                      HelpCase{"DesktopFails", true, false, false, "Vexamo.chm", true}),
+    ::testing::Values(HelpCase{"ChmOpens", Chm::File, true, true, false},
+                      HelpCase{"ChmCannotBeOpened", Chm::File, false, true, true},
+                      HelpCase{"NoChm", Chm::Absent, true, false, true},
+                      HelpCase{"ChmIsAFolder", Chm::Folder, true, false, true}),
     [](const auto& info) { return std::string(info.param.label); });
+
+TEST_F(MainWindowTest, F1ShowsTheBuiltInHelpWhichSendsNobodyToAHiddenMenu) {
+    ObservedForm1 form(dir.Path(), dialogs);
+    ScriptLogIn(dialogs, Choice::Guest);
+    form.show();
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    QTest::keyClick(&form, Qt::Key_F1);
+
+    TFormAyuda& help = form.FormAyuda();
+    ASSERT_TRUE(help.isVisible());
+    EXPECT_EQ(help.objectName(), QStringLiteral("FormAyuda"));
+    EXPECT_FALSE(help.isModal()) << "the help stays open beside the main window";
+    auto* browser = Child<QTextBrowser>(&help, "TextoAyuda");
+    const QString text = browser->toPlainText();
+    EXPECT_TRUE(text.contains(QStringLiteral("Hacer un test"))) << text.left(200).toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Cerrar sesión")));
+    // The guest starts a test with Ctrl+T or the button; "Examen" is the administrator's.
+    EXPECT_FALSE(text.contains(QStringLiteral("menú Examen > Empezar test")));
+    EXPECT_TRUE(text.contains(QStringLiteral("El menú Examen es del administrador")));
+
+    // Asked again, the one window comes back.
+    help.close();
+    form.MenuAyudaClick();
+    EXPECT_TRUE(help.isVisible());
+    EXPECT_EQ(form.findChildren<TFormAyuda*>().size(), 1);
+}
+
+QImage IconPicture(const QIcon& icon) { return icon.pixmap(16, 16).toImage(); }
+
+TEST_F(MainWindowTest, PrintButtonsShowAPrinterNotAFloppyDisk) {
+    auto form = AdministratorWindow();
+    const QImage floppy =
+        IconPicture(QApplication::style()->standardIcon(QStyle::SP_DialogSaveButton));
+    const QImage printer = IconPicture(PrinterIcon());
+    ASSERT_NE(printer, floppy);
+    // The main window's button and the running test's.
+    for (QWidget* window : {static_cast<QWidget*>(form.get()),
+                            static_cast<QWidget*>(&form->FormPregunta())}) {
+        QToolButton* button = nullptr;
+        for (auto* candidate : window->findChildren<QToolButton*>(QStringLiteral("TestImpresora"))) {
+            if (candidate->window() == window) button = candidate;
+        }
+        ASSERT_NE(button, nullptr) << window->objectName().toStdString();
+        EXPECT_EQ(IconPicture(button->icon()), printer) << window->objectName().toStdString();
+    }
+}
 
 TEST_F(MainWindowTest, AboutBoxShowsVersionPictureAndClosesWithOk) {
     auto form = AdministratorWindow();

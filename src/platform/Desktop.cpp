@@ -1,6 +1,8 @@
 #include "platform/Desktop.h"
 
 #include <QDesktopServices>
+#include <QPainter>
+#include <QPixmap>
 #include <QString>
 #include <QUrl>
 
@@ -11,6 +13,42 @@ bool OpenWithDesktop(const std::filesystem::path& file) {
     if (!std::filesystem::is_regular_file(file, error)) return false;
     return QDesktopServices::openUrl(
         QUrl::fromLocalFile(QString::fromStdString(file.string())));
+}
+
+namespace {
+
+QPixmap DrawnPrinter(int size) {
+    QPixmap picture(size, size);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const qreal s = size;
+    const QColor ink(60, 60, 70);
+    painter.setPen(QPen(ink, s / 24));
+    // The sheet going in at the top, the body, and the printed sheet coming out.
+    painter.setBrush(Qt::white);
+    painter.drawRect(QRectF(s * 0.28, s * 0.08, s * 0.44, s * 0.30));
+    painter.setBrush(QColor(170, 175, 185));
+    painter.drawRoundedRect(QRectF(s * 0.08, s * 0.34, s * 0.84, s * 0.38), s / 14, s / 14);
+    painter.setBrush(Qt::white);
+    painter.drawRect(QRectF(s * 0.26, s * 0.58, s * 0.48, s * 0.34));
+    painter.setPen(QPen(QColor(150, 150, 160), s / 32));
+    painter.drawLine(QPointF(s * 0.34, s * 0.70), QPointF(s * 0.66, s * 0.70));
+    painter.drawLine(QPointF(s * 0.34, s * 0.80), QPointF(s * 0.60, s * 0.80));
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(0, 160, 70));
+    painter.drawEllipse(QPointF(s * 0.80, s * 0.46), s / 20, s / 20);
+    return picture;
+}
+
+} // namespace
+
+QIcon PrinterIcon() {
+    const QIcon themed = QIcon::fromTheme(QStringLiteral("document-print"));
+    if (!themed.isNull()) return themed;
+    QIcon drawn;
+    for (int size : {16, 22, 24, 32, 48}) drawn.addPixmap(DrawnPrinter(size));
+    return drawn;
 }
 
 } // namespace vexamo

@@ -1,11 +1,17 @@
 #pragma once
-// Opening a file with the application the desktop associates with it.
+// What the program takes from the desktop: opening a file with the application associated
+// with it, and the icon theme's pictures.
 
+#include <QIcon>
 #include <filesystem>
 
 namespace vexamo {
 
 // False when the file does not exist or the desktop could not open it.
 bool OpenWithDesktop(const std::filesystem::path& file);
+
+// The icon theme's printer ("document-print"); a drawn printer where the theme has none,
+// never the style's floppy disk, which reads as "save".
+QIcon PrinterIcon();
 
 } // namespace vexamo

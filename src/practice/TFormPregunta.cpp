@@ -4,6 +4,7 @@
 
 #include "authoring/TFormNuevaPregunta.h"
 #include "bank/Catalogue.h"
+#include "platform/Desktop.h"
 #include "platform/QtText.h"
 #include "platform/Session.h"
 #include "practice/TestOptionsPanel.h"
@@ -154,6 +155,7 @@ void TFormPregunta::BuildControls() {
                                     QStyle::SP_DialogSaveButton,
                                     QStringLiteral("Imprimir este test (Ctrl+P)"),
                                     QRect(394, 8, 28, 28));
+    testImpresora_->setIcon(PrinterIcon());
     testImpresora_->setShortcut(QKeySequence(QStringLiteral("Ctrl+P")));
     connect(testImpresora_, &QToolButton::clicked, this,
             [this] { emit PrintRunningTestRequested(); });
