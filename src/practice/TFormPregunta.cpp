@@ -543,7 +543,13 @@ bool TFormPregunta::eventFilter(QObject* watched, QEvent* event) {
             RespuestaMouseDown(i, static_cast<QMouseEvent*>(event)->button());
             return true;
         }
-        if (event->type() == QEvent::Enter || event->type() == QEvent::MouseMove) {
+        if (event->type() == QEvent::MouseMove) {
+            // A label ignores moves, so an unconsumed move would reach the window's handler,
+            // which clears every highlight, the one under the pointer included.
+            RespuestaMouseMove(i);
+            return true;
+        }
+        if (event->type() == QEvent::Enter) {
             RespuestaMouseMove(i);
         } else if (event->type() == QEvent::Leave) {
             FormMouseMove();

@@ -142,6 +142,7 @@ private:
     void FormClose();
     void FillReviewLists();
     void ListClick(int tab);
+    void ClearReviewedQuestion();
     bool ReviewListKey(int tab, int key); // true when the key was used
     void EnableFailureNavigation();
     int LineHeight() const { return fontSize_ == 8 ? 15 : 23; }

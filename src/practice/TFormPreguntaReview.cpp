@@ -95,9 +95,16 @@ void TFormPregunta::ListClick(int tab) {
     if (state_ != State::Reviewing || selectingTab_) return;
     QListWidget* list = listas_[tab];
     const int row = list->currentRow();
-    if (row < 0) return;
-    const int position = tab == kTabBien ? NthCorrect(row) : tab == kTabMal ? NthWrong(row) : NthBlank(row);
-    if (position < 0) return;
+    const int position = row < 0             ? -1
+                         : tab == kTabBien ? NthCorrect(row)
+                         : tab == kTabMal  ? NthWrong(row)
+                                           : NthBlank(row);
+    if (position < 0) {
+        // An empty tab (or one emptied by an edit) reviews nothing: what was shown before
+        // belongs to another tab and must not stay on screen.
+        ClearReviewedQuestion();
+        return;
+    }
     position_ = position;
     const int place = FailurePlaceOf(position);
     if (place >= 0) {
@@ -143,13 +150,39 @@ void TFormPregunta::ShowReviewedQuestion(int position) {
     }
     position_ = position;
     UpdateQuestionLabels();
-    int failures = 0;
-    while (NthFailure(failures) >= 0) ++failures;
-    textoNumFallo_->setText(QStringLiteral("%1/%2").arg(failurePlace_ + 1).arg(failures));
+    // The counter numbers the question on screen among the failures; a right answer has no
+    // number, and the last failure's number must not stay beside it.
+    const int place = FailurePlaceOf(position);
+    if (place >= 0) {
+        int failures = 0;
+        while (NthFailure(failures) >= 0) ++failures;
+        textoNumFallo_->setText(QStringLiteral("%1/%2").arg(place + 1).arg(failures));
+    } else {
+        textoNumFallo_->clear();
+    }
+    modificarPregunta_->setEnabled(true);
+}
+
+void TFormPregunta::ClearReviewedQuestion() {
+    respuestaMal_->clear();
+    respuestaBien_->clear();
+    textoNumFallo_->clear();
+    labelPregunta_->clear();
+    labelMateria_->clear();
+    memoPregunta_->clear();
+    for (int i = 0; i < 5; ++i) {
+        respuestas_[i]->clear();
+        respuestas_[i]->hide();
+        letras_[i]->hide();
+    }
+    ResetAnswerLooks();
+    // Nothing on screen to edit; the runner's position still names the question seen last.
+    modificarPregunta_->setEnabled(false);
 }
 
 void TFormPregunta::ModificarPreguntaClick() {
-    if (state_ != State::Reviewing || !session_.IsAdministrator()) return;
+    if (state_ != State::Reviewing || !session_.IsAdministrator() || !modificarPregunta_->isEnabled())
+        return;
     const int position = position_;
     if (position < 0 || position >= Length()) return;
     if (editor_.EditQuestion(SubjectAt(position), QuestionAt(position)) != QDialog::Accepted) return;

@@ -39,6 +39,30 @@ protected:
     }
     QTabWidget* Tabs() const { return test.Child<QTabWidget>("PageControl"); }
     void ClickEndPanel() { QTest::mouseClick(test.Child("PanelFinTest"), Qt::LeftButton, {}, QPoint(5, 5)); }
+    // The administrator changes the key letter of the reviewed question in the editor.
+    void EditKeyLetter(const char* letter) {
+        session.dialogs.ExpectExec([letter](QDialog* dialog) {
+            dialog->show();
+            dialog->findChild<QLineEdit*>("RespuestaCorrecta")->setText(QString::fromLatin1(letter));
+            QTest::mouseClick(dialog->findChild<QPushButton*>("Ok"), Qt::LeftButton);
+            return dialog->result();
+        });
+        window.ModificarPreguntaClick();
+    }
+    // No question is reviewed: no counter, no letters, no question, no colours, nothing to edit.
+    void ExpectNothingReviewed() const {
+        EXPECT_EQ(test.Text("TextoNumFallo"), QString());
+        EXPECT_EQ(test.Text("RespuestaMal"), QString());
+        EXPECT_EQ(test.Text("RespuestaBien"), QString());
+        EXPECT_EQ(test.Text("MemoPregunta"), QString());
+        EXPECT_EQ(test.Text("LabelPregunta"), QString());
+        for (int i = 0; i < 5; ++i) {
+            EXPECT_FALSE(test.Answer(i)->isVisible()) << i;
+            EXPECT_EQ(test.Answer(i)->frameShape(), QFrame::NoFrame) << i;
+            EXPECT_NE(test.Answer(i)->palette().color(QPalette::Window), QColor(80, 80, 80)) << i;
+        }
+        EXPECT_FALSE(test.Child("ModificarPregunta")->isEnabled());
+    }
 
     TestSession session;
     TestWindow test{session};
@@ -257,6 +281,65 @@ TEST_F(ReviewTest, EditFromTheReviewMovesAQuestionFromMalToBien) {
     ASSERT_TRUE(stored.has_value());
     EXPECT_EQ(stored->key, "c");
     EXPECT_EQ(ReadQuestion(PathsOf(session.catalogue, historia), 2)->text, "Historia 2");
+}
+
+TEST_F(ReviewTest, EditThatMovesTheLastFailureToBienLeavesNoCounterBehind) {
+    session.SignInAs(kRoleAdministrator);
+    RunTest("RW"); // question 1: key b), answered c)
+    ClickEndPanel();
+    ASSERT_EQ(test.Text("TextoNumFallo"), QStringLiteral("1/1"));
+    EditKeyLetter("c");
+    ASSERT_TRUE(Items("ListaFallos").isEmpty());
+    ASSERT_EQ(Tabs()->currentIndex(), 1);
+    ExpectNothingReviewed();
+    EXPECT_FALSE(test.Child("SiguienteFallo")->isEnabled());
+    // "Bien" now holds both questions; a right answer has no failure number.
+    Tabs()->setCurrentIndex(0);
+    EXPECT_EQ(window.Position(), 0);
+    EXPECT_EQ(test.Text("TextoNumFallo"), QString());
+    EXPECT_EQ(test.Text("RespuestaMal"), QStringLiteral("a)"));
+    EXPECT_EQ(test.Text("RespuestaBien"), QStringLiteral("a)"));
+    EXPECT_TRUE(test.Child("ModificarPregunta")->isEnabled());
+}
+
+TEST_F(ReviewTest, CounterDescribesTheQuestionOnScreenInEveryTab) {
+    RunTest("RWBWRB"); // failures at positions 1, 2, 3, 5
+    ClickEndPanel();
+    List("ListaFallos")->setCurrentRow(1);
+    ASSERT_EQ(window.Position(), 3);
+    EXPECT_EQ(test.Text("TextoNumFallo"), QStringLiteral("3/4"));
+    // A right answer in "Bien" is no failure: not "3/4" of the failure seen before.
+    QTest::keyClick(List("ListaFallos"), Qt::Key_Left);
+    ASSERT_EQ(window.Position(), 0);
+    EXPECT_EQ(test.Text("TextoNumFallo"), QString());
+    QTest::keyClick(List("ListaAciertos"), Qt::Key_Down);
+    ASSERT_EQ(window.Position(), 4);
+    EXPECT_EQ(test.Text("TextoNumFallo"), QString());
+    QTest::keyClick(List("ListaAciertos"), Qt::Key_Right);
+    EXPECT_EQ(window.Position(), 3);
+    EXPECT_EQ(test.Text("TextoNumFallo"), QStringLiteral("3/4"));
+    QTest::keyClick(List("ListaFallos"), Qt::Key_Right);
+    EXPECT_EQ(window.Position(), 2);
+    EXPECT_EQ(test.Text("TextoNumFallo"), QStringLiteral("2/4"));
+}
+
+TEST_F(ReviewTest, AnEmptyTabClearsTheLettersAndColoursOfTheQuestionBefore) {
+    session.SignInAs(kRoleAdministrator);
+    RunTest("RW"); // nothing left blank: "Nada" is empty
+    ClickEndPanel();
+    ASSERT_EQ(test.Text("RespuestaMal"), QStringLiteral("c)"));
+    ASSERT_EQ(test.Answer(2)->palette().color(QPalette::Window), QColor(80, 80, 80));
+    Tabs()->setCurrentIndex(2);
+    ExpectNothingReviewed();
+    // Back on "Mal" the failure is shown again, with its colours.
+    Tabs()->setCurrentIndex(1);
+    EXPECT_EQ(window.Position(), 1);
+    EXPECT_EQ(test.Text("RespuestaMal"), QStringLiteral("c)"));
+    EXPECT_EQ(test.Text("TextoNumFallo"), QStringLiteral("1/1"));
+    EXPECT_EQ(test.Text("MemoPregunta"), QStringLiteral("Historia 1"));
+    EXPECT_TRUE(test.Answer(3)->isVisible());
+    EXPECT_EQ(test.Answer(2)->palette().color(QPalette::Window), QColor(80, 80, 80));
+    EXPECT_TRUE(test.Child("ModificarPregunta")->isEnabled());
 }
 
 TEST_F(ReviewTest, EditKeepingTheLetterShowsTheNewTextsInPlace) {

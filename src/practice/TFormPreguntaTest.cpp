@@ -442,6 +442,33 @@ TEST_F(TFormPreguntaTest, HoverHighlightsOneAnswerAtATime) {
     EXPECT_NE(a->palette().color(QPalette::Window), b->palette().color(QPalette::Window));
 }
 
+// Pointer moves as the windowing system delivers them (the offscreen cursor turns each move
+// into enter, leave and move events): moving inside a box keeps it highlighted, moving onto the
+// next box moves the highlight there, and the background clears it.
+TEST_F(TFormPreguntaTest, PointerMovesKeepExactlyTheAnswerUnderThePointerHighlighted) {
+    PlanHistoria(2);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const auto highlighted = [this] {
+        std::vector<int> boxes;
+        for (int i = 0; i < 4; ++i) {
+            if (test.Answer(i)->frameShape() == QFrame::Box) boxes.push_back(i);
+        }
+        return boxes;
+    };
+    for (int answer : {0, 1}) {
+        QLabel* box = test.Answer(answer);
+        for (const QPoint point : {QPoint(12, 8), QPoint(60, 10), QPoint(200, 12), QPoint(320, 9)}) {
+            QTest::mouseMove(box, point);
+            EXPECT_EQ(highlighted(), std::vector<int>{answer})
+                << "answer " << answer << " at " << point.x() << "," << point.y();
+            EXPECT_EQ(box->palette().color(QPalette::Window), QColor(Qt::white));
+        }
+    }
+    QTest::mouseMove(&window, QPoint(8, 300));
+    EXPECT_TRUE(highlighted().empty());
+}
+
 TEST_F(TFormPreguntaTest, ProgressBarGrowsPerAnswerAndVerProgresoHidesTheStrip) {
     PlanHistoria(4);
     window.show();

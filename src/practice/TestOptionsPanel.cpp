@@ -30,7 +30,7 @@ namespace vexamo {
 namespace {
 
 // Keys a number field accepts: digits of the main row and of the keypad, Backspace, Delete,
-// Home, End and the four arrows.
+// Home, End and the four arrows, and Tab and Shift+Tab so that the focus can leave the field.
 bool IsNumberFieldKey(const QKeyEvent* event) {
     const int key = event->key();
     if (key >= Qt::Key_0 && key <= Qt::Key_9) {
@@ -47,6 +47,8 @@ bool IsNumberFieldKey(const QKeyEvent* event) {
     case Qt::Key_Right:
     case Qt::Key_Up:
     case Qt::Key_Down:
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
         return true;
     default:
         return false;

@@ -20,8 +20,9 @@ class SubjectListsPanel;
 class TFormPregunta;
 
 // Number fields with arrow buttons: the field accepts from the keyboard only digits (main row
-// and keypad), Backspace, Delete, Home, End and the arrows; the buttons step the value
-// between `minimum` and `maximum`. Returns the widget holding the field and its buttons.
+// and keypad), Backspace, Delete, Home, End, the arrows and the focus keys Tab and Shift+Tab;
+// the buttons step the value between `minimum` and `maximum`. Returns the widget holding the
+// field and its buttons.
 QWidget* MakeNumberField(QLineEdit* field, int minimum, int maximum, int step,
                          bool digitsOnly, int maxTyped, QWidget* parent);
 

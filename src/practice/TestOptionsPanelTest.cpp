@@ -78,41 +78,76 @@ TEST_F(TestOptionsPanelTest, ControlsStartWithTheirDefaults) {
     EXPECT_EQ(options.CheckerNumPreguntas()->objectName(), QStringLiteral("CheckerNumPreguntas"));
 }
 
+// What a key does to a number field holding "1": edits its text or moves its cursor, moves the
+// focus to the neighbouring control, or is discarded (nothing at all happens).
+enum class KeyEffect { Edits, MovesFocus, Discarded };
+
 struct KeyCase {
     Qt::Key key;
     Qt::KeyboardModifiers modifiers;
-    bool accepted;
+    int cursor; // where the cursor stands before the key, so that an editing key has an effect
+    KeyEffect effect;
 };
 
 void PrintTo(const KeyCase& c, std::ostream* os) {
-    *os << "key " << c.key << (c.modifiers ? " with modifiers" : "");
+    *os << "key " << c.key << (c.modifiers ? " with modifiers" : "") << " at " << c.cursor;
 }
 
 class NumberKeys : public TestOptionsPanelTest, public ::testing::WithParamInterface<KeyCase> {};
 
-TEST_P(NumberKeys, NumberFieldsTakeOnlyDigitsAndEditingKeys) {
+TEST_P(NumberKeys, NumberFieldsTakeDigitsEditingAndFocusKeysOnly) {
+    options.show();
+    options.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&options));
     for (const char* name : {"NumPreguntas", "NumTiempo"}) {
         auto* field = Child<QLineEdit>(name);
         field->setText(QStringLiteral("1"));
-        field->setCursorPosition(1);
+        field->setFocus();
+        ASSERT_TRUE(field->hasFocus()) << name;
+        field->setCursorPosition(GetParam().cursor);
         QTest::keyClick(field, GetParam().key, GetParam().modifiers);
-        const bool changed = field->text() != QStringLiteral("1") || field->cursorPosition() != 1;
-        EXPECT_EQ(changed, GetParam().accepted) << name << " " << field->text().toStdString();
+        const bool edited = field->text() != QStringLiteral("1") ||
+                            field->cursorPosition() != GetParam().cursor;
+        EXPECT_EQ(edited, GetParam().effect == KeyEffect::Edits) << name << " " << field->text().toStdString();
+        EXPECT_EQ(!field->hasFocus(), GetParam().effect == KeyEffect::MovesFocus) << name;
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Keys, NumberKeys,
-    ::testing::Values(KeyCase{Qt::Key_5, Qt::NoModifier, true},
-                      KeyCase{Qt::Key_0, Qt::KeypadModifier, true},
-                      KeyCase{Qt::Key_Backspace, Qt::NoModifier, true},
-                      KeyCase{Qt::Key_Home, Qt::NoModifier, true},
-                      KeyCase{Qt::Key_Left, Qt::NoModifier, true},
-                      KeyCase{Qt::Key_A, Qt::NoModifier, false},
-                      KeyCase{Qt::Key_Minus, Qt::NoModifier, false},
-                      KeyCase{Qt::Key_Space, Qt::NoModifier, false},
-                      KeyCase{Qt::Key_Period, Qt::NoModifier, false},
-                      KeyCase{Qt::Key_V, Qt::ControlModifier, false}));
+    ::testing::Values(KeyCase{Qt::Key_5, Qt::NoModifier, 1, KeyEffect::Edits},
+                      KeyCase{Qt::Key_0, Qt::KeypadModifier, 0, KeyEffect::Edits},
+                      KeyCase{Qt::Key_Backspace, Qt::NoModifier, 1, KeyEffect::Edits},
+                      KeyCase{Qt::Key_Delete, Qt::NoModifier, 0, KeyEffect::Edits},
+                      KeyCase{Qt::Key_Home, Qt::NoModifier, 1, KeyEffect::Edits},
+                      KeyCase{Qt::Key_End, Qt::NoModifier, 0, KeyEffect::Edits},
+                      KeyCase{Qt::Key_Left, Qt::NoModifier, 1, KeyEffect::Edits},
+                      KeyCase{Qt::Key_Right, Qt::NoModifier, 0, KeyEffect::Edits},
+                      KeyCase{Qt::Key_Tab, Qt::NoModifier, 1, KeyEffect::MovesFocus},
+                      KeyCase{Qt::Key_Backtab, Qt::ShiftModifier, 1, KeyEffect::MovesFocus},
+                      KeyCase{Qt::Key_A, Qt::NoModifier, 1, KeyEffect::Discarded},
+                      KeyCase{Qt::Key_Minus, Qt::NoModifier, 1, KeyEffect::Discarded},
+                      KeyCase{Qt::Key_Space, Qt::NoModifier, 1, KeyEffect::Discarded},
+                      KeyCase{Qt::Key_Period, Qt::NoModifier, 1, KeyEffect::Discarded},
+                      KeyCase{Qt::Key_Escape, Qt::NoModifier, 1, KeyEffect::Discarded},
+                      KeyCase{Qt::Key_V, Qt::ControlModifier, 1, KeyEffect::Discarded}));
+
+// Tab leaves a number field for the next control and Shift+Tab comes back to it.
+TEST_F(TestOptionsPanelTest, TabAndShiftTabWalkThroughTheNumberFields) {
+    options.show();
+    options.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&options));
+    for (const char* name : {"NumPreguntas", "NumTiempo"}) {
+        auto* field = Child<QLineEdit>(name);
+        field->setFocus();
+        QTest::keyClick(field, Qt::Key_Tab);
+        QWidget* next = QApplication::focusWidget();
+        ASSERT_NE(next, nullptr);
+        EXPECT_NE(next, field) << name;
+        QTest::keyClick(next, Qt::Key_Backtab, Qt::ShiftModifier);
+        EXPECT_EQ(QApplication::focusWidget(), field) << name;
+    }
+}
 
 TEST_F(TestOptionsPanelTest, NumberFieldsKeepTheirTypedLength) {
     auto* number = Child<QLineEdit>("NumPreguntas");
