@@ -60,18 +60,24 @@ QString SingleInstance::LockFilePath() const {
 
 SingleInstance::Start SingleInstance::Claim(const QStringList& parameters, int timeoutMs) {
     if (server_ != nullptr) return Start::First;
-    QLockFile lock(LockFilePath());
-    const bool locked = lock.tryLock(timeoutMs);
-    QLocalSocket socket;
-    socket.connectToServer(serverName_);
-    if (socket.waitForConnected(timeoutMs)) {
-        // Whoever listens got the name under the lock; the hand-over needs it no longer.
-        if (locked) lock.unlock();
-        return Send(socket, parameters, timeoutMs) ? Start::HandedOver : Start::First;
+    for (int attempt = 0;; ++attempt) {
+        QLockFile lock(LockFilePath());
+        const bool locked = lock.tryLock(timeoutMs);
+        QLocalSocket socket;
+        socket.connectToServer(serverName_);
+        if (socket.waitForConnected(timeoutMs)) {
+            // Whoever listens got the name under the lock; the hand-over needs it no longer.
+            if (locked) lock.unlock();
+            if (Send(socket, parameters, timeoutMs)) return Start::HandedOver;
+            // A copy that was ending hangs up without an answer and gives the name free:
+            // look once more. One that stays silent keeps it.
+            if (attempt == 0 && socket.error() == QLocalSocket::PeerClosedError) continue;
+            return Start::First;
+        }
+        // Without the lock another start may be between its own look and its listen.
+        if (locked) ListenAfterProbe(socket.error());
+        return Start::First;
     }
-    // Without the lock another start may be between its own look and its listen.
-    if (locked) ListenAfterProbe(socket.error());
-    return Start::First;
 }
 
 bool SingleInstance::HandOver(const QStringList& parameters, int timeoutMs) {

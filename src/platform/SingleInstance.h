@@ -35,7 +35,8 @@ public:
     // The start of the program, in one step under the lock: hands `parameters` to the running
     // instance (HandedOver: the caller ends without a window), or listens as the first one.
     // A running instance that does not answer keeps its name: this start then runs as a
-    // first instance without listening. Waits at most `timeoutMs` for the lock and as long
+    // first instance without listening. One that hangs up unanswered (it is ending) is
+    // looked for once more. Waits at most `timeoutMs` for the lock and as long
     // again for the hand-over.
     Start Claim(const QStringList& parameters, int timeoutMs = kDefaultTimeoutMs);
 

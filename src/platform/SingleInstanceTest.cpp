@@ -17,10 +17,14 @@
 
 #include "TempDir.h"
 
+#include <cstring>
 #include <filesystem>
 #include <memory>
+#include <thread>
 #include <vector>
 
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace vexamo {
@@ -265,6 +269,32 @@ TEST(SingleInstance, AClaimNeverTakesTheNameOfAnInstanceThatDoesNotAnswer) {
     QLocalSocket peer;
     peer.connectToServer(silent.serverName());
     EXPECT_TRUE(peer.waitForConnected(5000));
+}
+
+TEST(SingleInstance, AStartLooksAgainWhenTheRunningCopyEndsWithoutAnswering) {
+    // A running copy on a thread of its own, since Claim blocks this one.
+    const QString name = UniqueName("ending");
+    const QByteArray path = QFile::encodeName(QDir::tempPath() + QLatin1Char('/') + name);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(static_cast<std::size_t>(path.size()), sizeof address.sun_path);
+    std::memcpy(address.sun_path, path.constData(), static_cast<std::size_t>(path.size()));
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(listener, 0);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 4), 0);
+    std::thread ending([&] {
+        const int peer = ::accept(listener, nullptr, nullptr);
+        // Ending: the name goes, then the connection it never answered.
+        ::unlink(path.constData());
+        ::close(listener);
+        if (peer >= 0) ::close(peer);
+    });
+
+    SingleInstance start(name);
+    EXPECT_EQ(start.Claim({QStringLiteral("a.mtr")}, 5000), SingleInstance::Start::First);
+    ending.join();
+    EXPECT_TRUE(start.IsListening());
 }
 
 TEST(SingleInstance, AStartThatCannotTakeTheLockNeverListens) {
