@@ -16,6 +16,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QEventLoop>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QLabel>
@@ -35,7 +36,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <unistd.h>
 
 namespace vexamo {
 namespace {
@@ -759,8 +759,10 @@ TEST_F(MainWindowTest, ParametersFromASecondStartQueueTheSubjectFiles) {
 }
 
 // Runs `program` as another process while this one's event loop keeps serving.
-int RunProcess(const QString& program, const QStringList& arguments) {
+int RunProcess(const QString& program, const QStringList& arguments,
+               const QString& workingFolder = {}) {
     QProcess process;
+    process.setWorkingDirectory(workingFolder);
     process.start(program, arguments);
     if (!process.waitForStarted(10000)) return -1;
     QEventLoop loop;
@@ -798,16 +800,32 @@ TEST_F(MainWindowTest, SecondStartInAnotherProcessReachesTheImportQueue) {
     EXPECT_EQ(form->PendingImports(), expected);
 }
 
-TEST(MainWindowSecondStart, TheProgramItselfHandsOverAndEndsWithoutAWindow) {
-    const QString program = QStringLiteral(VEXAMO_PROGRAM);
-    SingleInstance first(QFileInfo(program).fileName() + QLatin1Char('-') +
-                         QString::number(::getuid()));
-    if (!first.Listen()) GTEST_SKIP() << "the program is running on this machine";
-    QSignalSpy received(&first, &SingleInstance::ParametersReceived);
-    EXPECT_EQ(RunProcess(program, {QStringLiteral("uno.mtr"), QStringLiteral("dos")}), 0);
+TEST(MainWindowSecondStart, TheProgramHandsOverToTheCopyOwningItsDataFolderAndEnds) {
+    TempDir base;
+    for (const char* folder : {"datos", "otra instalacion", "trabajo"}) {
+        fs::create_directories(base / folder);
+    }
+    const auto text = [](const fs::path& path) { return QFile::decodeName(path.c_str()); };
+    // Two installations side by side, each owning its data folder.
+    SingleInstance owner(SingleInstance::ServerNameFor(text(base / "datos")));
+    ASSERT_TRUE(owner.Listen());
+    SingleInstance beside(SingleInstance::ServerNameFor(text(base / "otra instalacion")));
+    ASSERT_TRUE(beside.Listen());
+    QSignalSpy received(&owner, &SingleInstance::ParametersReceived);
+    QSignalSpy receivedBeside(&beside, &SingleInstance::ParametersReceived);
+
+    const QString work = text(base / "trabajo");
+    EXPECT_EQ(RunProcess(QStringLiteral(VEXAMO_PROGRAM),
+                         {QStringLiteral("uno.mtr"), QStringLiteral("--data-folder"),
+                          QStringLiteral("../datos/"), QStringLiteral("/abs/dos")},
+                         work),
+              0);
     ASSERT_EQ(received.count(), 1);
+    // Relative names mean the second start's folder, which the running copy does not share.
+    const QString workSeen = QFileInfo(work).canonicalFilePath();
     EXPECT_EQ(received.at(0).at(0).toStringList(),
-              (QStringList{QStringLiteral("uno.mtr"), QStringLiteral("dos")}));
+              (QStringList{workSeen + QStringLiteral("/uno.mtr"), QStringLiteral("/abs/dos")}));
+    EXPECT_EQ(receivedBeside.count(), 0);
 }
 
 } // namespace

@@ -1,11 +1,15 @@
 #include "platform/SingleInstance.h"
 
-#include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDataStream>
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QLockFile>
+#include <QStandardPaths>
 
 #include <unistd.h>
 
@@ -26,10 +30,15 @@ SingleInstance::SingleInstance(QString serverName, QObject* parent)
 
 SingleInstance::~SingleInstance() = default;
 
-QString SingleInstance::DefaultServerName() {
-    QString program = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
-    if (program.isEmpty()) program = QStringLiteral("vexamo");
-    return program + QLatin1Char('-') + QString::number(::getuid());
+QString SingleInstance::ServerNameFor(const QString& dataFolder) {
+    const QFileInfo folder(dataFolder);
+    QString path = folder.canonicalFilePath(); // empty while the folder does not exist
+    if (path.isEmpty()) path = QDir::cleanPath(folder.absoluteFilePath());
+    const QByteArray hash =
+        QCryptographicHash::hash(QFile::encodeName(path), QCryptographicHash::Sha256);
+    return QStringLiteral("vexamo-%1-%2")
+        .arg(::getuid())
+        .arg(QString::fromLatin1(hash.left(8).toHex()));
 }
 
 QStringList SingleInstance::Limit(const QStringList& parameters) {
@@ -41,11 +50,44 @@ QStringList SingleInstance::Limit(const QStringList& parameters) {
     return limited;
 }
 
+QString SingleInstance::LockFilePath() const {
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (folder.isEmpty()) folder = QDir::tempPath();
+    QString name = serverName_;
+    name.replace(QLatin1Char('/'), QLatin1Char('_'));
+    return folder + QLatin1Char('/') + name + QStringLiteral(".lock");
+}
+
+SingleInstance::Start SingleInstance::Claim(const QStringList& parameters, int timeoutMs) {
+    if (server_ != nullptr) return Start::First;
+    for (int attempt = 0;; ++attempt) {
+        QLockFile lock(LockFilePath());
+        const bool locked = lock.tryLock(timeoutMs);
+        QLocalSocket socket;
+        socket.connectToServer(serverName_);
+        if (socket.waitForConnected(timeoutMs)) {
+            // Whoever listens got the name under the lock; the hand-over needs it no longer.
+            if (locked) lock.unlock();
+            if (Send(socket, parameters, timeoutMs)) return Start::HandedOver;
+            // A copy that was ending hangs up without an answer and gives the name free:
+            // look once more. One that stays silent keeps it.
+            if (attempt == 0 && socket.error() == QLocalSocket::PeerClosedError) continue;
+            return Start::First;
+        }
+        // Without the lock another start may be between its own look and its listen.
+        if (locked) ListenAfterProbe(socket.error());
+        return Start::First;
+    }
+}
+
 bool SingleInstance::HandOver(const QStringList& parameters, int timeoutMs) {
     QLocalSocket socket;
     socket.connectToServer(serverName_);
     if (!socket.waitForConnected(timeoutMs)) return false;
+    return Send(socket, parameters, timeoutMs);
+}
 
+bool SingleInstance::Send(QLocalSocket& socket, const QStringList& parameters, int timeoutMs) {
     const QStringList limited = Limit(parameters);
     QByteArray message;
     {
@@ -70,27 +112,36 @@ bool SingleInstance::HandOver(const QStringList& parameters, int timeoutMs) {
     return socket.getChar(&answer) && answer == kAcknowledge;
 }
 
-bool SingleInstance::Listen() {
+bool SingleInstance::Listen(int timeoutMs) {
     if (server_ != nullptr) return server_->isListening();
-    // Listening replaces whatever holds the name, so ask first whether an instance lives
-    // there: it may be one that did not answer in time, and it keeps its name.
-    {
-        QLocalSocket probe;
-        probe.connectToServer(serverName_);
-        if (probe.waitForConnected(1000)) {
-            probe.abort();
-            return false;
-        }
+    QLockFile lock(LockFilePath());
+    if (!lock.tryLock(timeoutMs)) return false;
+    QLocalSocket probe;
+    probe.connectToServer(serverName_);
+    if (probe.waitForConnected(timeoutMs)) {
+        probe.abort();
+        return false;
+    }
+    return ListenAfterProbe(probe.error());
+}
+
+bool SingleInstance::ListenAfterProbe(QLocalSocket::LocalSocketError probeError) {
+    switch (probeError) {
+    case QLocalSocket::ConnectionRefusedError:
+        // A socket file nobody listens on: left behind by a program that ended abnormally.
+        // Every listener listens under the lock we hold, so nobody is about to take it.
+        QLocalServer::removeServer(serverName_);
+        break;
+    case QLocalSocket::ServerNotFoundError:
+        break;
+    default:
+        return false; // something holds the name and may still answer: leave it alone
     }
     auto* server = new QLocalServer(this);
     server->setSocketOptions(QLocalServer::UserAccessOption);
     if (!server->listen(serverName_)) {
-        // A socket file left behind by a program that ended abnormally.
-        QLocalServer::removeServer(serverName_);
-        if (!server->listen(serverName_)) {
-            delete server;
-            return false;
-        }
+        delete server;
+        return false;
     }
     server_ = server;
     connect(server_, &QLocalServer::newConnection, this, &SingleInstance::AcceptConnections);

@@ -1,14 +1,16 @@
 #pragma once
-// Keeps one running copy of the program per user. The first start listens on a local socket
-// named after the executable and the user; a later start hands its parameters over that
-// socket and ends, and the first one receives them through ParametersReceived.
+// Keeps one running copy of the program per user and data folder. The first start listens on
+// a local socket named after both; a later start hands its parameters over that socket and
+// ends, and the first one receives them through ParametersReceived. Looking for a running
+// copy and starting to listen happen under one lock file, so of several starts at once
+// exactly one becomes the first.
 
+#include <QLocalSocket>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 
 class QLocalServer;
-class QLocalSocket;
 
 namespace vexamo {
 
@@ -19,30 +21,45 @@ public:
     static constexpr int kMaxParameterLength = 300;
     static constexpr int kDefaultTimeoutMs = 10000;
 
+    enum class Start { HandedOver, First };
+
     explicit SingleInstance(QString serverName, QObject* parent = nullptr);
     ~SingleInstance() override;
 
-    // The executable's file name and the user's id, e.g. "vexamo-1000".
-    static QString DefaultServerName();
+    // "vexamo-<user id>-<hash of the folder's canonical path>": every spelling of one folder
+    // (relative, with "..", through a symbolic link) gives the same name.
+    static QString ServerNameFor(const QString& dataFolder);
     // At most kMaxParameters parameters, each cut to kMaxParameterLength characters.
     static QStringList Limit(const QStringList& parameters);
 
-    // Second start: hands the parameters to a running instance. True when that instance
-    // confirmed it got them (the caller then ends without a window). False when no instance
-    // answers within `timeoutMs`: the caller runs as a first instance.
+    // The start of the program, in one step under the lock: hands `parameters` to the running
+    // instance (HandedOver: the caller ends without a window), or listens as the first one.
+    // A running instance that does not answer keeps its name: this start then runs as a
+    // first instance without listening. One that hangs up unanswered (it is ending) is
+    // looked for once more. Waits at most `timeoutMs` for the lock and as long
+    // again for the hand-over.
+    Start Claim(const QStringList& parameters, int timeoutMs = kDefaultTimeoutMs);
+
+    // Hands the parameters to a running instance. True when that instance confirmed it got
+    // them; false when none answers within `timeoutMs`.
     bool HandOver(const QStringList& parameters, int timeoutMs = kDefaultTimeoutMs);
 
-    // First start: listens for later starts. A socket file left behind by a program that
-    // ended abnormally is replaced; a live instance that does not answer is left alone and
-    // this one runs without listening (false).
-    bool Listen();
+    // Listens when nobody answers on the name, under the same lock as Claim. A socket file
+    // left behind by a program that ended abnormally is replaced; a live instance is left
+    // alone and this one does not listen (false).
+    bool Listen(int timeoutMs = kDefaultTimeoutMs);
     bool IsListening() const;
     const QString& ServerName() const { return serverName_; }
+    // The lock file beside the other per-user runtime files.
+    QString LockFilePath() const;
 
 signals:
     void ParametersReceived(const QStringList& parameters);
 
 private:
+    bool Send(QLocalSocket& socket, const QStringList& parameters, int timeoutMs);
+    // Listens after a probe failed with `probeError`; the caller holds the lock.
+    bool ListenAfterProbe(QLocalSocket::LocalSocketError probeError);
     void AcceptConnections();
     void ReadParameters(QLocalSocket* socket);
 

@@ -2,19 +2,38 @@
 
 #include <QDataStream>
 #include <QDir>
+#include <QDeadlineTimer>
 #include <QEventLoop>
-#include <QFileInfo>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QLockFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSignalSpy>
+#include <QTest>
 #include <gtest/gtest.h>
 
+#include "TempDir.h"
+
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace vexamo {
 namespace {
+
+using testing::TempDir;
+namespace fs = std::filesystem;
+
+QString Text(const fs::path& path) { return QFile::decodeName(path.c_str()); }
 
 // A server name no other test run uses at the same time.
 QString UniqueName(const char* what) {
@@ -144,11 +163,168 @@ TEST(SingleInstance, LimitKeepsTenParametersOfAtMostThreeHundredCharacters) {
     EXPECT_EQ(limited.at(2), QString(300, QLatin1Char('c')));
 }
 
-TEST(SingleInstance, DefaultNameCarriesTheExecutableAndTheUser) {
-    const QString name = SingleInstance::DefaultServerName();
-    const QString program = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
-    EXPECT_TRUE(name.startsWith(program + QLatin1Char('-'))) << name.toStdString();
-    EXPECT_TRUE(name.endsWith(QLatin1Char('-') + QString::number(::getuid()))) << name.toStdString();
+TEST(SingleInstance, TheNameIsTheUserAndTheDataFolderWhateverItsSpelling) {
+    TempDir base;
+    fs::create_directories(base / "datos");
+    fs::create_directories(base / "otros");
+    fs::create_directory_symlink(base / "datos", base / "enlace");
+    const QString datos = Text(base / "datos");
+    const QString name = SingleInstance::ServerNameFor(datos);
+    const QRegularExpression form(QStringLiteral("^vexamo-%1-[0-9a-f]{16}$").arg(::getuid()));
+    EXPECT_TRUE(form.match(name).hasMatch()) << name.toStdString();
+
+    const QString sameFolder[] = {
+        datos + QLatin1Char('/'),
+        Text(base / "otros" / ".." / "datos"),
+        Text(base / "enlace"),
+        QDir::current().relativeFilePath(datos),
+    };
+    for (const QString& spelling : sameFolder) {
+        EXPECT_EQ(SingleInstance::ServerNameFor(spelling), name) << spelling.toStdString();
+    }
+    const QString otherFolders[] = {Text(base / "otros"), Text(base.Path()),
+                                    Text(base / "datos" / "sub")};
+    for (const QString& other : otherFolders) {
+        EXPECT_NE(SingleInstance::ServerNameFor(other), name) << other.toStdString();
+    }
+    // A folder that does not exist yet is still named by its clean absolute path.
+    EXPECT_EQ(SingleInstance::ServerNameFor(Text(base / "nueva")),
+              SingleInstance::ServerNameFor(Text(base / "datos" / ".." / "nueva" / "")));
+}
+
+// One start of the program run as its own process: it says whether it became the first
+// instance, and the first one then reports every hand-over until its input closes.
+class ClaimingStart {
+public:
+    ClaimingStart(const QString& serverName, const QString& parameter) {
+        process_.start(QStringLiteral(VEXAMO_SINGLE_INSTANCE_SENDER),
+                       {QStringLiteral("--claim"), serverName, QStringLiteral("10000"), parameter});
+    }
+    ~ClaimingStart() {
+        process_.closeWriteChannel();
+        if (!process_.waitForFinished(10000)) process_.kill();
+        process_.waitForFinished();
+    }
+    // "first" or "handed"; empty when the start said nothing in time.
+    QString Outcome() {
+        const QDeadlineTimer deadline(30000);
+        while (!process_.canReadLine()) {
+            if (deadline.hasExpired() ||
+                !process_.waitForReadyRead(static_cast<int>(deadline.remainingTime()))) {
+                return {};
+            }
+        }
+        return QString::fromLocal8Bit(process_.readLine()).trimmed();
+    }
+    bool Ended() { return process_.waitForFinished(30000) && process_.exitCode() == 0; }
+    // What a first instance received, once told to end.
+    QStringList End() {
+        process_.closeWriteChannel();
+        if (!Ended()) return {QStringLiteral("did not end")};
+        return QString::fromLocal8Bit(process_.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+
+private:
+    QProcess process_;
+};
+
+TEST(SingleInstance, OfSeveralStartsAtOnceExactlyOneBecomesFirst) {
+    constexpr int kStarts = 4;
+    constexpr int kRounds = 10;
+    for (int round = 0; round < kRounds; ++round) {
+        SCOPED_TRACE(round);
+        const QString name = UniqueName("race") + QLatin1Char('-') + QString::number(round);
+        std::vector<std::unique_ptr<ClaimingStart>> starts;
+        for (int i = 0; i < kStarts; ++i) {
+            starts.push_back(std::make_unique<ClaimingStart>(name, QStringLiteral("p%1").arg(i)));
+        }
+        std::vector<int> firsts;
+        QStringList handedParameters;
+        for (int i = 0; i < kStarts; ++i) {
+            const QString outcome = starts[i]->Outcome();
+            if (outcome == QStringLiteral("first")) {
+                firsts.push_back(i);
+            } else {
+                EXPECT_EQ(outcome, QStringLiteral("handed")) << "start " << i;
+                EXPECT_TRUE(starts[i]->Ended()) << "start " << i;
+                handedParameters << QStringLiteral("got p%1").arg(i);
+            }
+        }
+        ASSERT_EQ(firsts.size(), 1u);
+        QStringList received = starts[firsts.front()]->End();
+        received.sort();
+        EXPECT_EQ(received, handedParameters);
+    }
+}
+
+TEST(SingleInstance, AClaimNeverTakesTheNameOfAnInstanceThatDoesNotAnswer) {
+    // Accepts connections (the kernel does) but never reads or answers.
+    QLocalServer silent;
+    ASSERT_TRUE(silent.listen(UniqueName("silent-claim")));
+    SingleInstance later(silent.serverName());
+    EXPECT_EQ(later.Claim({QStringLiteral("a.mtr")}, 200), SingleInstance::Start::First);
+    EXPECT_FALSE(later.IsListening());
+
+    EXPECT_TRUE(QFileInfo::exists(silent.fullServerName()));
+    QLocalSocket peer;
+    peer.connectToServer(silent.serverName());
+    EXPECT_TRUE(peer.waitForConnected(5000));
+}
+
+TEST(SingleInstance, AStartLooksAgainWhenTheRunningCopyEndsWithoutAnswering) {
+    // A running copy on a thread of its own, since Claim blocks this one.
+    const QString name = UniqueName("ending");
+    const QByteArray path = QFile::encodeName(QDir::tempPath() + QLatin1Char('/') + name);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(static_cast<std::size_t>(path.size()), sizeof address.sun_path);
+    std::memcpy(address.sun_path, path.constData(), static_cast<std::size_t>(path.size()));
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(listener, 0);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 4), 0);
+    std::thread ending([&] {
+        const int peer = ::accept(listener, nullptr, nullptr);
+        // Ending: the name goes, then the connection it never answered.
+        ::unlink(path.constData());
+        ::close(listener);
+        if (peer >= 0) ::close(peer);
+    });
+
+    SingleInstance start(name);
+    EXPECT_EQ(start.Claim({QStringLiteral("a.mtr")}, 5000), SingleInstance::Start::First);
+    ending.join();
+    EXPECT_TRUE(start.IsListening());
+}
+
+TEST(SingleInstance, AStartThatCannotTakeTheLockNeverListens) {
+    SingleInstance start(UniqueName("locked"));
+    QLockFile other(start.LockFilePath()); // another start between its look and its listen
+    ASSERT_TRUE(other.tryLock(0));
+    EXPECT_EQ(start.Claim({}, 200), SingleInstance::Start::First);
+    EXPECT_FALSE(start.IsListening());
+    EXPECT_FALSE(start.Listen(200));
+
+    other.unlock();
+    EXPECT_EQ(start.Claim({}, 200), SingleInstance::Start::First);
+    EXPECT_TRUE(start.IsListening());
+    EXPECT_FALSE(QFileInfo::exists(start.LockFilePath()));
+}
+
+TEST(SingleInstance, AClaimHandsOverToTheFirstInstance) {
+    SingleInstance first(UniqueName("claim"));
+    ASSERT_EQ(first.Claim({}), SingleInstance::Start::First);
+    ASSERT_TRUE(first.IsListening());
+    QSignalSpy received(&first, &SingleInstance::ParametersReceived);
+
+    QProcess second;
+    second.start(QStringLiteral(VEXAMO_SINGLE_INSTANCE_SENDER),
+                 {QStringLiteral("--claim"), first.ServerName(), QStringLiteral("10000"),
+                  QStringLiteral("e.mtr")});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return received.count() == 1; }, 20000));
+    EXPECT_EQ(received.at(0).at(0).toStringList(), QStringList{QStringLiteral("e.mtr")});
+    ASSERT_TRUE(second.waitForFinished(10000));
+    EXPECT_EQ(second.readAll().trimmed(), QByteArray("handed"));
 }
 
 } // namespace

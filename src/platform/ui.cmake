@@ -2,6 +2,7 @@ vexamo_ui_library(platform SOURCES
   src/platform/Dialogs.cpp
   src/platform/QtText.cpp
   src/platform/SingleInstance.cpp
+  src/platform/DataFolder.cpp
   src/platform/Desktop.cpp
   DEPS vexamo_platform_core Qt6::Network Qt6::Gui Qt6::PrintSupport)
 
@@ -15,7 +16,7 @@ target_link_libraries(single_instance_sender PRIVATE vexamo_platform_ui)
 
 vexamo_ui_test(platform_ui_tests
   SOURCES src/platform/QtTextTest.cpp src/platform/SingleInstanceTest.cpp
-    src/platform/DesktopTest.cpp
+    src/platform/DesktopTest.cpp src/platform/DataFolderTest.cpp
   DEPS vexamo_platform_ui)
 target_compile_definitions(platform_ui_tests PRIVATE
   VEXAMO_SINGLE_INSTANCE_SENDER="$<TARGET_FILE:single_instance_sender>")
