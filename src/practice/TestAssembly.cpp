@@ -494,7 +494,9 @@ std::string QuotedList(const std::vector<std::string>& names) {
     std::string list;
     for (std::size_t i = 0; i < names.size(); ++i) {
         if (i > 0) list += i + 1 == names.size() ? " y " : ", ";
-        list += "\"" + Cp1252ToUtf8(names[i]) + "\"";
+        list += '"';
+        list += Cp1252ToUtf8(names[i]);
+        list += '"';
     }
     return list;
 }
