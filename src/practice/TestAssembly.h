@@ -163,8 +163,9 @@ struct CandidatePool {
 };
 
 // The questions of `subject` that contain one of the topics. Without the option, or with a
-// topic text that leaves no topic, the pool is every question. With includeAnswers off only the
-// statement line is searched; with it on the statement and the answers, never the key line.
+// topic text that leaves no topic, the pool is every question. Question n spans the bytes from
+// its index offset to the next question's. With includeAnswers off only its statement line is
+// searched; with it on the statement and the answers, never the key line (its last line).
 // Without matchCase, topics and text are compared folded to lower case (Windows-1252 letters).
 CandidatePool FilterByTopics(SubjectAccess& bank, int subject, const TopicOptions& options,
                              std::size_t blockCapacity = kTopicBlockCapacity);
@@ -199,7 +200,7 @@ enum class AssemblyStatus {
     TooManyQuestions,     // the test would hold more than 200 questions
     NoSubjectChosen,      // specific test without a chosen subject
     EmptySubjects,        // the chosen subjects hold no question at all
-    SubjectDamaged,       // every chosen subject misses its question file or index
+    SubjectDamaged,       // the specific subject, or every general one, misses a file
 };
 
 enum class AssemblyMessageKind { None, Warning, Error };
