@@ -1,11 +1,19 @@
-// Topic filter throughput over a generated 50 MB subject, beside grep run on the same file with
-// the same topics in the same process run (the anchor), and the ratio of the two.
+// Test assembly at scale, each figure beside an anchor measured in the same run on the same
+// data, and the ratio of the two.
 //
 //   bench_assembly [--benchmark_filter=...]
 //
-// Counters: ours_MBps, grep_MBps and ratio (ours / grep) from the best elapsed time of each;
-// the same from processor time (ours_cpu_MBps, grep_cpu_MBps, cpu_ratio), which a machine busy
-// with other work disturbs less; matches (ours) and grep_lines.
+// BM_Filter*: topic filter throughput over a generated 50 MB subject, beside grep run on the
+// same file with the same topics (the anchor). Counters: ours_MBps, grep_MBps and ratio (ours /
+// grep) from the best elapsed time of each; the same from processor time (ours_cpu_MBps,
+// grep_cpu_MBps, cpu_ratio), which a machine busy with other work disturbs less; matches (ours)
+// and grep_lines.
+//
+// BM_AssembleGeneralNoRepeat: AssembleTest of a 200-question general test with "Repetir
+// preguntas lo menos posible" over a generated bank of 128 subjects of 5,000 questions, half
+// of them flagged, beside the time to read every index file of the bank once (the anchor).
+// Counters: assemble_ms and read_indexes_ms (best elapsed times), ratio (assemble / read), the
+// same from processor time (cpu_ratio), and index_lookups per assembly.
 
 #include "practice/TestAssembly.h"
 
@@ -15,12 +23,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fcntl.h>
 #include <fstream>
 #include <random>
 #include <string>
 #include <vector>
 
 #include <sys/resource.h>
+#include <unistd.h>
 #include <time.h>
 
 namespace {
@@ -203,6 +213,122 @@ void BM_FilterFoldedStatementOnly(benchmark::State& state) {
     RunFilter(state, "constituci\xF3n, corona", {"constituci\xF3n", "corona"}, false, false);
 }
 
+// ---------------------------------------------------------------------------------------------
+// AssembleTest over a bank of 128 subjects
+
+constexpr int kBankSubjects = 128;
+constexpr std::uint32_t kBankQuestions = 5000;
+
+// The bank: each subject's question file of short records and its index, every question's
+// asked flag set with probability one half.
+struct Bank {
+    Bank() {
+        folder = fs::temp_directory_path() / ("vexamo-bench-bank-" + std::to_string(::getpid()));
+        std::mt19937 rng(777);
+        for (int s = 0; s < kBankSubjects; ++s) {
+            const std::string name = "Materia " + std::to_string(s);
+            const fs::path dir = folder / name;
+            fs::create_directories(dir);
+            SubjectPaths p{dir / (name + ".txt"), dir / "Off_Materia.bin"};
+            std::string file, index;
+            PutLE32(index, kBankQuestions);
+            for (std::uint32_t q = 0; q < kBankQuestions; ++q) {
+                PutLE32(index, static_cast<std::uint32_t>(file.size()) | (rng() % 2 ? 0x80000000u : 0u));
+                file += "\xBFPregunta " + std::to_string(q) + " de la materia " + std::to_string(s) +
+                        "?\r\nuno\r\ndos\r\ntres\r\ncuatro\r\n=a\r\n\r\n";
+            }
+            std::ofstream(p.questionFile, std::ios::binary).write(file.data(), static_cast<std::streamsize>(file.size()));
+            std::ofstream(p.indexFile, std::ios::binary).write(index.data(), static_cast<std::streamsize>(index.size()));
+            paths.push_back(p);
+            names.push_back(name);
+        }
+    }
+    ~Bank() {
+        std::error_code ec;
+        fs::remove_all(folder, ec);
+    }
+    fs::path folder;
+    std::vector<SubjectPaths> paths;
+    std::vector<std::string> names;
+};
+
+Bank& TheBank() {
+    static Bank bank;
+    return bank;
+}
+
+// SubjectFilesAccess that counts the flag lookups.
+class CountingAccess : public vexamo::SubjectFilesAccess {
+public:
+    using SubjectFilesAccess::SubjectFilesAccess;
+    bool IsAsked(int subject, std::uint32_t question) override {
+        ++lookups;
+        return SubjectFilesAccess::IsAsked(subject, question);
+    }
+    long lookups = 0;
+};
+
+// Reads every index file of the bank once, whole; returns the bytes read.
+std::size_t ReadEveryIndex(const Bank& bank, std::vector<char>& buffer) {
+    std::size_t total = 0;
+    for (const SubjectPaths& p : bank.paths) {
+        const int fd = ::open(p.indexFile.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) continue;
+        for (ssize_t n; (n = ::read(fd, buffer.data(), buffer.size())) > 0;) total += static_cast<std::size_t>(n);
+        ::close(fd);
+    }
+    return total;
+}
+
+void BM_AssembleGeneralNoRepeat(benchmark::State& state) {
+    Bank& bank = TheBank();
+    CountingAccess access(bank.paths, std::vector<std::uint32_t>(kBankSubjects, kBankQuestions),
+                          bank.names);
+    // An exam type whose counts add up to 200: two questions from each of the first 72
+    // subjects, one from each of the other 56.
+    vexamo::TestOptions options;
+    for (int s = 0; s < kBankSubjects; ++s) options.rows.push_back({s, s < 72 ? 2 : 1});
+    options.noRepeat = true;
+    const vexamo::ConfirmFewer never = [](const std::string&, int) { return false; };
+
+    vexamo::TestPlan plan;
+    double best = 1e30, bestCpu = 1e30;
+    std::uint32_t seed = 1;
+    long assemblies = 0;
+    for (auto _ : state) {
+        vexamo::Mt19937Random random(seed++);
+        const double cpuStart = ThreadCpuSeconds();
+        const auto start = std::chrono::steady_clock::now();
+        const vexamo::AssemblyResult result = vexamo::AssembleTest(options, access, random, never, plan);
+        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        bestCpu = std::min(bestCpu, ThreadCpuSeconds() - cpuStart);
+        if (!result.ok() || result.totalQuestions != 200) {
+            state.SkipWithError("the assembly did not give 200 questions");
+            return;
+        }
+        ++assemblies;
+    }
+
+    std::vector<char> buffer(64 * 1024);
+    double readBest = 1e30, readBestCpu = 1e30;
+    std::size_t bytes = 0;
+    for (int i = 0; i < 20; ++i) {
+        const double cpuStart = ThreadCpuSeconds();
+        const auto start = std::chrono::steady_clock::now();
+        bytes = ReadEveryIndex(bank, buffer);
+        readBest = std::min(readBest, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        readBestCpu = std::min(readBestCpu, ThreadCpuSeconds() - cpuStart);
+    }
+    benchmark::DoNotOptimize(bytes);
+    state.counters["assemble_ms"] = best * 1e3;
+    state.counters["read_indexes_ms"] = readBest * 1e3;
+    state.counters["ratio"] = readBest > 0 ? best / readBest : 0;
+    state.counters["cpu_ratio"] = readBestCpu > 0 ? bestCpu / readBestCpu : 0;
+    state.counters["index_lookups"] =
+        assemblies > 0 ? static_cast<double>(access.lookups) / static_cast<double>(assemblies) : 0;
+}
+
+BENCHMARK(BM_AssembleGeneralNoRepeat)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_FilterExactCase)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_FilterFoldedCase)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_FilterFoldedStatementOnly)->Unit(benchmark::kMillisecond)->MinTime(1.0);

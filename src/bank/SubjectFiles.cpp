@@ -102,6 +102,33 @@ std::optional<std::uint32_t> IndexEntry(const SubjectPaths& paths, std::uint32_t
     return EntryOf(index, CountOf(index), n);
 }
 
+std::size_t ReadIndexOffsets(const SubjectPaths& paths, std::uint32_t first,
+                             std::span<std::uint32_t> out) {
+    RawFile index(paths.indexFile, O_RDONLY | O_CLOEXEC);
+    if (!index.ok()) return 0;
+    const std::uint32_t count = CountOf(index);
+    if (first >= count) return 0;
+    const std::size_t take = std::min<std::size_t>(out.size(), count - first);
+    std::array<unsigned char, 4096> bytes;
+    for (std::size_t done = 0; done < take;) {
+        const std::size_t part = std::min(take - done, bytes.size() / 4);
+        if (!index.ReadAt(4 + 4 * (static_cast<std::int64_t>(first) + static_cast<std::int64_t>(done)),
+                          bytes.data(), 4 * part))
+            return done;
+        for (std::size_t i = 0; i < part; ++i) out[done + i] = GetLE32(&bytes[4 * i]) & kOffsetMask;
+        done += part;
+    }
+    return take;
+}
+
+bool SubjectFilesMissing(const SubjectPaths& paths) {
+    RawFile index(paths.indexFile, O_RDONLY | O_CLOEXEC);
+    if (!index.ok()) return true;
+    if (CountOf(index) == 0) return false; // an empty subject needs no question file
+    struct stat st {};
+    return ::stat(paths.questionFile.c_str(), &st) != 0 || !S_ISREG(st.st_mode);
+}
+
 std::optional<Question> ReadQuestion(const SubjectPaths& paths, std::uint32_t n) {
     const auto entry = IndexEntry(paths, n);
     if (!entry) return std::nullopt;

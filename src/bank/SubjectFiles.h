@@ -38,6 +38,15 @@ struct Question {
 std::uint32_t IndexCount(const SubjectPaths& paths);
 // Entry n (offset and flag), or nullopt when it does not exist.
 std::optional<std::uint32_t> IndexEntry(const SubjectPaths& paths, std::uint32_t n);
+// The offsets (asked flag cleared) of questions first, first+1, ... into `out`, as many as fit
+// and as the index holds; returns how many were read (0 when the index is missing).
+std::size_t ReadIndexOffsets(const SubjectPaths& paths, std::uint32_t first,
+                             std::span<std::uint32_t> out);
+
+// True when a subject cannot be read as it stands: its index is missing, or its question file
+// is missing while the index lists questions. RebuildIndex mends both (a subject whose
+// question file is gone becomes empty).
+bool SubjectFilesMissing(const SubjectPaths& paths);
 
 // Question n through its index entry; nullopt when it does not exist or cannot be read.
 // Lines longer than 1023 characters are cut.

@@ -289,6 +289,59 @@ TEST(AskedFlags, ClearAskedOverManyEntries) {
     EXPECT_EQ(ReadBytes(s.paths.indexFile), IndexBytes(clear));
 }
 
+// ---- Index offsets and missing files ----
+
+TEST(ReadIndexOffsets, FlagsClearedAndBoundedByTheEntriesPresent) {
+    Subject s;
+    std::vector<std::uint32_t> entries, offsets;
+    for (std::uint32_t i = 0; i < 3000; ++i) {
+        offsets.push_back(i * 7);
+        entries.push_back(i % 2 ? (i * 7) | 0x80000000u : i * 7);
+    }
+    // The count says 3005; 3000 entries are there.
+    s.Write("", IndexBytes(3005, entries));
+    std::vector<std::uint32_t> out(2500, 0xDEADBEEFu);
+    // Across the reader's own 1024-entry pieces.
+    ASSERT_EQ(ReadIndexOffsets(s.paths, 1, out), 2500u);
+    EXPECT_EQ(out, std::vector<std::uint32_t>(offsets.begin() + 1, offsets.begin() + 2501));
+    ASSERT_EQ(ReadIndexOffsets(s.paths, 2990, out), 10u);
+    EXPECT_EQ(std::vector<std::uint32_t>(out.begin(), out.begin() + 10),
+              std::vector<std::uint32_t>(offsets.begin() + 2990, offsets.end()));
+    EXPECT_EQ(ReadIndexOffsets(s.paths, 3000, out), 0u);
+    EXPECT_EQ(ReadIndexOffsets(s.paths, 0, std::span<std::uint32_t>()), 0u);
+    fs::remove(s.paths.indexFile);
+    EXPECT_EQ(ReadIndexOffsets(s.paths, 0, out), 0u);
+}
+
+struct MissingCase {
+    const char* what;
+    bool questionFile;
+    std::optional<std::string> index; // nullopt: no index file
+    bool missing;
+};
+
+TEST(SubjectFilesMissing, IndexOrQuestionFileThatShouldBeThere) {
+    const std::string empty(4, '\0');
+    const MissingCase cases[] = {
+        {"both files", true, IndexBytes({0, 22}), false},
+        {"a new empty subject", true, empty, false},
+        {"empty, without its question file", false, empty, false},
+        {"no index", true, std::nullopt, true},
+        {"neither file", false, std::nullopt, true},
+        {"questions listed but no question file", false, IndexBytes({0, 22}), true},
+    };
+    for (const MissingCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        Subject s;
+        if (c.questionFile) WriteBytes(s.paths.questionFile, kQ0 + kQ1);
+        if (c.index) WriteBytes(s.paths.indexFile, *c.index);
+        EXPECT_EQ(SubjectFilesMissing(s.paths), c.missing);
+        // The repair leaves a subject that misses nothing.
+        ASSERT_TRUE(RebuildIndexFile(s.paths).has_value());
+        EXPECT_FALSE(SubjectFilesMissing(s.paths));
+    }
+}
+
 // ---- ReadQuestionBlock ----
 
 struct BlockCase {

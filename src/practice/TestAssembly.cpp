@@ -16,13 +16,16 @@ SubjectFilesAccess::SubjectFilesAccess(const Catalogue& catalogue) {
     for (int s = 0; s < catalogue.SubjectCount(); ++s) {
         paths_.push_back(PathsOf(catalogue, s));
         counts_.push_back(catalogue.subjects[static_cast<std::size_t>(s)].QuestionCount());
+        names_.push_back(catalogue.subjectNames[static_cast<std::size_t>(s)]);
     }
 }
 
 SubjectFilesAccess::SubjectFilesAccess(std::vector<SubjectPaths> paths,
-                                       std::vector<std::uint32_t> counts)
-    : paths_(std::move(paths)), counts_(std::move(counts)) {
+                                       std::vector<std::uint32_t> counts,
+                                       std::vector<std::string> names)
+    : paths_(std::move(paths)), counts_(std::move(counts)), names_(std::move(names)) {
     counts_.resize(paths_.size(), 0);
+    names_.resize(paths_.size());
 }
 
 bool SubjectFilesAccess::Known(int subject) const {
@@ -30,7 +33,11 @@ bool SubjectFilesAccess::Known(int subject) const {
 }
 
 std::uint32_t SubjectFilesAccess::QuestionCount(int subject) const {
-    return Known(subject) ? counts_[static_cast<std::size_t>(subject)] : 0;
+    // A catalogue count above the index's (a damaged catalogue, an older index put back) would
+    // name questions that do not exist.
+    if (!Known(subject)) return 0;
+    const auto s = static_cast<std::size_t>(subject);
+    return std::min(counts_[s], IndexCount(paths_[s]));
 }
 
 bool SubjectFilesAccess::IsAsked(int subject, std::uint32_t question) {
@@ -47,6 +54,20 @@ QuestionBlock SubjectFilesAccess::ReadBlock(int subject, std::uint32_t first,
     if (!Known(subject)) return {};
     return ReadQuestionBlock(paths_[static_cast<std::size_t>(subject)], first,
                              counts_[static_cast<std::size_t>(subject)], buffer);
+}
+
+std::size_t SubjectFilesAccess::ReadOffsets(int subject, std::uint32_t first,
+                                            std::span<std::uint32_t> out) {
+    return Known(subject) ? ReadIndexOffsets(paths_[static_cast<std::size_t>(subject)], first, out)
+                          : 0;
+}
+
+bool SubjectFilesAccess::Damaged(int subject) {
+    return Known(subject) && SubjectFilesMissing(paths_[static_cast<std::size_t>(subject)]);
+}
+
+std::string SubjectFilesAccess::Name(int subject) const {
+    return Known(subject) ? names_[static_cast<std::size_t>(subject)] : std::string();
 }
 
 std::uint32_t Mt19937Random::Below(std::uint32_t p) {
@@ -76,6 +97,13 @@ DrawCounts ComputeCounts(std::span<const int> rowCounts, bool forced, int target
         result.total += share;
     }
 
+    if (forced && target > result.total) {
+        // Raising, every row takes the step: whole rounds at once, so a huge target costs no
+        // more than a small one. The walk below adds the rest from the first row on.
+        const int rounds = (target - result.total) / static_cast<int>(result.perRow.size());
+        for (int& share : result.perRow) share += rounds;
+        result.total += rounds * static_cast<int>(result.perRow.size());
+    }
     if (forced && target >= 0 && result.total != target) {
         const int step = result.total < target ? +1 : -1;
         // A full round in which no row can take the step ends the walk (only possible when
@@ -174,39 +202,50 @@ void FoldLower(char* data, std::size_t size, const std::array<char, 256>& table)
     }
 }
 
-// First CR LF at or after `from` (position of the CR), or npos.
-std::size_t FindLineEnd(const char* data, std::size_t from, std::size_t size) {
-    while (from + 1 < size) {
-        const void* cr = std::memchr(data + from, '\r', size - from - 1);
-        if (!cr) return std::string::npos;
-        const std::size_t at = static_cast<std::size_t>(static_cast<const char*>(cr) - data);
-        if (data[at + 1] == '\n') return at;
-        from = at + 1;
-    }
-    return std::string::npos;
+bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
+
+// Where the statement of the question in [start, end) ends: its first CR or LF, or `end`.
+std::size_t StatementEnd(const char* data, std::size_t start, std::size_t end) {
+    const void* cr = std::memchr(data + start, '\r', end - start);
+    const std::size_t limit = cr ? static_cast<std::size_t>(static_cast<const char*>(cr) - data) : end;
+    const void* lf = std::memchr(data + start, '\n', limit - start);
+    return lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - data) : limit;
 }
 
-// First CR LF "=" at or after `from` (position of the CR), or npos.
-std::size_t FindKeyMarker(const char* data, std::size_t from, std::size_t size) {
-    std::size_t at = from + 2;
-    while (at < size) {
-        const void* eq = std::memchr(data + at, '=', size - at);
-        if (!eq) return std::string::npos;
-        at = static_cast<std::size_t>(static_cast<const char*>(eq) - data);
-        if (data[at - 1] == '\n' && data[at - 2] == '\r') return at - 2;
-        ++at;
-    }
-    return std::string::npos;
+// Where the searchable text of the whole question in [start, end) ends: at the line end before
+// its key line, which is its last line and begins with "=". An answer that begins with "="
+// ("=SUMA(A1:A3)") is not the last line, so it is searched. Without a key line, `end`.
+std::size_t AnswersEnd(const char* data, std::size_t start, std::size_t end) {
+    std::size_t textEnd = end;
+    while (textEnd > start && IsLineEnd(data[textEnd - 1])) --textEnd;
+    std::size_t lineStart = textEnd;
+    while (lineStart > start && !IsLineEnd(data[lineStart - 1])) --lineStart;
+    if (lineStart == start || lineStart == textEnd || data[lineStart] != '=') return end;
+    while (lineStart > start && IsLineEnd(data[lineStart - 1])) --lineStart;
+    return lineStart;
 }
 
-// Where the next question begins after a key marker (CR LF "=" at `marker`): past the key line
-// and the run of CR and LF bytes that follows it. npos when the block ends first.
-std::size_t NextQuestionStart(const char* data, std::size_t marker, std::size_t size) {
-    std::size_t at = marker + 3;
-    while (at < size && data[at] != '\r' && data[at] != '\n') ++at;
-    while (at < size && (data[at] == '\r' || data[at] == '\n')) ++at;
-    return at < size ? at : std::string::npos;
-}
+// The index offsets of one subject, read a chunk at a time as the scan moves forwards.
+class OffsetCursor {
+public:
+    OffsetCursor(SubjectAccess& bank, int subject) : bank_(bank), subject_(subject) {}
+    // The offset of question n, or nullopt when the index holds no such question.
+    std::optional<std::uint32_t> At(std::uint32_t n) {
+        if (n < base_ || n - base_ >= size_) {
+            base_ = n;
+            size_ = bank_.ReadOffsets(subject_, n, chunk_);
+            if (size_ == 0) return std::nullopt;
+        }
+        return chunk_[n - base_];
+    }
+
+private:
+    SubjectAccess& bank_;
+    int subject_;
+    std::array<std::uint32_t, 1024> chunk_{};
+    std::uint32_t base_ = 0;
+    std::size_t size_ = 0;
+};
 
 // Estimated frequency, per mille, of a byte in Spanish text (Windows-1252): blanks and common
 // lower-case letters are frequent, capitals, accented letters and signs are rare.
@@ -303,9 +342,15 @@ CandidatePool FilterByTopics(SubjectAccess& bank, int subject, const TopicOption
     std::unique_ptr<char[]> buffer(new char[blockCapacity]);
     std::vector<TopicSearch> searches;
     for (std::string& t : topics) searches.push_back({TopicFinder(std::move(t)), 0, false});
+    OffsetCursor offsets(bank, subject);
 
+    // Question n occupies the bytes from its index offset up to the next question's offset
+    // (the last one up to the end of the file); the text of a question never decides where
+    // another begins.
     std::uint32_t first = 0;
     while (first < count) {
+        const std::optional<std::uint32_t> blockOffset = offsets.At(first);
+        if (!blockOffset) break;
         const QuestionBlock block =
             bank.ReadBlock(subject, first, std::span<char>(buffer.get(), blockCapacity));
         if (block.bytes == 0 || block.questions == 0) break;
@@ -315,42 +360,49 @@ CandidatePool FilterByTopics(SubjectAccess& bank, int subject, const TopicOption
         if (!options.matchCase) FoldLower(buffer.get(), size, lower);
         for (TopicSearch& t : searches) t.valid = false;
 
-        std::uint32_t done = 0;
-        std::size_t start = 0;
-        while (done < block.questions) {
-            const std::size_t keyMarker = FindKeyMarker(data, start, size);
+        // Block-relative position of question n's first byte, `beyond` when it lies past the
+        // block or the index does not hold it.
+        const std::size_t beyond = atEnd ? size : size + 1;
+        const auto relative = [&](std::uint32_t n) -> std::size_t {
+            const std::optional<std::uint32_t> offset = n < count ? offsets.At(n) : std::nullopt;
+            if (!offset) return beyond;
+            if (*offset < *blockOffset) return 0;
+            return static_cast<std::size_t>(std::min<std::uint64_t>(*offset - *blockOffset, beyond));
+        };
+        const std::uint32_t last = count - first < block.questions ? count : first + block.questions;
+        std::uint32_t n = first;
+        for (std::size_t start = 0; n < last; ++n) {
+            if (start >= size) break;
+            // Offsets that do not increase (a damaged index) give empty questions.
+            std::size_t end = std::max(relative(n + 1), start);
             // A question cut by the block's end is searched again whole in the next block,
             // unless it is the block's first (it cannot fit any better).
-            if (keyMarker == std::string::npos && !atEnd && done > 0) break;
-            std::size_t end = keyMarker;
-            if (!options.includeAnswers) {
-                const std::size_t lineEnd = FindLineEnd(data, start, size);
-                end = std::min(end, lineEnd);
-            }
-            if (end == std::string::npos) end = size;
+            const bool cut = end > size;
+            if (cut && n > first) break;
+            if (cut) end = size;
+            const std::size_t searchEnd =
+                !options.includeAnswers ? StatementEnd(data, start, end)
+                : cut                   ? end
+                                        : AnswersEnd(data, start, end);
 
             bool matched = false;
             for (TopicSearch& s : searches) {
-                if (!s.valid || s.next < start) {
+                if (!s.valid || (s.next != std::string::npos && s.next < start)) {
                     // Occurrence search over the rest of the block: amortised, since the next
                     // occurrence is kept for the following questions.
                     s.next = s.finder.Find(data, start, size);
                     s.valid = true;
                 }
-                if (s.next != std::string::npos && s.next < end) {
+                if (s.next != std::string::npos && s.next < searchEnd) {
                     matched = true;
                     break;
                 }
             }
-            if (matched) pool.numbers.push_back(first + done);
-            ++done;
-            if (keyMarker == std::string::npos) break;
-            const std::size_t next = NextQuestionStart(data, keyMarker, size);
-            if (next == std::string::npos) break;
-            start = next;
+            if (matched) pool.numbers.push_back(n);
+            start = end;
         }
-        first += std::max<std::uint32_t>(done, 1);
-        if (atEnd && done >= block.questions) break;
+        if (atEnd || n == first) break;
+        first = n;
     }
     pool.size = static_cast<std::uint32_t>(pool.numbers.size());
     return pool;
@@ -437,6 +489,18 @@ AssemblyResult TooMany() {
                    "\nUn test no puede tener más de 200 preguntas...");
 }
 
+// "X" / "X" y "Y" / "X", "Y" y "Z", names given in Windows-1252.
+std::string QuotedList(const std::vector<std::string>& names) {
+    std::string list;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (i > 0) list += i + 1 == names.size() ? " y " : ", ";
+        list += '"';
+        list += Cp1252ToUtf8(names[i]);
+        list += '"';
+    }
+    return list;
+}
+
 AssemblyResult NothingSelected() {
     return Failure(AssemblyStatus::NothingSelected, AssemblyMessageKind::Warning,
                    "\nNo has seleccionado preguntas de ninguna materia...");
@@ -456,6 +520,18 @@ std::optional<int> ParseWholeNumber(std::string_view text) {
     return value;
 }
 
+std::string DamagedSubjectsMessage(const std::vector<std::string>& names, bool leftOut) {
+    const bool one = names.size() == 1;
+    std::string text = one ? "\nLa materia " + QuotedList(names) +
+                                 " está dañada: falta su archivo de preguntas o su índice."
+                           : "\nLas materias " + QuotedList(names) +
+                                 " están dañadas: les falta su archivo de preguntas o su índice.";
+    text += one ? "\nUsa \"Detectar y reparar errores\" para repararla."
+                : "\nUsa \"Detectar y reparar errores\" para repararlas.";
+    if (leftOut) text += one ? "\nEl test se hará sin ella." : "\nEl test se hará sin ellas.";
+    return text;
+}
+
 std::string FewerCandidatesQuestion(int candidateCount) {
     const std::string n = std::to_string(candidateCount);
     return "\nSólo hay " + n + " preguntas que cumplan los requisitos\n¿Deseas hacer el test de estas " +
@@ -473,58 +549,90 @@ AssemblyResult AssembleTest(const TestOptions& options, SubjectAccess& bank, Ran
                             const ConfirmFewer& confirmFewer, TestPlan& plan) {
     std::vector<CandidatePool> pools;
     std::vector<DrawSource> sources;
+    std::string notice; // damaged subjects left out of a general test
+    const auto fail = [&notice](AssemblyResult r) {
+        r.notice = notice;
+        return r;
+    };
 
     if (options.specific) {
-        if (options.specificSubject < 0)
+        const int subject = options.specificSubject;
+        if (subject < 0)
             return Failure(AssemblyStatus::NoSubjectChosen, AssemblyMessageKind::Warning,
                            "\nElige en la lista de materias disponibles la materia del test...");
         const std::optional<int> requested = ParseWholeNumber(options.numPreguntas);
         if (!requested) return NotANumber(options.numPreguntas);
-        if (*requested > kMaxTestQuestions) return TooMany();
-        pools.push_back(FilterByTopics(bank, options.specificSubject, options.topics));
+        if (bank.Damaged(subject))
+            return Failure(AssemblyStatus::SubjectDamaged, AssemblyMessageKind::Error,
+                           DamagedSubjectsMessage({bank.Name(subject)}, false));
+        pools.push_back(FilterByTopics(bank, subject, options.topics));
         const int candidates = static_cast<int>(pools.back().size);
         if (candidates == 0)
             return Failure(AssemblyStatus::NoMatchingQuestion, AssemblyMessageKind::Error,
                            "\nNo se ha encontrado ninguna pregunta que cumpla los requisitos...");
-        int total = *requested;
-        if (candidates < *requested) {
-            if (!confirmFewer || !confirmFewer(FewerCandidatesQuestion(candidates), candidates))
-                return Failure(AssemblyStatus::Declined, AssemblyMessageKind::None, {});
-            total = candidates;
-        }
+        // The limit applies to what the test would hold: the candidates when they are fewer
+        // than asked for. A test above it is refused before any question about it.
+        const int total = std::min(*requested, candidates);
+        if (total > kMaxTestQuestions) return TooMany();
+        if (total < *requested &&
+            (!confirmFewer || !confirmFewer(FewerCandidatesQuestion(candidates), candidates)))
+            return Failure(AssemblyStatus::Declined, AssemblyMessageKind::None, {});
         if (total == 0) return NothingSelected();
-        sources.push_back({options.specificSubject, &pools.back(), total});
+        sources.push_back({subject, &pools.back(), total});
     } else {
         int target = 0;
         if (options.forceNumber) {
             const std::optional<int> forced = ParseWholeNumber(options.numPreguntas);
             if (!forced) return NotANumber(options.numPreguntas);
             target = *forced;
-            if (target > kMaxTestQuestions) return TooMany();
+        }
+        // A subject whose files are missing is left out; a forced total is shared among the
+        // others.
+        std::vector<ExamRow> rows;
+        std::vector<int> damaged;
+        for (const ExamRow& row : options.rows) {
+            if (!bank.Damaged(row.subject)) {
+                rows.push_back(row);
+            } else if (std::find(damaged.begin(), damaged.end(), row.subject) == damaged.end()) {
+                damaged.push_back(row.subject);
+            }
+        }
+        if (!damaged.empty()) {
+            std::vector<std::string> names;
+            for (int s : damaged) names.push_back(bank.Name(s));
+            if (rows.empty())
+                return Failure(AssemblyStatus::SubjectDamaged, AssemblyMessageKind::Error,
+                               DamagedSubjectsMessage(names, false));
+            notice = DamagedSubjectsMessage(names, true);
         }
         std::vector<int> rowCounts;
-        for (const ExamRow& row : options.rows) rowCounts.push_back(row.count);
+        for (const ExamRow& row : rows) rowCounts.push_back(row.count);
         const DrawCounts counts = ComputeCounts(rowCounts, options.forceNumber, target);
-        if (counts.total == 0) return NothingSelected();
-        if (counts.total > kMaxTestQuestions) return TooMany();
-        pools.reserve(options.rows.size());
-        for (std::size_t i = 0; i < options.rows.size(); ++i) {
+        if (counts.total == 0) return fail(NothingSelected());
+        pools.reserve(rows.size());
+        // Only questions a subject can give count towards the limit: one without questions
+        // gives none.
+        long long drawable = 0;
+        for (std::size_t i = 0; i < rows.size(); ++i) {
             CandidatePool pool;
-            pool.size = bank.QuestionCount(options.rows[i].subject);
+            pool.size = bank.QuestionCount(rows[i].subject);
+            if (pool.size > 0) drawable += counts.perRow[i];
             pools.push_back(pool);
-            sources.push_back({options.rows[i].subject, &pools.back(), counts.perRow[i]});
+            sources.push_back({rows[i].subject, &pools.back(), counts.perRow[i]});
         }
+        if (drawable > kMaxTestQuestions) return fail(TooMany());
     }
 
     TestPlan drawn = plan;
     DrawQuestions(sources, options.noRepeat, bank, random, drawn);
     if (drawn.length == 0)
-        return Failure(AssemblyStatus::EmptySubjects, AssemblyMessageKind::Warning,
-                       "\nLas materias elegidas no tienen ninguna pregunta...");
+        return fail(Failure(AssemblyStatus::EmptySubjects, AssemblyMessageKind::Warning,
+                            "\nLas materias elegidas no tienen ninguna pregunta..."));
     OrderQuestions(options.specific || options.grouping, random, drawn);
     plan = drawn;
     AssemblyResult ok;
     ok.totalQuestions = drawn.length;
+    ok.notice = notice;
     return ok;
 }
 

@@ -33,12 +33,20 @@ inline constexpr std::size_t kTopicBlockCapacity = 256 * 1024;
 class SubjectAccess {
 public:
     virtual ~SubjectAccess() = default;
-    // The subject's questionCount as the catalogue holds it (0 for an unknown subject).
+    // The number of questions the subject really holds: its questionCount in the catalogue,
+    // bounded by the entries its index holds (0 for an unknown subject).
     virtual std::uint32_t QuestionCount(int subject) const = 0;
     virtual bool IsAsked(int subject, std::uint32_t question) = 0;
     virtual void ClearAsked(int subject) = 0;
     // ReadQuestionBlock of the subject's files (bytes from question `first` on).
     virtual QuestionBlock ReadBlock(int subject, std::uint32_t first, std::span<char> buffer) = 0;
+    // Index offsets (flag cleared) of questions first, first+1, ...: how many were read.
+    virtual std::size_t ReadOffsets(int subject, std::uint32_t first,
+                                    std::span<std::uint32_t> out) = 0;
+    // A subject whose question file or index is missing (see SubjectFilesMissing).
+    virtual bool Damaged(int /*subject*/) { return false; }
+    // The subject's name (Windows-1252), for messages.
+    virtual std::string Name(int /*subject*/) const { return {}; }
 };
 
 // SubjectAccess over the real subject files.
@@ -46,18 +54,24 @@ class SubjectFilesAccess : public SubjectAccess {
 public:
     // Counts from the catalogue's records, paths through PathsOf. The catalogue must outlive us.
     explicit SubjectFilesAccess(const Catalogue& catalogue);
-    // Explicit subjects: subject k has paths[k] and counts[k].
-    SubjectFilesAccess(std::vector<SubjectPaths> paths, std::vector<std::uint32_t> counts);
+    // Explicit subjects: subject k has paths[k], counts[k] and names[k].
+    SubjectFilesAccess(std::vector<SubjectPaths> paths, std::vector<std::uint32_t> counts,
+                       std::vector<std::string> names = {});
 
     std::uint32_t QuestionCount(int subject) const override;
     bool IsAsked(int subject, std::uint32_t question) override;
     void ClearAsked(int subject) override;
     QuestionBlock ReadBlock(int subject, std::uint32_t first, std::span<char> buffer) override;
+    std::size_t ReadOffsets(int subject, std::uint32_t first,
+                            std::span<std::uint32_t> out) override;
+    bool Damaged(int subject) override;
+    std::string Name(int subject) const override;
 
 private:
     bool Known(int subject) const;
     std::vector<SubjectPaths> paths_;
     std::vector<std::uint32_t> counts_;
+    std::vector<std::string> names_;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -149,8 +163,9 @@ struct CandidatePool {
 };
 
 // The questions of `subject` that contain one of the topics. Without the option, or with a
-// topic text that leaves no topic, the pool is every question. With includeAnswers off only the
-// statement line is searched; with it on the statement and the answers, never the key line.
+// topic text that leaves no topic, the pool is every question. Question n spans the bytes from
+// its index offset to the next question's. With includeAnswers off only its statement line is
+// searched; with it on the statement and the answers, never the key line (its last line).
 // Without matchCase, topics and text are compared folded to lower case (Windows-1252 letters).
 CandidatePool FilterByTopics(SubjectAccess& bank, int subject, const TopicOptions& options,
                              std::size_t blockCapacity = kTopicBlockCapacity);
@@ -182,9 +197,10 @@ enum class AssemblyStatus {
     NoMatchingQuestion,   // "\nNo se ha encontrado ninguna pregunta que cumpla los requisitos..."
     Declined,             // the user said No or Cancel: no further message
     NotANumber,           // NumPreguntas holds no whole number
-    TooManyQuestions,     // more than 200 questions asked for
+    TooManyQuestions,     // the test would hold more than 200 questions
     NoSubjectChosen,      // specific test without a chosen subject
     EmptySubjects,        // the chosen subjects hold no question at all
+    SubjectDamaged,       // the specific subject, or every general one, misses a file
 };
 
 enum class AssemblyMessageKind { None, Warning, Error };
@@ -193,6 +209,9 @@ struct AssemblyResult {
     AssemblyStatus status = AssemblyStatus::Ok;
     AssemblyMessageKind kind = AssemblyMessageKind::None; // how to show `message` (OK button)
     std::string message;                  // UTF-8; empty when nothing is to be shown
+    // Shown (warning, OK) before anything else whatever the outcome, when not empty: the
+    // damaged subjects that a general test leaves out. UTF-8.
+    std::string notice;
     int totalQuestions = 0;               // valid when ok()
     bool ok() const { return status == AssemblyStatus::Ok; }
 };
@@ -203,6 +222,10 @@ using ConfirmFewer = std::function<bool(const std::string& text, int candidateCo
 
 // "\nSólo hay N preguntas que cumplan los requisitos\n¿Deseas hacer el test de estas N preguntas?"
 std::string FewerCandidatesQuestion(int candidateCount);
+
+// Names the damaged subjects (Windows-1252 names) and how to mend them; `leftOut` adds that
+// the test goes on without them.
+std::string DamagedSubjectsMessage(const std::vector<std::string>& names, bool leftOut);
 
 // StartTest's first check: a general test whose exam type includes no subject.
 AssemblyResult CheckStartTest(const TestOptions& options);

@@ -48,6 +48,10 @@ public:
         ADD_FAILURE() << "the topic scan was not expected here";
         return {};
     }
+    std::size_t ReadOffsets(int, std::uint32_t, std::span<std::uint32_t>) override {
+        ADD_FAILURE() << "the topic scan was not expected here";
+        return 0;
+    }
     void Flag(int subject, std::uint32_t q) { flags_[static_cast<std::size_t>(subject)][q] = true; }
     bool Flagged(int subject, std::uint32_t q) const {
         return flags_[static_cast<std::size_t>(subject)][q];
@@ -103,6 +107,21 @@ SubjectPaths WriteSubject(const TempDir& dir, const std::string& name,
     return paths;
 }
 
+TestOptions General(std::vector<ExamRow> rows, bool forced = false, std::string num = "20") {
+    TestOptions o;
+    o.rows = std::move(rows);
+    o.forceNumber = forced;
+    o.numPreguntas = std::move(num);
+    return o;
+}
+
+ConfirmFewer NoQuestionExpected() {
+    return [](const std::string& text, int) {
+        ADD_FAILURE() << "unexpected question: " << text;
+        return false;
+    };
+}
+
 std::vector<std::uint32_t> Numbers(const CandidatePool& pool) {
     EXPECT_FALSE(pool.everyQuestion);
     return pool.numbers;
@@ -144,7 +163,10 @@ INSTANTIATE_TEST_SUITE_P(
         // Forced to exactly the rows' sum: unchanged.
         CountsCase{{7, 13}, true, 20, {7, 13}},
         // Forced to 0: nothing.
-        CountsCase{{4, 4}, true, 0, {0, 0}}));
+        CountsCase{{4, 4}, true, 0, {0, 0}},
+        // The largest number NumPreguntas can hold, over rows that add up to 0.
+        CountsCase{{0, 0, 0}, true, 999999999, {333333333, 333333333, 333333333}},
+        CountsCase{{0, 0}, true, 999999999, {500000000, 499999999}}));
 
 TEST(ComputeCounts, NoRowsNeverLoops) {
     const DrawCounts counts = ComputeCounts({}, true, 5);
@@ -290,6 +312,78 @@ TEST(FilterByTopics, SubjectLargerThanTheOldPoolTakesPartInFull) {
     EXPECT_THAT(Numbers(FilterByTopics(bank, 0, {true, "raro", false, false})), ElementsAre(10, 4999));
 }
 
+// Question boundaries come from the index, whatever the text holds: an answer that begins
+// with "=" is an answer, and records whose lines end with LF alone keep their numbers.
+struct BoundaryCase {
+    std::string name;
+    std::vector<std::string> records;
+    std::string topics;
+    bool includeAnswers;
+    std::vector<std::uint32_t> expected;
+};
+
+void PrintTo(const BoundaryCase& c, std::ostream* os) { *os << c.name; }
+
+std::string LfRecord(const std::string& question, const std::vector<std::string>& answers,
+                     char key) {
+    std::string r = question + "\n";
+    for (const std::string& a : answers) r += a + "\n";
+    return r + "=" + key + "\n\n";
+}
+
+std::vector<std::string> SpreadsheetRecords() {
+    return {Record("Hoja de c\xE1lculo", {"=SUMA(A1:A3)", "=PROMEDIO(A1:A3)", "c", "d"}, 'a'),
+            Record("Otra", {"uno", "dos", "=MAX(B1:B2)", "cuatro"}, 'b'),
+            Record("La corona", {"a", "b", "c", "d"}, 'c'),
+            Record("Final", {"a", "b", "c", "la corona"}, 'd')};
+}
+
+std::vector<std::string> LfRecords() {
+    std::vector<std::string> records;
+    for (int i = 0; i < 50; ++i)
+        records.push_back(LfRecord("Pregunta " + std::to_string(i) + (i == 40 ? " corona" : ""),
+                                   {"a", "b", i == 45 ? "la corona" : "c", "d"}, 'c'));
+    return records;
+}
+
+class TopicBoundaryTest : public ::testing::TestWithParam<BoundaryCase> {};
+
+TEST_P(TopicBoundaryTest, QuestionsAreNumberedByTheIndex) {
+    const BoundaryCase& c = GetParam();
+    TempDir dir;
+    SubjectFilesAccess bank({WriteSubject(dir, "s", c.records)},
+                            {static_cast<std::uint32_t>(c.records.size())});
+    for (std::size_t capacity : std::vector<std::size_t>{64, 100, 4096, kTopicBlockCapacity}) {
+        SCOPED_TRACE(capacity);
+        EXPECT_THAT(Numbers(FilterByTopics(bank, 0, {true, c.topics, c.includeAnswers, false}, capacity)),
+                    ElementsAreArray(c.expected));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, TopicBoundaryTest,
+    ::testing::Values(
+        BoundaryCase{"EqualsAnswersStatementOnly", SpreadsheetRecords(), "corona", false, {2}},
+        BoundaryCase{"EqualsAnswersWithAnswers", SpreadsheetRecords(), "corona", true, {2, 3}},
+        // Answers that begin with "=" are searched, the key line is not.
+        BoundaryCase{"EqualsAnswerIsSearched", SpreadsheetRecords(), "=max, promedio", true, {0, 1}},
+        BoundaryCase{"KeyLineAfterEqualsAnswers", SpreadsheetRecords(), "=b", true, {}},
+        BoundaryCase{"LfOnlyStatementOnly", LfRecords(), "corona", false, {40}},
+        BoundaryCase{"LfOnlyWithAnswers", LfRecords(), "corona", true, {40, 45}},
+        BoundaryCase{"LfOnlyKeyLineNeverSearched", LfRecords(), "=c", true, {}}),
+    [](const ::testing::TestParamInfo<BoundaryCase>& info) { return info.param.name; });
+
+TEST(FilterByTopics, QuestionsBeyondTheIndexAreNeverCandidates) {
+    TempDir dir;
+    std::vector<std::string> records;
+    for (int i = 0; i < 6; ++i) records.push_back(Record("tema " + std::to_string(i), {"a", "b", "c", "d"}, 'a'));
+    // The catalogue names 5000 questions; the index holds 6.
+    SubjectFilesAccess bank({WriteSubject(dir, "s", records)}, {5000});
+    EXPECT_EQ(bank.QuestionCount(0), 6u);
+    EXPECT_THAT(Numbers(FilterByTopics(bank, 0, {true, "tema", false, false})),
+                ElementsAre(0, 1, 2, 3, 4, 5));
+}
+
 // ---------------------------------------------------------------------------------------------
 // DrawQuestions
 
@@ -396,6 +490,79 @@ TEST(DrawQuestions, QuestionNumbersBeyond4096AreDrawn) {
     EXPECT_THAT(Questions(plan, 0, 2), ElementsAre(5999, 4100));
 }
 
+// Counts the flag lookups that reach the subject files.
+class CountingFilesAccess : public SubjectFilesAccess {
+public:
+    using SubjectFilesAccess::SubjectFilesAccess;
+    bool IsAsked(int subject, std::uint32_t question) override {
+        ++lookups;
+        return SubjectFilesAccess::IsAsked(subject, question);
+    }
+    int lookups = 0;
+};
+
+struct BogusCountCase {
+    std::string name;
+    bool noRepeat;
+    int flagged; // questions 0 .. flagged-1 of the 10 carry the asked flag
+};
+
+void PrintTo(const BogusCountCase& c, std::ostream* os) { *os << c.name; }
+
+class BogusCatalogueCountTest : public ::testing::TestWithParam<BogusCountCase> {};
+
+TEST_P(BogusCatalogueCountTest, DrawsOnlyQuestionsTheIndexHolds) {
+    // The catalogue says 100000 questions (a damaged catalogue, an older index put back); the
+    // index holds 10.
+    const BogusCountCase& c = GetParam();
+    TempDir dir;
+    std::vector<std::string> records;
+    for (int i = 0; i < 10; ++i) records.push_back(Record("P" + std::to_string(i), {"a", "b", "c", "d"}, 'a'));
+    const SubjectPaths paths = WriteSubject(dir, "s", records);
+    for (int q = 0; q < c.flagged; ++q) MarkAsked(paths, static_cast<std::uint32_t>(q));
+    CountingFilesAccess bank({paths}, {100000});
+    TestOptions options = General({{0, 8}});
+    options.noRepeat = c.noRepeat;
+    for (std::uint32_t seed = 1; seed <= 5; ++seed) {
+        Mt19937Random random(seed);
+        TestPlan plan;
+        ASSERT_TRUE(AssembleTest(options, bank, random, NoQuestionExpected(), plan).ok());
+        ASSERT_EQ(plan.length, 8);
+        std::set<std::int32_t> drawn;
+        for (int i = 0; i < 8; ++i) drawn.insert(plan.drawn[static_cast<std::size_t>(i)].questionNumber);
+        EXPECT_EQ(drawn.size(), 8u);
+        EXPECT_LT(*drawn.rbegin(), 10);
+        EXPECT_GE(*drawn.begin(), 0);
+        // Unflagged questions were there to take: the flagged ones are avoided.
+        if (c.noRepeat && c.flagged <= 2) {
+            EXPECT_GE(*drawn.begin(), c.flagged);
+        }
+    }
+    // The lookups depend on the questions that exist, not on the catalogue's count.
+    EXPECT_LT(bank.lookups, 5 * 200);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BogusCatalogueCountTest,
+    ::testing::Values(BogusCountCase{"WithoutNoRepeat", false, 0},
+                      BogusCountCase{"NoRepeatNothingFlagged", true, 0},
+                      BogusCountCase{"NoRepeatTwoFlagged", true, 2},
+                      // Every question flagged: the flags are cleared and drawing goes on among
+                      // the 10 that exist.
+                      BogusCountCase{"NoRepeatAllFlagged", true, 10}),
+    [](const ::testing::TestParamInfo<BogusCountCase>& info) { return info.param.name; });
+
+TEST(SubjectFilesAccess, QuestionCountIsBoundedByTheIndex) {
+    TempDir dir;
+    const SubjectPaths paths = WriteSubject(dir, "s", {Record("P", {"a", "b", "c", "d"}, 'a'),
+                                                       Record("Q", {"a", "b", "c", "d"}, 'b')});
+    SubjectFilesAccess bank({paths, paths, {dir / "x.txt", dir / "x.bin"}}, {1, 7, 3});
+    EXPECT_EQ(bank.QuestionCount(0), 1u); // the catalogue's count when lower
+    EXPECT_EQ(bank.QuestionCount(1), 2u); // the index's when lower
+    EXPECT_EQ(bank.QuestionCount(2), 0u); // no index
+    EXPECT_EQ(bank.QuestionCount(3), 0u); // unknown subject
+}
+
 // ---------------------------------------------------------------------------------------------
 // OrderQuestions
 
@@ -418,13 +585,6 @@ TEST(OrderQuestions, DrawingOrderOrRandomPermutation) {
 
 // ---------------------------------------------------------------------------------------------
 // AssembleTest
-
-ConfirmFewer NoQuestionExpected() {
-    return [](const std::string& text, int) {
-        ADD_FAILURE() << "unexpected question: " << text;
-        return false;
-    };
-}
 
 std::map<int, int> PerSubject(const TestPlan& plan) {
     std::map<int, int> m;
@@ -473,14 +633,6 @@ struct RefusalCase {
     AssemblyMessageKind kind;
     std::string message;
 };
-
-TestOptions General(std::vector<ExamRow> rows, bool forced = false, std::string num = "20") {
-    TestOptions o;
-    o.rows = std::move(rows);
-    o.forceNumber = forced;
-    o.numPreguntas = std::move(num);
-    return o;
-}
 
 class AssemblyRefusalTest : public ::testing::TestWithParam<RefusalCase> {};
 
@@ -631,6 +783,173 @@ TEST_F(SpecificTest, NoMatchIsAnError) {
     const AssemblyResult result = AssembleTest(options_, *bank_, random, NoQuestionExpected(), plan);
     EXPECT_EQ(result.status, AssemblyStatus::NoMatchingQuestion);
     EXPECT_EQ(result.kind, AssemblyMessageKind::Error);
+}
+
+// The 200 limit applies to what the test would hold, counted after the candidates: a subject
+// of 300 questions of which `matching` hold the topic.
+struct LimitCase {
+    std::string name;
+    int matching;
+    std::string requested;
+    AssemblyStatus status;
+    int asked;  // the N of "Sólo hay N preguntas...", 0 when nothing is asked
+    int length; // questions of the test when it is assembled
+};
+
+void PrintTo(const LimitCase& c, std::ostream* os) { *os << c.name; }
+
+class SpecificLimitTest : public ::testing::TestWithParam<LimitCase> {};
+
+TEST_P(SpecificLimitTest, RefusesOnlyATestAbove200) {
+    const LimitCase& c = GetParam();
+    TempDir dir;
+    std::vector<std::string> records;
+    for (int i = 0; i < 300; ++i)
+        records.push_back(Record(i < c.matching ? "La corona" : "Otra cosa", {"a", "b", "c", "d"}, 'a'));
+    SubjectFilesAccess bank({WriteSubject(dir, "s", records)}, {300});
+    TestOptions options;
+    options.specific = true;
+    options.specificSubject = 0;
+    options.numPreguntas = c.requested;
+    options.topics = {true, "corona", false, false};
+    std::vector<int> asked;
+    Mt19937Random random(3);
+    TestPlan plan;
+    const AssemblyResult result = AssembleTest(
+        options, bank, random,
+        [&](const std::string& text, int n) {
+            EXPECT_EQ(text, FewerCandidatesQuestion(n));
+            asked.push_back(n);
+            return true;
+        },
+        plan);
+    EXPECT_EQ(result.status, c.status);
+    EXPECT_EQ(asked, c.asked ? std::vector<int>{c.asked} : std::vector<int>{});
+    EXPECT_EQ(plan.length, c.length);
+    switch (c.status) {
+    case AssemblyStatus::TooManyQuestions:
+        EXPECT_EQ(result.message, "\nUn test no puede tener más de 200 preguntas...");
+        break;
+    case AssemblyStatus::NoMatchingQuestion:
+        EXPECT_EQ(result.message, "\nNo se ha encontrado ninguna pregunta que cumpla los requisitos...");
+        break;
+    default:
+        EXPECT_TRUE(result.message.empty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SpecificLimitTest,
+    ::testing::Values(
+        LimitCase{"SevenOf250", 7, "250", AssemblyStatus::Ok, 7, 7},
+        LimitCase{"NoneOf250", 0, "250", AssemblyStatus::NoMatchingQuestion, 0, 0},
+        LimitCase{"OneFiftyOf999", 150, "999", AssemblyStatus::Ok, 150, 150},
+        LimitCase{"ExactlyTheLimit", 300, "200", AssemblyStatus::Ok, 0, 200},
+        // Above the limit either way: refused before anything is asked.
+        LimitCase{"TwoTwentyOf250", 220, "250", AssemblyStatus::TooManyQuestions, 0, 0},
+        LimitCase{"ThreeHundredOf250", 300, "250", AssemblyStatus::TooManyQuestions, 0, 0}),
+    [](const ::testing::TestParamInfo<LimitCase>& info) { return info.param.name; });
+
+TEST(AssembleTest, ForcedAbove200CountsOnlyWhatTheSubjectsCanGive) {
+    // 300 forced over an empty subject and one of 30: the empty one gives none of its 150.
+    FakeBank bank({0, 30});
+    Mt19937Random random(2);
+    TestPlan plan;
+    const AssemblyResult result = AssembleTest(General({{0, 5}, {1, 5}}, true, "300"), bank, random,
+                                               NoQuestionExpected(), plan);
+    ASSERT_TRUE(result.ok()) << result.message;
+    EXPECT_EQ(result.totalQuestions, 150);
+    EXPECT_EQ(PerSubject(plan), (std::map<int, int>{{1, 150}}));
+}
+
+// Subjects whose files are missing: 0 "Constitución" has lost its index, 1 "Historia" is whole,
+// 2 "Vacía" is new and empty (index of count 0, no question file), 3 "Geografía" has lost its
+// question file while its index lists 5 questions.
+class DamagedSubjectTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::vector<std::string> records;
+        for (int i = 0; i < 10; ++i) records.push_back(Record("P" + std::to_string(i), {"a", "b", "c", "d"}, 'a'));
+        paths_ = {WriteSubject(dir_, "constitucion", records), WriteSubject(dir_, "historia", records),
+                  {dir_ / "vacia.txt", dir_ / "vacia.bin"}, WriteSubject(dir_, "geografia", records)};
+        std::filesystem::remove(paths_[0].indexFile);
+        WriteBytes(paths_[2].indexFile, std::string(4, '\0'));
+        std::filesystem::remove(paths_[3].questionFile);
+        bank_ = std::make_unique<SubjectFilesAccess>(
+            paths_, std::vector<std::uint32_t>{10, 10, 0, 5},
+            std::vector<std::string>{"Constituci\xF3n", "Historia", "Vac\xED" "a", "Geograf\xED" "a"});
+    }
+    AssemblyResult Assemble(const TestOptions& options) {
+        Mt19937Random random(8);
+        return AssembleTest(options, *bank_, random, NoQuestionExpected(), plan_);
+    }
+    TestOptions Specific(int subject) {
+        TestOptions o;
+        o.specific = true;
+        o.specificSubject = subject;
+        o.numPreguntas = "5";
+        return o;
+    }
+    TempDir dir_;
+    std::vector<SubjectPaths> paths_;
+    std::unique_ptr<SubjectFilesAccess> bank_;
+    TestPlan plan_;
+};
+
+const char kConstitucionDamaged[] =
+    "\nLa materia \"Constitución\" está dañada: falta su archivo de preguntas o su índice."
+    "\nUsa \"Detectar y reparar errores\" para repararla.";
+const char kBothDamaged[] =
+    "\nLas materias \"Constitución\" y \"Geografía\" están dañadas: les falta su archivo de "
+    "preguntas o su índice.\nUsa \"Detectar y reparar errores\" para repararlas.";
+
+TEST_F(DamagedSubjectTest, GeneralTestLeavesADamagedSubjectOutAndSaysSo) {
+    const AssemblyResult result = Assemble(General({{0, 5}, {1, 3}}, true, "10"));
+    ASSERT_TRUE(result.ok()) << result.message;
+    EXPECT_EQ(result.notice, std::string(kConstitucionDamaged) + "\nEl test se hará sin ella.");
+    // The forced total is shared among the subjects that are left.
+    EXPECT_EQ(result.totalQuestions, 10);
+    EXPECT_EQ(PerSubject(plan_), (std::map<int, int>{{1, 10}}));
+}
+
+TEST_F(DamagedSubjectTest, EverySubjectDamagedIsNamedOnce) {
+    const AssemblyResult result = Assemble(General({{0, 5}, {3, 2}, {1, 4}, {0, 1}}));
+    ASSERT_TRUE(result.ok()) << result.message;
+    EXPECT_EQ(result.notice, std::string(kBothDamaged) + "\nEl test se hará sin ellas.");
+    EXPECT_EQ(PerSubject(plan_), (std::map<int, int>{{1, 4}}));
+}
+
+TEST_F(DamagedSubjectTest, NothingLeftIsAnErrorAndKeepsThePlan) {
+    plan_.length = 1;
+    plan_.drawn[0] = {1, 7};
+    AssemblyResult result = Assemble(General({{0, 5}, {3, 2}}));
+    EXPECT_EQ(result.status, AssemblyStatus::SubjectDamaged);
+    EXPECT_EQ(result.kind, AssemblyMessageKind::Error);
+    EXPECT_EQ(result.message, kBothDamaged);
+    EXPECT_TRUE(result.notice.empty());
+
+    result = Assemble(Specific(0));
+    EXPECT_EQ(result.status, AssemblyStatus::SubjectDamaged);
+    EXPECT_EQ(result.kind, AssemblyMessageKind::Error);
+    EXPECT_EQ(result.message, kConstitucionDamaged);
+    EXPECT_EQ(plan_.length, 1);
+    EXPECT_EQ(plan_.drawn[0].questionNumber, 7);
+}
+
+TEST_F(DamagedSubjectTest, AnEmptySubjectIsNotDamaged) {
+    const AssemblyResult result = Assemble(Specific(2));
+    EXPECT_EQ(result.status, AssemblyStatus::NoMatchingQuestion);
+    EXPECT_TRUE(result.notice.empty());
+}
+
+TEST_F(DamagedSubjectTest, TheRepairMendsTheSubject) {
+    // The lost index is rebuilt; the subject whose question file is lost becomes empty.
+    ASSERT_EQ(RebuildIndexFile(paths_[0]), 10u);
+    ASSERT_EQ(RebuildIndexFile(paths_[3]), 0u);
+    const AssemblyResult result = Assemble(General({{0, 2}, {3, 2}, {1, 3}}));
+    ASSERT_TRUE(result.ok()) << result.message;
+    EXPECT_TRUE(result.notice.empty());
+    EXPECT_EQ(PerSubject(plan_), (std::map<int, int>{{0, 2}, {1, 3}}));
 }
 
 TEST(ParseWholeNumber, DigitsOnly) {

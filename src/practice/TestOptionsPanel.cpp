@@ -268,6 +268,8 @@ bool TestOptionsPanel::AssembleTest() {
         const BusyCursor busy;
         result = vexamo::AssembleTest(options, bank, random, confirmFewer, testWindow_.Plan());
     }
+    if (!result.notice.empty())
+        dialogs.Message(this, vexamo::MessageKind::Warning, QString::fromUtf8(result.notice), Ok);
     if (!result.ok()) {
         if (!result.message.empty()) {
             const bool error = result.kind == AssemblyMessageKind::Error;

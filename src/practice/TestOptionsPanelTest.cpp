@@ -9,6 +9,7 @@
 #include <QTableWidget>
 
 #include <algorithm>
+#include <filesystem>
 
 namespace vexamo::testing {
 namespace {
@@ -246,6 +247,38 @@ TEST_F(TestOptionsPanelTest, GeneralTestRunsTheExamRowsWithTheTimeLimit) {
     options.StartTest();
     EXPECT_TRUE(session.dialogs.Messages().empty());
     EXPECT_FALSE(test.window.ClockRunning());
+}
+
+TEST_F(TestOptionsPanelTest, DamagedSubjectIsNamedAndLeftOutOfTheTest) {
+    Include(historia, 4);
+    Include(ciencias, 2);
+    ShowLists();
+    std::filesystem::remove(session.catalogue.QuestionFile(ciencias));
+    ExpectTestWindow([&](TFormPregunta& window) {
+        // The notice came first, then the test of what is left.
+        EXPECT_EQ(session.dialogs.Messages().size(), 1u);
+        ASSERT_EQ(window.Length(), 4);
+        for (int p = 0; p < 4; ++p) EXPECT_EQ(window.Plan().AtPosition(p).subjectNumber, historia);
+    });
+    options.StartTest();
+    ASSERT_EQ(session.dialogs.Messages().size(), 1u);
+    EXPECT_EQ(session.dialogs.Messages()[0].kind, MessageKind::Warning);
+    EXPECT_EQ(session.dialogs.LastMessage(),
+              QStringLiteral("\nLa materia \"Ciencias\" está dañada: falta su archivo de preguntas "
+                             "o su índice.\nUsa \"Detectar y reparar errores\" para repararla."
+                             "\nEl test se hará sin ella."));
+}
+
+TEST_F(TestOptionsPanelTest, SpecificTestOfADamagedSubjectIsAnError) {
+    ShowLists();
+    std::filesystem::remove(session.catalogue.IndexFile(historia));
+    ChooseSpecific(historia);
+    options.StartTest();
+    ASSERT_EQ(session.dialogs.Messages().size(), 1u);
+    EXPECT_EQ(session.dialogs.Messages()[0].kind, MessageKind::Error);
+    EXPECT_EQ(session.dialogs.LastMessage(),
+              QStringLiteral("\nLa materia \"Historia\" está dañada: falta su archivo de preguntas "
+                             "o su índice.\nUsa \"Detectar y reparar errores\" para repararla."));
 }
 
 TEST_F(TestOptionsPanelTest, ForcedNumberScalesTheGeneralTest) {
