@@ -129,7 +129,8 @@ TEST_P(RebuildKeepsHighlightTest, HighlightedSubjectStaysSelected) {
     Click(Out(), 1); // Cine
     GetParam().rebuild(*panel, session);
     ExpectHighlightIsSelectedSubject("Cine");
-    EXPECT_EQ(MenuDeleteNames(), QString::fromUtf8("\n¿Eliminar completamente la materia \"Cine\"?"));
+    EXPECT_EQ(MenuDeleteNames(),
+              QString::fromUtf8("\n¿Eliminar completamente la materia \"Cine\"?"));
 
     QSignalSpy spy(panel.get(), &SubjectListsPanel::AddQuestionsRequested);
     Action("NuevaPreguntaOut")->trigger();

@@ -277,8 +277,8 @@ void SubjectListsPanel::BuildMenus() {
         auto* menu = new QMenu(this);
         menu->setObjectName(name);
         std::vector<QAction*> subjectActions;
-        auto add = [&](const QString& caption, const QString& objectName, void (SubjectListsPanel::*
-                                                                             command)(),
+        using Command = void (SubjectListsPanel::*)();
+        auto add = [&](const QString& caption, const QString& objectName, Command command,
                        bool needsSubject) {
             QAction* action = menu->addAction(caption);
             action->setObjectName(objectName);
@@ -303,8 +303,8 @@ void SubjectListsPanel::BuildMenus() {
                 [this, list](const QPoint& pos) { ShowListMenu(list, pos); });
         return std::make_pair(menu, subjectActions);
     };
-    std::tie(menuIn_, subjectActionsIn_) = makeListMenu(
-        listaIn_, QStringLiteral("PopupMateriasIn"), QStringLiteral("NuevaPreguntaIn"));
+    std::tie(menuIn_, subjectActionsIn_) = makeListMenu(listaIn_, QStringLiteral("PopupMateriasIn"),
+                                                        QStringLiteral("NuevaPreguntaIn"));
     std::tie(menuOut_, subjectActionsOut_) = makeListMenu(
         listaOut_, QStringLiteral("PopupMateriasOut"), QStringLiteral("NuevaPreguntaOut"));
 
@@ -359,8 +359,8 @@ void SubjectListsPanel::ApplyRole(int currentRole) {
         menuExamenes_->hide();
     }
     // The administrator's commands act on the highlighted subject from the first moment.
-    if (const int highlighted = HighlightedSubject(); admin_ && highlighted >= 0 &&
-                                                      highlighted != selectedSubject_)
+    if (const int highlighted = HighlightedSubject();
+        admin_ && highlighted >= 0 && highlighted != selectedSubject_)
         SetSelectedSubject(highlighted);
     // Item flags and ellipsis buttons follow the role.
     const bool ready = listsReady_;

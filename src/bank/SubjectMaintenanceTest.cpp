@@ -158,8 +158,8 @@ INSTANTIATE_TEST_SUITE_P(
                         "\nEl nombre no puede contener el carácter nulo.", true},
         RefusedNameCase{"123456789012345678901234567890123456789012345678901234567890123",
                         "\nEl nombre es demasiado largo: admite como máximo 62 caracteres.", true},
-        RefusedNameCase{"Matemáticas ∑", "\nEl nombre contiene caracteres que no se pueden guardar.",
-                        true}));
+        RefusedNameCase{"Matemáticas ∑",
+                        "\nEl nombre contiene caracteres que no se pueden guardar.", true}));
 
 TEST_F(MaintenanceTest, CorrectedNameIsCreatedFromTheSamePanel) {
     Open();
