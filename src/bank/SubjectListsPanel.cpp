@@ -434,10 +434,6 @@ const std::vector<int>& SubjectListsPanel::RowsOf(const QTableWidget* list) cons
     return list == listaIn_ ? includedRows_ : excludedRows_;
 }
 
-bool SubjectListsPanel::HasDataRows(const QTableWidget* list) const {
-    return !RowsOf(list).empty();
-}
-
 int SubjectListsPanel::RowSubject(const QTableWidget* list, int row) const {
     const std::vector<int>& rows = RowsOf(list);
     if (row < 0 || row >= static_cast<int>(rows.size()))

@@ -108,7 +108,6 @@ class SubjectListsPanel : public QWidget {
     void HighlightAfterRebuild(int subject, int keepOut);
     // Subjects of the list's data rows, in row order.
     const std::vector<int>& RowsOf(const QTableWidget* list) const;
-    bool HasDataRows(const QTableWidget* list) const;
     int RowSubject(const QTableWidget* list, int row) const;
     QString RowName(const QTableWidget* list, int row) const;
     void AddRow(QTableWidget* list, const QString& name, const QString& value, bool ellipsis);

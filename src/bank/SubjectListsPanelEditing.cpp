@@ -182,7 +182,7 @@ void SubjectListsPanel::ListClicked(QTableWidget* list, int row) {
     includeNewSubject_ = list == listaIn_;
     const int subject = RowSubject(list, row);
     if (row >= 0 && row < list->rowCount()) {
-        // Making the row current highlights it, and the highlight sets SelectedSubject.
+        // Making the row current also highlights it (and drops the other list's highlight).
         list->setCurrentCell(row, list->currentColumn() < 0 ? 0 : list->currentColumn());
         if (subject >= 0)
             SetSelectedSubject(subject);
