@@ -302,6 +302,9 @@ void TForm1::BuildPanels() {
     connect(botonBuscarMateria_, &QToolButton::clicked, lists_, &SubjectListsPanel::BuscarMateria);
     connect(lists_, &SubjectListsPanel::SelectedSubjectChanged, this,
             [this](int subject) { menuMateria_->setEnabled(subject >= 0); });
+    // "Añadir preguntas..." of the lists' pop-ups opens the editor the way the menu does.
+    connect(lists_, &SubjectListsPanel::AddQuestionsRequested, this,
+            [this](int subject) { formNuevaPregunta_->AddQuestions(subject); });
 
     auto command = [this](const char* name, auto receiver, auto slot) {
         connect(items_.at(QString::fromLatin1(name)), &QAction::triggered, receiver, slot);

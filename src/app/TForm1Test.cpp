@@ -29,6 +29,7 @@
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QStyle>
+#include <QTableWidget>
 #include <QTest>
 #include <QTextBrowser>
 #include <QTimer>
@@ -657,6 +658,29 @@ TEST_F(MainWindowTest, AnadirPreguntasOpensTheEditorOnTheSelectedSubject) {
         }
         return int(QDialog::Rejected);
     });
+    form->MenuItem(QStringLiteral("MenuNuevaPregunta"))->trigger();
+}
+
+TEST_F(MainWindowTest, AnadirPreguntasFromTheListPopupOpensTheEditorOnTheClickedSubject) {
+    Catalogue catalogue(dir.Path());
+    ASSERT_TRUE(catalogue.LoadOrCreate());
+    ASSERT_TRUE(catalogue.AddSubject("Arte", 0));
+    ASSERT_TRUE(catalogue.AddSubject("Cine", 0));
+    auto form = AdministratorWindow();
+    auto* out = Child<QTableWidget>(form.get(), "ListaMateriasOut");
+    ASSERT_EQ(out->rowCount(), 2);
+    QTest::mouseClick(out->viewport(), Qt::RightButton, {},
+                      out->visualItemRect(out->item(1, 0)).center());
+    for (int open = 0; open < 2; ++open) // the pop-up, then Ctrl+A's menu item
+        dialogs.ExpectExec([](QDialog* dialog) {
+            auto* editor = qobject_cast<TFormNuevaPregunta*>(dialog);
+            EXPECT_NE(editor, nullptr);
+            if (editor != nullptr) {
+                EXPECT_EQ(editor->SubjectNumber(), 1) << "Cine";
+            }
+            return int(QDialog::Rejected);
+        });
+    Child<QAction>(form.get(), "NuevaPreguntaOut")->trigger();
     form->MenuItem(QStringLiteral("MenuNuevaPregunta"))->trigger();
 }
 

@@ -23,6 +23,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace vexamo::testing {
 
@@ -145,6 +146,15 @@ class ListsTest : public ::testing::Test {
         QTest::keyClick(editor, endKey);
         QCoreApplication::processEvents(); // the view commits Enter's edit in a queued call
     }
+    // Names of the highlighted rows of both lists, the included list first.
+    std::vector<QString> Highlighted() {
+        std::vector<QString> names;
+        for (QTableWidget* list : {In(), Out()})
+            for (const QModelIndex& index : list->selectionModel()->selectedIndexes())
+                if (index.column() == 0 || list == In())
+                    names.push_back(Cell(list, index.row(), 0));
+        return names;
+    }
     int StoredCount(int subject, int examType = 0) {
         return session.FromDisk().examTypes[static_cast<std::size_t>(examType)].QuestionsFor(
             subject);
@@ -160,14 +170,24 @@ class ListsTest : public ::testing::Test {
     std::unique_ptr<SubjectListsPanel> panel;
 };
 
-// A name the lists refuse and the message that says why.
+// A name the lists refuse and the message that says why; `name` may hold a NUL.
 struct RefusedNameCase {
-    const char* name;
+    std::string_view name;
     const char* message;
+    // Whether the name panel stays open with the name for another try.
+    bool keepsPanel = false;
+
+    QString Name() const { return QString::fromUtf8(name.data(), std::ssize(name)); }
 };
 
 inline void PrintTo(const RefusedNameCase& c, std::ostream* os) {
-    *os << '"' << c.name << '"';
+    *os << '"';
+    for (const char ch : c.name)
+        if (ch == '\0')
+            *os << "\\0";
+        else
+            *os << ch;
+    *os << '"';
 }
 
 } // namespace vexamo::testing

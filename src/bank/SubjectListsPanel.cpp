@@ -248,6 +248,10 @@ void SubjectListsPanel::BuildControls() {
             [this](int row, int) { ListaMateriasOutDblClick(row); });
     connect(listaOut_, &QTableWidget::currentCellChanged, this,
             [this](int, int, int, int) { ListaMateriasOutCurrentChanged(); });
+    connect(listaIn_, &QTableWidget::itemSelectionChanged, this,
+            [this] { ListSelectionChanged(listaIn_); });
+    connect(listaOut_, &QTableWidget::itemSelectionChanged, this,
+            [this] { ListSelectionChanged(listaOut_); });
     connect(editMateria_, &QLineEdit::textChanged, this, [this](const QString& text) {
         if (editTitulo_)
             editTitulo_->setText(QStringLiteral("Test específico - ") + text);
@@ -268,40 +272,41 @@ void SubjectListsPanel::BuildControls() {
 }
 
 void SubjectListsPanel::BuildMenus() {
-    auto makeListMenu = [this](QTableWidget* list, const QString& name) {
+    auto makeListMenu = [this](QTableWidget* list, const QString& name,
+                               const QString& nuevaPreguntaName) {
         auto* menu = new QMenu(this);
         menu->setObjectName(name);
-        auto* nueva = menu->addAction(QStringLiteral("Nueva materia"));
-        nueva->setObjectName(name + QStringLiteral("NuevaMateria"));
-        auto* eliminar = menu->addAction(QStringLiteral("Eliminar materia"));
-        eliminar->setObjectName(name + QStringLiteral("EliminarMateria"));
-        auto* reiniciar = menu->addAction(QStringLiteral("Reiniciar preguntas"));
-        reiniciar->setObjectName(name + QStringLiteral("ReiniciarPreguntas"));
-        auto* reparar = menu->addAction(QStringLiteral("Detectar y reparar errores"));
-        reparar->setObjectName(name + QStringLiteral("Reparar"));
-        connect(nueva, &QAction::triggered, this, [this, list] {
-            popupList_ = list;
-            PopupNuevaMateria();
-        });
-        connect(eliminar, &QAction::triggered, this, [this, list] {
-            popupList_ = list;
-            PopupEliminarMateria();
-        });
-        connect(reiniciar, &QAction::triggered, this, [this, list] {
-            popupList_ = list;
-            PopupReiniciarPreguntas();
-        });
-        connect(reparar, &QAction::triggered, this, [this, list] {
-            popupList_ = list;
-            PopupRepararMateria();
-        });
+        std::vector<QAction*> subjectActions;
+        using Command = void (SubjectListsPanel::*)();
+        auto add = [&](const QString& caption, const QString& objectName, Command command,
+                       bool needsSubject) {
+            QAction* action = menu->addAction(caption);
+            action->setObjectName(objectName);
+            connect(action, &QAction::triggered, this, [this, list, command] {
+                popupList_ = list;
+                (this->*command)();
+            });
+            if (needsSubject)
+                subjectActions.push_back(action);
+        };
+        add(QStringLiteral("Nueva materia"), name + QStringLiteral("NuevaMateria"),
+            &SubjectListsPanel::PopupNuevaMateria, false);
+        add(QStringLiteral("Añadir preguntas..."), nuevaPreguntaName,
+            &SubjectListsPanel::PopupNuevaPregunta, true);
+        add(QStringLiteral("Eliminar materia"), name + QStringLiteral("EliminarMateria"),
+            &SubjectListsPanel::PopupEliminarMateria, true);
+        add(QStringLiteral("Reiniciar preguntas"), name + QStringLiteral("ReiniciarPreguntas"),
+            &SubjectListsPanel::PopupReiniciarPreguntas, true);
+        add(QStringLiteral("Detectar y reparar errores"), name + QStringLiteral("Reparar"),
+            &SubjectListsPanel::PopupRepararMateria, true);
         connect(list, &QWidget::customContextMenuRequested, this,
                 [this, list](const QPoint& pos) { ShowListMenu(list, pos); });
-        return std::make_pair(menu, eliminar);
+        return std::make_pair(menu, subjectActions);
     };
-    std::tie(menuIn_, popupEliminarIn_) = makeListMenu(listaIn_, QStringLiteral("PopupMateriasIn"));
-    std::tie(menuOut_, popupEliminarOut_) =
-        makeListMenu(listaOut_, QStringLiteral("PopupMateriasOut"));
+    std::tie(menuIn_, subjectActionsIn_) = makeListMenu(listaIn_, QStringLiteral("PopupMateriasIn"),
+                                                        QStringLiteral("NuevaPreguntaIn"));
+    std::tie(menuOut_, subjectActionsOut_) = makeListMenu(
+        listaOut_, QStringLiteral("PopupMateriasOut"), QStringLiteral("NuevaPreguntaOut"));
 
     menuExamenes_ = new QMenu(this);
     menuExamenes_->setObjectName(QStringLiteral("PopupExamenes"));
@@ -353,6 +358,10 @@ void SubjectListsPanel::ApplyRole(int currentRole) {
         menuOut_->hide();
         menuExamenes_->hide();
     }
+    // The administrator's commands act on the highlighted subject from the first moment.
+    if (const int highlighted = HighlightedSubject();
+        admin_ && highlighted >= 0 && highlighted != selectedSubject_)
+        SetSelectedSubject(highlighted);
     // Item flags and ellipsis buttons follow the role.
     const bool ready = listsReady_;
     listsReady_ = false;
@@ -425,10 +434,6 @@ const std::vector<int>& SubjectListsPanel::RowsOf(const QTableWidget* list) cons
     return list == listaIn_ ? includedRows_ : excludedRows_;
 }
 
-bool SubjectListsPanel::HasDataRows(const QTableWidget* list) const {
-    return !RowsOf(list).empty();
-}
-
 int SubjectListsPanel::RowSubject(const QTableWidget* list, int row) const {
     const std::vector<int>& rows = RowsOf(list);
     if (row < 0 || row >= static_cast<int>(rows.size()))
@@ -476,6 +481,12 @@ void SubjectListsPanel::AddRow(QTableWidget* list, const QString& name, const QS
 
 void SubjectListsPanel::AddEmptyRow(QTableWidget* list) {
     AddRow(list, {}, {}, false);
+    // The empty row names no subject, so it is never the highlighted one.
+    const int row = list->rowCount() - 1;
+    for (int column = 0; column < list->columnCount(); ++column) {
+        QTableWidgetItem* item = list->item(row, column);
+        item->setFlags(item->flags() & ~Qt::ItemIsSelectable);
+    }
 }
 
 void SubjectListsPanel::SetCellQuietly(QTableWidgetItem* item, const QString& text) {
@@ -490,6 +501,9 @@ void SubjectListsPanel::ReportCatalogueError() {
 }
 
 void SubjectListsPanel::RebuildLists() {
+    // The subject highlighted now stays highlighted wherever the rebuild puts it.
+    const int highlighted = HighlightedSubject();
+    const int keep = highlighted >= 0 ? highlighted : selectedSubject_;
     listsReady_ = false;
     panelNumPreguntas_->hide();
     countRow_ = -1;
@@ -497,6 +511,7 @@ void SubjectListsPanel::RebuildLists() {
     {
         // The current row is set once, below, not for every row added.
         const QSignalBlocker blockOut(listaOut_);
+        const QSignalBlocker blockIn(listaIn_);
         listaIn_->setRowCount(0);
         listaOut_->setRowCount(0);
         includedRows_.clear();
@@ -525,16 +540,68 @@ void SubjectListsPanel::RebuildLists() {
             AddEmptyRow(listaIn_);
         if (excludedRows_.empty())
             AddEmptyRow(listaOut_);
-        listaIn_->setCurrentCell(0, 0);
+        HighlightAfterRebuild(keep, keepOut);
     }
     UpdateTestTotal();
     UpdateBankTotal();
     listsReady_ = true;
-    SetSelectedSubject(0);
-    const auto kept = std::find(excludedRows_.begin(), excludedRows_.end(), keepOut);
-    listaOut_->setCurrentCell(
-        kept == excludedRows_.end() ? 0 : static_cast<int>(kept - excludedRows_.begin()), 0);
+    const int shown = HighlightedSubject();
+    SetSelectedSubject(shown >= 0 ? shown : 0);
     ListaMateriasOutCurrentChanged();
+}
+
+void SubjectListsPanel::HighlightAfterRebuild(int subject, int keepOut) {
+    auto rowOf = [](const std::vector<int>& rows, int wanted) {
+        const auto it = std::find(rows.begin(), rows.end(), wanted);
+        return it == rows.end() ? -1 : static_cast<int>(it - rows.begin());
+    };
+    int inRow = rowOf(includedRows_, subject);
+    int outRow = rowOf(excludedRows_, subject);
+    if (inRow < 0 && outRow < 0) {
+        // The subject is gone (deleted, or there never was one): the first one shown.
+        if (!includedRows_.empty())
+            inRow = 0;
+        else if (!excludedRows_.empty())
+            outRow = 0;
+    }
+    listaIn_->setCurrentCell(std::max(inRow, 0), 0);
+    // The excluded list keeps its current row when the highlight is in the other list, so
+    // that the specific test's subject does not move behind the user's back.
+    const int keptOut = rowOf(excludedRows_, keepOut);
+    listaOut_->setCurrentCell(outRow >= 0 ? outRow : std::max(keptOut, 0), 0);
+    if (inRow < 0)
+        listaIn_->clearSelection();
+    if (outRow < 0)
+        listaOut_->clearSelection();
+    if (inRow >= 0)
+        listaIn_->scrollToItem(listaIn_->item(inRow, 0));
+    if (outRow >= 0)
+        listaOut_->scrollToItem(listaOut_->item(outRow, 0));
+}
+
+int SubjectListsPanel::HighlightedRow(const QTableWidget* list) const {
+    const QModelIndexList selected = list->selectionModel()->selectedIndexes();
+    return selected.isEmpty() ? -1 : selected.front().row();
+}
+
+int SubjectListsPanel::HighlightedSubject() const {
+    for (const QTableWidget* list : {listaIn_, listaOut_})
+        if (const int subject = RowSubject(list, HighlightedRow(list)); subject >= 0)
+            return subject;
+    return -1;
+}
+
+void SubjectListsPanel::ListSelectionChanged(QTableWidget* list) {
+    if (!listsReady_)
+        return;
+    const int subject = RowSubject(list, HighlightedRow(list));
+    if (subject < 0)
+        return;
+    QTableWidget* other = list == listaIn_ ? listaOut_ : listaIn_;
+    other->clearSelection();
+    // Other roles have no subject commands; their clicks leave SelectedSubject alone.
+    if (admin_ && subject != selectedSubject_)
+        SetSelectedSubject(subject);
 }
 
 void SubjectListsPanel::UpdateTestTotal() {

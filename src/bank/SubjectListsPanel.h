@@ -77,6 +77,9 @@ class SubjectListsPanel : public QWidget {
   signals:
     // SelectedSubject changed; the main window enables "&Materia" when it is 0 or more.
     void SelectedSubjectChanged(int subject);
+    // "Añadir preguntas..." in a list's pop-up: the main window opens the question editor
+    // on `subject`.
+    void AddQuestionsRequested(int subject);
 
   protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -93,9 +96,18 @@ class SubjectListsPanel : public QWidget {
     void UpdateBankTotal();
     void RefreshDefaultTitle();
     void MakeCurrentSubjectRow(QTableWidget* list, int subject);
+    // Row of the list's highlighted (selected) cell, or -1. Only one list highlights a row:
+    // the row of SelectedSubject.
+    int HighlightedRow(const QTableWidget* list) const;
+    // Subject of the highlighted row in either list, or -1.
+    int HighlightedSubject() const;
+    // A row became highlighted in `list`: the other list drops its highlight and, for the
+    // administrator, SelectedSubject follows.
+    void ListSelectionChanged(QTableWidget* list);
+    // After a rebuild: highlights `subject` where it is now shown, else the first subject.
+    void HighlightAfterRebuild(int subject, int keepOut);
     // Subjects of the list's data rows, in row order.
     const std::vector<int>& RowsOf(const QTableWidget* list) const;
-    bool HasDataRows(const QTableWidget* list) const;
     int RowSubject(const QTableWidget* list, int row) const;
     QString RowName(const QTableWidget* list, int row) const;
     void AddRow(QTableWidget* list, const QString& name, const QString& value, bool ellipsis);
@@ -106,8 +118,8 @@ class SubjectListsPanel : public QWidget {
     void ReportCatalogueError();
     // In specific mode the count check box is forced on; its state is kept for the way back.
     void ForceCountCheck();
-    // The list's "Eliminar materia" is enabled only while the list shows a subject.
-    void UpdateDeleteAction(const QTableWidget* list);
+    // The list's subject commands are enabled only while the list highlights a subject.
+    void UpdateSubjectActions(const QTableWidget* list);
 
     // Handlers.
     void ModeChanged();
@@ -125,6 +137,8 @@ class SubjectListsPanel : public QWidget {
     void OpenNamePanel(NamePanelAction action, const QString& caption, int y);
     void BotonNuevoExamenOkClick();
     void HideNamePanel();
+    // Shows `problem` and leaves the panel open with its text selected; false when empty.
+    bool KeepNameForCorrection(const QString& problem);
     void NewExamType(const QString& name);
     void NewSubject(const QString& name);
     bool SearchSubject(const QString& text);
@@ -137,9 +151,10 @@ class SubjectListsPanel : public QWidget {
     void PopupEliminarMateria();
     void PopupReiniciarPreguntas();
     void PopupRepararMateria();
+    void PopupNuevaPregunta();
     QTableWidget* PopupList() const;
-    // The subject in the pop-up list's current row and its name as shown; -1 when the row
-    // holds none.
+    // The subject in the pop-up list's highlighted row and its name as shown; -1 when the
+    // list highlights none.
     std::pair<int, QString> PopupSubject() const;
 
     Session& session_;
@@ -166,8 +181,9 @@ class SubjectListsPanel : public QWidget {
     QMenu* menuIn_ = nullptr;
     QMenu* menuOut_ = nullptr;
     QMenu* menuExamenes_ = nullptr;
-    QAction* popupEliminarIn_ = nullptr;
-    QAction* popupEliminarOut_ = nullptr;
+    // Pop-up items that act on the list's highlighted subject.
+    std::vector<QAction*> subjectActionsIn_;
+    std::vector<QAction*> subjectActionsOut_;
     QAction* popupEliminarExamen_ = nullptr;
     QProgressBar* progress_ = nullptr;
 

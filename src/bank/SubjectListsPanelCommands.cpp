@@ -57,12 +57,17 @@ void SubjectListsPanel::BotonNuevoExamenOkClick() {
         HideNamePanel();
         return;
     }
+    std::string bytes;
     switch (action) {
     case NamePanelAction::NewExamType:
+        if (KeepNameForCorrection(SubjectMaintenance::NameProblem(text, bytes)))
+            break;
         HideNamePanel();
         NewExamType(text);
         break;
     case NamePanelAction::NewSubject:
+        if (KeepNameForCorrection(SubjectMaintenance::SubjectNameProblem(text, bytes)))
+            break;
         HideNamePanel();
         NewSubject(text);
         break;
@@ -79,6 +84,16 @@ void SubjectListsPanel::BotonNuevoExamenOkClick() {
         HideNamePanel();
         break;
     }
+}
+
+bool SubjectListsPanel::KeepNameForCorrection(const QString& problem) {
+    if (problem.isEmpty())
+        return false;
+    // The name as typed stays in the panel, selected, so that it can be corrected.
+    session_.GetDialogs().Error(this, problem);
+    nuevoExamenEdit_->selectAll();
+    nuevoExamenEdit_->setFocus();
+    return true;
 }
 
 void SubjectListsPanel::NewExamType(const QString& name) {
@@ -157,11 +172,12 @@ void SubjectListsPanel::EliminarExamen() {
     }
     if (exam < 0 || exam >= catalogue.ExamTypeCount())
         return;
+    // No is the default: Enter keeps the exam type.
     if (session_.GetDialogs().Message(
             this, MessageKind::Warning,
             QStringLiteral("\n¿Seguro que quieres eliminar el tipo de exámen ") +
                 Quoted(ExamTypeName(exam)) + QStringLiteral("?"),
-            Yes | No | Cancel) != Yes)
+            Yes | No | Cancel, No) != Yes)
         return;
     if (!catalogue.DeleteExamType(exam)) {
         ReportCatalogueError();
@@ -206,8 +222,17 @@ QTableWidget* SubjectListsPanel::PopupList() const {
 
 std::pair<int, QString> SubjectListsPanel::PopupSubject() const {
     const QTableWidget* list = PopupList();
-    const int row = list->currentRow();
+    const int row = HighlightedRow(list);
     return {RowSubject(list, row), RowName(list, row)};
+}
+
+void SubjectListsPanel::PopupNuevaPregunta() {
+    if (!admin_)
+        return;
+    const int subject = PopupSubject().first;
+    if (subject < 0)
+        return;
+    emit AddQuestionsRequested(subject);
 }
 
 void SubjectListsPanel::PopupEliminarMateria() {

@@ -83,7 +83,7 @@ void SubjectListsPanel::RenameRow(int row) {
         return;
     }
     std::string bytes;
-    if (const QString problem = SubjectMaintenance::NameProblem(newName, bytes);
+    if (const QString problem = SubjectMaintenance::SubjectNameProblem(newName, bytes);
         !problem.isEmpty()) {
         restore();
         session_.GetDialogs().Error(this, problem);
@@ -182,24 +182,27 @@ void SubjectListsPanel::ListClicked(QTableWidget* list, int row) {
     includeNewSubject_ = list == listaIn_;
     const int subject = RowSubject(list, row);
     if (row >= 0 && row < list->rowCount()) {
+        // Making the row current also highlights it (and drops the other list's highlight).
         list->setCurrentCell(row, list->currentColumn() < 0 ? 0 : list->currentColumn());
         if (subject >= 0)
             SetSelectedSubject(subject);
-        UpdateDeleteAction(list);
         namePanelRowY_ = ListRowY(list, row);
     }
+    UpdateSubjectActions(list);
 }
 
 void SubjectListsPanel::ShowListMenu(QTableWidget* list, const QPoint& pos) {
     if (!admin_)
         return;
     popupList_ = list;
-    UpdateDeleteAction(list);
+    UpdateSubjectActions(list);
     (list == listaIn_ ? menuIn_ : menuOut_)->popup(list->viewport()->mapToGlobal(pos));
 }
 
-void SubjectListsPanel::UpdateDeleteAction(const QTableWidget* list) {
-    (list == listaIn_ ? popupEliminarIn_ : popupEliminarOut_)->setEnabled(HasDataRows(list));
+void SubjectListsPanel::UpdateSubjectActions(const QTableWidget* list) {
+    const bool hasSubject = RowSubject(list, HighlightedRow(list)) >= 0;
+    for (QAction* action : list == listaIn_ ? subjectActionsIn_ : subjectActionsOut_)
+        action->setEnabled(hasSubject);
 }
 
 void SubjectListsPanel::ShowExamMenu(const QPoint& pos) {

@@ -268,7 +268,7 @@ TEST_P(RefusedRenameTest, RefusedRenameKeepsNameAndSaysWhy) {
     session.AddSubjectWithCount("Arte", 0);
     session.Include(historia, 1);
     Open();
-    EditName(0, QString::fromUtf8(GetParam().name));
+    EditName(0, GetParam().Name());
     EXPECT_EQ(Cell(In(), 0, 0), "Historia");
     EXPECT_EQ(session.FromDisk().subjectNames, (std::vector<std::string>{"Historia", "Arte"}));
     EXPECT_TRUE(std::filesystem::exists(session.dir / "Historia"));
@@ -282,6 +282,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         RefusedNameCase{"Arte", "\nYa existe una materia llamada \"Arte\": elige otro nombre."},
         RefusedNameCase{"", "\nEl nombre de la materia no puede quedar vacío."},
+        RefusedNameCase{"Arte/Historia", "\nEl nombre de una materia no puede contener el "
+                                         "carácter \"/\": es también el nombre de su carpeta."},
+        RefusedNameCase{"..", "\nUna materia no puede llamarse \".\" ni \"..\": son nombres "
+                              "reservados de carpeta."},
         RefusedNameCase{"123456789012345678901234567890123456789012345678901234567890123",
                           "\nEl nombre es demasiado largo: admite como máximo 62 caracteres."}));
 
@@ -331,6 +335,7 @@ TEST_F(ListsTest, DeletingAnExamTypeAsksAndSelectsTheLast) {
     const ShownMessage& asked = session.dialogs.Messages().back();
     EXPECT_EQ(asked.kind, MessageKind::Warning);
     EXPECT_EQ(asked.buttons, Yes | No | Cancel);
+    EXPECT_EQ(asked.defaultButton, No) << "Enter must not delete";
     EXPECT_EQ(asked.text, QString::fromUtf8(
                               "\n¿Seguro que quieres eliminar el tipo de exámen \"Oposición B\"?"));
 
@@ -397,15 +402,41 @@ TEST_F(ListsTest, NamePanelEmptyOkEscapeAndCancelAddNothing) {
     EXPECT_TRUE(session.dialogs.Messages().empty());
 }
 
-TEST_F(ListsTest, OverlongExamTypeNameIsRefused) {
+TEST_F(ListsTest, OverlongExamTypeNameKeepsThePanelOpenForCorrection) {
     Open();
     panel->NuevoExamen();
-    Find<QLineEdit>("NuevoExamenEdit")->setText(QString(63, QLatin1Char('x')));
+    auto* edit = Find<QLineEdit>("NuevoExamenEdit");
+    const QString overlong = QString(60, QLatin1Char('x')) + QStringLiteral("abc");
+    edit->setText(overlong);
     QTest::mouseClick(Find<QPushButton>("BotonNuevoExamenOk"), Qt::LeftButton);
+    ASSERT_EQ(session.dialogs.Messages().size(), 1u);
+    EXPECT_EQ(session.dialogs.Messages()[0].kind, MessageKind::Error);
     EXPECT_EQ(
         session.dialogs.LastMessage(),
         QString::fromUtf8("\nEl nombre es demasiado largo: admite como máximo 62 caracteres."));
     EXPECT_EQ(session.FromDisk().ExamTypeCount(), 1);
+    EXPECT_TRUE(Find<QWidget>("PanelNuevoExamen")->isVisible());
+    EXPECT_EQ(edit->text(), overlong);
+    EXPECT_EQ(Find<QLabel>("LabelNuevoNombre")->text(), QString::fromUtf8("Nuevo tipo de exámen"));
+
+    // Shortened in place, the same panel adds it.
+    edit->setText(overlong.left(62));
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_FALSE(Find<QWidget>("PanelNuevoExamen")->isVisible());
+    const Catalogue disk = session.FromDisk();
+    ASSERT_EQ(disk.ExamTypeCount(), 2);
+    EXPECT_EQ(disk.examTypes[1].Name(), overlong.left(62).toStdString());
+}
+
+TEST_F(ListsTest, ExamTypeNameMayHoldASlash) {
+    // Exam types are no folders: only subject names are kept from "/".
+    Open();
+    panel->NuevoExamen();
+    auto* edit = Find<QLineEdit>("NuevoExamenEdit");
+    edit->setText("Grupo A/B");
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_TRUE(session.dialogs.Messages().empty());
+    EXPECT_EQ(session.FromDisk().examTypes.back().Name(), "Grupo A/B");
 }
 
 class ModeTest : public ListsTest, public ::testing::WithParamInterface<bool> {};

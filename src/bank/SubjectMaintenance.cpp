@@ -4,6 +4,7 @@
 #include "bank/SubjectFiles.h"
 #include "bank/SubjectListsPanelParts.h"
 #include "platform/Dialogs.h"
+#include "platform/Files.h"
 #include "platform/QtText.h"
 #include "platform/Session.h"
 
@@ -11,6 +12,7 @@
 #include <QLocale>
 #include <QStringList>
 
+#include <filesystem>
 #include <string>
 #include <utility>
 
@@ -63,6 +65,11 @@ QString SubjectMaintenance::NameProblem(const QString& name, std::string& cp1252
     cp1252 = ToCp1252(name, &lossless);
     if (!lossless)
         return QStringLiteral("\nEl nombre contiene caracteres que no se pueden guardar.");
+    if (cp1252.empty())
+        return QStringLiteral("\nEl nombre no puede quedar vacío.");
+    // The stored name ends at its first NUL: the rest would be lost without a word.
+    if (cp1252.find('\0') != std::string::npos)
+        return QStringLiteral("\nEl nombre no puede contener el carácter nulo.");
     if (cp1252.size() > static_cast<std::size_t>(kMaxNameLength))
         return QStringLiteral("\nEl nombre es demasiado largo: admite como máximo 62 caracteres.");
     if (!Catalogue::IsValidName(cp1252))
@@ -70,10 +77,22 @@ QString SubjectMaintenance::NameProblem(const QString& name, std::string& cp1252
     return {};
 }
 
+QString SubjectMaintenance::SubjectNameProblem(const QString& name, std::string& cp1252) {
+    if (QString problem = NameProblem(name, cp1252); !problem.isEmpty())
+        return problem;
+    if (cp1252.find('/') != std::string::npos)
+        return QStringLiteral("\nEl nombre de una materia no puede contener el carácter \"/\": "
+                              "es también el nombre de su carpeta.");
+    if (cp1252 == "." || cp1252 == "..")
+        return QStringLiteral("\nUna materia no puede llamarse \".\" ni \"..\": "
+                              "son nombres reservados de carpeta.");
+    return {};
+}
+
 int SubjectMaintenance::CreateSubject(const QString& name, int selectedExamType) {
     Catalogue& catalogue = session_.GetCatalogue();
     std::string bytes;
-    if (const QString problem = NameProblem(name, bytes); !problem.isEmpty()) {
+    if (const QString problem = SubjectNameProblem(name, bytes); !problem.isEmpty()) {
         Boxes().Error(parent_, problem);
         return -1;
     }
@@ -82,10 +101,18 @@ int SubjectMaintenance::CreateSubject(const QString& name, int selectedExamType)
                       QStringLiteral("\nNo se pueden crear más materias: el máximo es de 128."));
         return -1;
     }
-    // A name the catalogue already has, or one that cannot be a folder, is refused the same
-    // way: the folder cannot be created.
     if (!catalogue.AddSubject(bytes, selectedExamType)) {
-        Boxes().Error(parent_, QStringLiteral("\nEsa materia ya existe!"));
+        std::error_code ec;
+        const std::filesystem::path folder = PathFromCp1252(catalogue.DataFolder(), bytes);
+        if (catalogue.FindSubject(bytes) >= 0 || std::filesystem::exists(folder, ec))
+            Boxes().Error(parent_, QStringLiteral("\nEsa materia ya existe!"));
+        else if (catalogue.ErrorString() == "\nEsa materia ya existe!")
+            // Neither the catalogue nor the disk has it: the file system refused the folder
+            // (permissions, or a name it cannot hold).
+            Boxes().Error(parent_, QStringLiteral("\nNo se puede crear la carpeta de la materia ") +
+                                       Quoted(name) + QStringLiteral(" en la carpeta de datos."));
+        else
+            Boxes().Error(parent_, QString::fromStdString(catalogue.ErrorString()));
         return -1;
     }
     return catalogue.FindSubject(bytes);
@@ -94,15 +121,16 @@ int SubjectMaintenance::CreateSubject(const QString& name, int selectedExamType)
 bool SubjectMaintenance::DeleteSubject(int subject, const QString& name) {
     if (!IsSubject(subject))
         return false;
+    // Enter on either warning keeps the subject: only a deliberate Yes deletes it.
     if (Boxes().Message(parent_, MessageKind::Warning,
                         QStringLiteral("\n¿Eliminar completamente la materia ") + Quoted(name) +
                             QStringLiteral("?"),
-                        kYesNoCancel) != Yes)
+                        kYesNoCancel, No) != Yes)
         return false;
     if (Boxes().Message(
             parent_, MessageKind::Warning,
             QStringLiteral("\n¡¿SEGURO?! Se borrará la materia y todas sus preguntas..."),
-            kYesNoCancel) != Yes)
+            kYesNoCancel, No) != Yes)
         return false;
     Catalogue& catalogue = session_.GetCatalogue();
     const bool deleted = catalogue.DeleteSubject(subject);

@@ -25,6 +25,8 @@ class SubjectMaintenance {
     // Why `name` cannot name a subject or an exam type (a Spanish message), or empty when it
     // can; `cp1252` receives its stored form.
     static QString NameProblem(const QString& name, std::string& cp1252);
+    // The same for a subject, whose name is also the name of its folder.
+    static QString SubjectNameProblem(const QString& name, std::string& cp1252);
 
     // Adds the subject (its count byte set to 0 in `selectedExamType`). Returns its number,
     // or -1 after telling the user why not.

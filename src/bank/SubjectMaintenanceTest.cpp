@@ -121,26 +121,66 @@ TEST_P(RefusedSubjectTest, RefusedNewSubjectWritesNothing) {
     session.AddSubjectWithCount("Arte", 4);
     Open();
     const std::string before = ReadBytes(session.catalogue.FilePath());
+    const auto entriesBefore = std::distance(fs::directory_iterator(session.dir.Path()), {});
     panel->NuevaMateria();
-    TypeName(QString::fromUtf8(GetParam().name));
+    TypeName(GetParam().Name());
+    ASSERT_EQ(session.dialogs.Messages().size(), 1u);
     EXPECT_EQ(session.dialogs.LastMessage(), QString::fromUtf8(GetParam().message));
     EXPECT_EQ(session.dialogs.Messages().back().kind, MessageKind::Error);
     EXPECT_EQ(ReadBytes(session.catalogue.FilePath()), before);
-    EXPECT_FALSE(Find<QWidget>("PanelNuevoExamen")->isVisible());
+    EXPECT_EQ(std::distance(fs::directory_iterator(session.dir.Path()), {}), entriesBefore);
     EXPECT_FALSE(fs::exists(session.dir.Path().parent_path() / "fuera"));
+    EXPECT_EQ(Find<QWidget>("PanelNuevoExamen")->isVisible(), GetParam().keepsPanel);
+    if (GetParam().keepsPanel) {
+        // The name stays, selected, for the user to correct.
+        auto* edit = Find<QLineEdit>("NuevoExamenEdit");
+        EXPECT_EQ(edit->text(), GetParam().Name());
+        EXPECT_EQ(edit->selectedText(), GetParam().Name());
+        EXPECT_EQ(Find<QLabel>("LabelNuevoNombre")->text(), "Nueva materia");
+    }
 }
+
+constexpr const char* kSlashRefused = "\nEl nombre de una materia no puede contener el carácter "
+                                      "\"/\": es también el nombre de su carpeta.";
+constexpr const char* kDotsRefused =
+    "\nUna materia no puede llamarse \".\" ni \"..\": son nombres reservados de carpeta.";
 
 INSTANTIATE_TEST_SUITE_P(
     Names, RefusedSubjectTest,
     ::testing::Values(
         RefusedNameCase{"Arte", "\nEsa materia ya existe!"},
-        RefusedNameCase{"a/b", "\nEsa materia ya existe!"},
-        RefusedNameCase{"../fuera", "\nEsa materia ya existe!"},
-        RefusedNameCase{"..", "\nEsa materia ya existe!"},
+        RefusedNameCase{"a/b", kSlashRefused, true},
+        RefusedNameCase{"../fuera", kSlashRefused, true},
+        RefusedNameCase{"/", kSlashRefused, true},
+        RefusedNameCase{"..", kDotsRefused, true},
+        RefusedNameCase{".", kDotsRefused, true},
+        RefusedNameCase{std::string_view("Arte\0moderno", 12),
+                        "\nEl nombre no puede contener el carácter nulo.", true},
         RefusedNameCase{"123456789012345678901234567890123456789012345678901234567890123",
-                           "\nEl nombre es demasiado largo: admite como máximo 62 caracteres."},
+                        "\nEl nombre es demasiado largo: admite como máximo 62 caracteres.", true},
         RefusedNameCase{"Matemáticas ∑",
-                           "\nEl nombre contiene caracteres que no se pueden guardar."}));
+                        "\nEl nombre contiene caracteres que no se pueden guardar.", true}));
+
+TEST_F(MaintenanceTest, CorrectedNameIsCreatedFromTheSamePanel) {
+    Open();
+    panel->NuevaMateria();
+    TypeName("Física/Química");
+    ASSERT_TRUE(Find<QWidget>("PanelNuevoExamen")->isVisible());
+    TypeName("Física y Química");
+    EXPECT_FALSE(Find<QWidget>("PanelNuevoExamen")->isVisible());
+    EXPECT_EQ(session.FromDisk().subjectNames,
+              (std::vector<std::string>{"F\xedsica y Qu\xedmica"}));
+    EXPECT_EQ(session.dialogs.Messages().size(), 1u);
+}
+
+TEST_F(MaintenanceTest, AFolderOfThatNameIsAnExistingSubject) {
+    fs::create_directory(session.dir / "Arte");
+    Open();
+    panel->NuevaMateria();
+    TypeName("Arte");
+    EXPECT_EQ(session.dialogs.LastMessage(), QString::fromUtf8("\nEsa materia ya existe!"));
+    EXPECT_EQ(session.FromDisk().SubjectCount(), 0);
+}
 
 TEST_F(MaintenanceTest, SixtyTwoCharactersAreAccepted) {
     Open();
@@ -236,9 +276,11 @@ TEST_F(MaintenanceTest, DeleteFromTheMenuAsksTwiceThenDeletesAndRenumbers) {
             QString::fromUtf8("\n¡¿SEGURO?! Se borrará la materia y todas sus preguntas..."),
             QString::fromUtf8("\nLa materia \"Biología\" ha sido eliminada de la base de datos")}));
     const auto& shown = session.dialogs.Messages();
-    EXPECT_EQ(shown[0].kind, MessageKind::Warning);
-    EXPECT_EQ(shown[0].buttons, Yes | No | Cancel);
-    EXPECT_EQ(shown[1].kind, MessageKind::Warning);
+    for (const int warning : {0, 1}) {
+        EXPECT_EQ(shown[warning].kind, MessageKind::Warning);
+        EXPECT_EQ(shown[warning].buttons, Yes | No | Cancel);
+        EXPECT_EQ(shown[warning].defaultButton, No) << "Enter must not delete";
+    }
     EXPECT_EQ(shown[2].kind, MessageKind::Information);
 
     const Catalogue disk = session.FromDisk();

@@ -7,6 +7,7 @@ vexamo_ui_library(bank SOURCES
   DEPS vexamo_bank_core vexamo_platform_ui)
 
 vexamo_ui_test(bank_ui_tests
-  SOURCES src/bank/SubjectListsPanelTest.cpp src/bank/SubjectMaintenanceTest.cpp
+  SOURCES src/bank/SubjectListsPanelTest.cpp src/bank/SubjectListsHighlightTest.cpp
+          src/bank/SubjectMaintenanceTest.cpp
           src/bank/FakeSession.h
   DEPS vexamo_bank_ui)
