@@ -25,6 +25,7 @@ class DocumentOptionsPanel;
 class SubjectListsPanel;
 class TFormAcercaDe;
 class TFormCambiarContrasena;
+class TFormHistorial;
 class TFormInicioSesion;
 class TFormNuevaPregunta;
 class TFormNuevoAdministrador;
@@ -73,6 +74,7 @@ public:
     TFormNuevaPregunta& FormNuevaPregunta() const { return *formNuevaPregunta_; }
     TFormPregunta& FormPregunta() const { return *formPregunta_; }
     TFormPerfilUsuario& FormPerfilUsuario() const { return *formPerfilUsuario_; }
+    TFormHistorial& FormHistorial() const { return *formHistorial_; }
 
     bool OptionsOpen() const { return optionsOpen_; }
     void SetOptionsOpen(bool open);
@@ -86,6 +88,8 @@ public:
     void BotonOpcionesClick();
     void MenuSalirClick();
     void MenuCerrarSesionClick();
+    void MenuGestionarUsuariosClick();
+    void MenuHistorialClick();
     void MenuCambiarContrasenaClick();
     void MenuAyudaClick();
     void MenuAcercaDeClick();
@@ -145,6 +149,7 @@ private:
     TFormInicioSesion* formInicioSesion_ = nullptr; // owns the new-user window
     TFormCambiarContrasena* formCambiarContrasena_ = nullptr;
     TFormPerfilUsuario* formPerfilUsuario_ = nullptr;
+    TFormHistorial* formHistorial_ = nullptr;
 
     SubjectListsPanel* lists_ = nullptr;
     TestOptionsPanel* testOptions_ = nullptr;
