@@ -29,7 +29,7 @@ namespace vexamo {
 
 namespace {
 
-constexpr int kChartHeight = 150;
+constexpr int kChartHeight = 195;
 constexpr int kGradientWidth = 26;
 const QColor kLime(0, 255, 0);
 const QColor kRed(255, 0, 0);
@@ -41,25 +41,47 @@ const QString kRestarLead = QStringLiteral("Restar 1 por cada ");
 
 // The fixed scale left of the answers chart: "100% -" down to "0% -", each label level with
 // its grid line in a chart of the same height.
+// The scale reaches half a line above and below the chart, so that the end labels show whole.
 class PercentScale : public QWidget {
 public:
-    explicit PercentScale(QWidget* parent) : QWidget(parent) {
+    PercentScale(QWidget* parent, int chartHeight) : QWidget(parent), chartHeight_(chartHeight) {
         setObjectName(QStringLiteral("EscalaRespuestas"));
-        setFixedWidth(fontMetrics().horizontalAdvance(QStringLiteral("100% -")) + 4);
+        setFixedSize(fontMetrics().horizontalAdvance(QStringLiteral("100% -")) + 4,
+                     chartHeight + 2 * Overhang());
     }
+    int Overhang() const { return fontMetrics().height() / 2 + 1; }
 
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         const QFontMetrics metrics = fontMetrics();
         for (int v = 0; v <= 100; v += 10) {
-            const int y = chart_geometry::ValueY(v, height());
+            const int y = Overhang() + chart_geometry::ValueY(v, chartHeight_);
             const QRect box(0, y - metrics.height() / 2, width() - 1, metrics.height());
             painter.drawText(box, Qt::AlignRight | Qt::AlignVCenter,
                              QString::number(v) + QStringLiteral("% -"));
         }
     }
+
+private:
+    int chartHeight_;
 };
+
+// A small printer drawn by hand, for desktops whose icon theme has none.
+QIcon PrinterIcon() {
+    QPixmap pixmap(16, 16);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setPen(QColor(60, 60, 60));
+    p.setBrush(Qt::white);
+    p.drawRect(4, 1, 7, 5);  // paper going in
+    p.setBrush(QColor(150, 150, 150));
+    p.drawRect(1, 6, 13, 6); // body
+    p.setBrush(Qt::white);
+    p.drawRect(4, 10, 7, 5); // paper coming out
+    p.fillRect(11, 8, 2, 1, QColor(0, 160, 0));
+    return QIcon(pixmap);
+}
 
 QLabel* Swatch(QWidget* parent, const QColor& color) {
     auto* swatch = new QLabel(parent);
@@ -196,20 +218,21 @@ QLayout* TFormHistorial::BuildRightPart() {
     respuestas_.SetColors(Qt::black, kNavy, kLime, kRed, Qt::white);
     respuestas_.SetSeriesNames(QStringLiteral("Aciertos"), QStringLiteral("Fallos"));
     respuestas_.setFixedHeight(kChartHeight);
-    auto* scale = new PercentScale(this);
-    scale->setFixedHeight(kChartHeight);
+    auto* scale = new PercentScale(this, kChartHeight);
+    auto* chartColumn = new QVBoxLayout;
+    chartColumn->setContentsMargins(0, scale->Overhang(), 0, scale->Overhang());
+    chartColumn->addWidget(&respuestas_);
     auto* answers = new QHBoxLayout;
     answers->setSpacing(2);
     answers->addWidget(scale);
-    answers->addWidget(&respuestas_, 1);
+    answers->addLayout(chartColumn, 1);
     column->addLayout(answers);
 
     // Controls.
     auto* controls = new QHBoxLayout;
     botonImprimir_ = Named(new QToolButton(this), "BotonImprimir",
                            QStringLiteral("Imprimir historial (Ctrl+P)"));
-    botonImprimir_->setIcon(QIcon::fromTheme(QStringLiteral("document-print"),
-                                             style()->standardIcon(QStyle::SP_DialogSaveButton)));
+    botonImprimir_->setIcon(QIcon::fromTheme(QStringLiteral("document-print"), PrinterIcon()));
     botonImprimir_->setAccessibleName(QStringLiteral("Imprimir historial"));
     botonReproductorPausa_ = Named(new QPushButton(QStringLiteral("Pausa "), this),
                                    "BotonReproductorPausa", QStringLiteral("Pausa (P)"));
