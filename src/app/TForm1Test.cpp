@@ -492,7 +492,7 @@ struct MenuCase {
 };
 
 const MenuCase kMenus[] = {
-    {"MenuGestionarUsuarios", "&Administrador", "Gestionar usuarios...", "", false},
+    {"MenuGestionarUsuarios", "&Administrador", "Gestionar usuarios...", "", true},
     {"MenuHistorial", "&Administrador", "Historial...", "Ctrl+H", false},
     {"MenuCambiarContrasena", "&Administrador", "Cambiar contraseña...", "", true},
     {"MenuCerrarSesion", "&Administrador", "Cerrar sesión", "Ctrl+Z", true},
