@@ -29,16 +29,22 @@ const char* const kUser = "usuario";
 
 // Every box is answered OK and nothing modal runs: the benchmark only opens the window.
 class QuietDialogs : public vexamo::Dialogs {
-public:
+  public:
     vexamo::DialogButton Message(QWidget*, vexamo::MessageKind, const QString& text, int,
                                  int) override {
         std::fprintf(stderr, "unexpected message: %s\n", text.toUtf8().constData());
         return vexamo::Ok;
     }
     int Exec(QDialog*) override { return QDialog::Rejected; }
-    QString OpenFileName(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
-    QStringList OpenFileNames(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
-    QString SaveFileName(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
+    QString OpenFileName(QWidget*, const QString&, const QString&, const QString&) override {
+        return {};
+    }
+    QStringList OpenFileNames(QWidget*, const QString&, const QString&, const QString&) override {
+        return {};
+    }
+    QString SaveFileName(QWidget*, const QString&, const QString&, const QString&) override {
+        return {};
+    }
     QString ExistingFolder(QWidget*, const QString&, const QString&) override { return {}; }
     QColor Color(QWidget*, const QColor&) override { return {}; }
     bool Print(QWidget*, QPrinter&) override { return false; }
@@ -46,7 +52,8 @@ public:
 
 void PutLE32(std::string& s, std::size_t at, std::int32_t v) {
     for (int i = 0; i < 4; ++i)
-        s[at + static_cast<std::size_t>(i)] = static_cast<char>(static_cast<std::uint32_t>(v) >> (8 * i));
+        s[at + static_cast<std::size_t>(i)] =
+            static_cast<char>(static_cast<std::uint32_t>(v) >> (8 * i));
 }
 
 // One user whose area has grown, 16 bytes at a time, to hold `results` entries.
@@ -105,7 +112,8 @@ void BM_OpenHistoryToFirstTick(benchmark::State& state) {
 void BM_ReadAndDecryptOnce(benchmark::State& state) {
     for (auto _ : state) {
         const std::optional<std::string> encrypted = vexamo::ReadWholeFile(gFile);
-        benchmark::DoNotOptimize(vexamo::TripleDESDecrypt(*encrypted, vexamo::UsersFileKey()).size());
+        benchmark::DoNotOptimize(
+            vexamo::TripleDESDecrypt(*encrypted, vexamo::UsersFileKey()).size());
     }
 }
 
@@ -113,7 +121,7 @@ BENCHMARK(BM_OpenHistoryToFirstTick)->Unit(benchmark::kMillisecond)->MinTime(2.0
 BENCHMARK(BM_ReadAndDecryptOnce)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 class Collector : public benchmark::ConsoleReporter {
-public:
+  public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& r : runs)

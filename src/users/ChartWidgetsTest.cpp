@@ -26,7 +26,9 @@ QImage Render(QWidget& widget, QSize size) {
     return image;
 }
 
-QColor At(const QImage& image, int x, int y) { return image.pixelColor(x, y); }
+QColor At(const QImage& image, int x, int y) {
+    return image.pixelColor(x, y);
+}
 
 // 5 cells of 20 pixels, values 0..100 over 101 rows.
 constexpr int kWidth = 5 * 20 + 2;
@@ -90,7 +92,8 @@ TEST(TrendChart, LinesForBothSeriesMainOnTop) {
     // Those rows carry horizontal grid lines: only the grid is left there.
     EXPECT_EQ(At(cleared, c3, ValueY(70, kHeight)), kNavy);
     EXPECT_EQ(At(cleared, c4, ValueY(90, kHeight)), kNavy);
-    EXPECT_EQ(chart.accessibleDescription(), QStringLiteral("Aciertos: sin datos. Fallos: sin datos"));
+    EXPECT_EQ(chart.accessibleDescription(),
+              QStringLiteral("Aciertos: sin datos. Fallos: sin datos"));
 }
 
 TEST(TrendChart, DivisionsShowTheLastValuesAtTheRightEnd) {
@@ -136,7 +139,8 @@ TEST(TrendChart, NarrowOrHiddenChartsStillFinishDrawing) {
     TrendChart chart;
     chart.SetDivisions(40);
     chart.Add(50);
-    for (const QSize size : {QSize(1, 50), QSize(2, 50), QSize(3, 50), QSize(41, 50), QSize(80, 2)}) {
+    for (const QSize size :
+         {QSize(1, 50), QSize(2, 50), QSize(3, 50), QSize(41, 50), QSize(80, 2)}) {
         const QImage image = Render(chart, size);
         EXPECT_EQ(chart.GridStep(), 1) << size.width();
         EXPECT_EQ(image.pixelColor(0, 0), kBlack) << size.width() << "x" << size.height();
@@ -161,8 +165,8 @@ TEST_P(GradientBarTest, FillsFromTheBottomUpToThePositionOnBlack) {
     bar.SetPosition(c.position);
     const QImage image = Render(bar, {30, 206});
     const int x = 15;
-    const QColor low = At(image, x, 206 - 20);  // near the bottom
-    const QColor high = At(image, x, 16);       // near the top
+    const QColor low = At(image, x, 206 - 20); // near the bottom
+    const QColor high = At(image, x, 16);      // near the top
     EXPECT_EQ(low != kBlack, c.lowFilled) << low.name().toStdString();
     EXPECT_EQ(high != kBlack, c.highFilled) << high.name().toStdString();
     // Red at the bottom, teal toward the top.

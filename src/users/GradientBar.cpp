@@ -27,7 +27,9 @@ void GradientBar::SetPosition(int position) {
     Changed();
 }
 
-int GradientBar::DrawnPosition() const { return std::clamp(position_, 0, maximum_); }
+int GradientBar::DrawnPosition() const {
+    return std::clamp(position_, 0, maximum_);
+}
 
 void GradientBar::Changed() {
     setAccessibleDescription(QString::number(DrawnPosition()));

@@ -10,8 +10,8 @@ namespace vexamo {
 
 class GradientBar : public QWidget {
     Q_OBJECT
-public:
-    static inline const QColor kLowColor = QColor(255, 0, 0); // red at 0
+  public:
+    static inline const QColor kLowColor = QColor(255, 0, 0);    // red at 0
     static inline const QColor kHighColor = QColor(0, 128, 128); // teal at the maximum
 
     explicit GradientBar(QWidget* parent = nullptr);
@@ -25,10 +25,10 @@ public:
 
     QSize minimumSizeHint() const override { return {12, 40}; }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
 
-private:
+  private:
     void Changed();
 
     int maximum_ = 100;

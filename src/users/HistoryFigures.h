@@ -32,7 +32,7 @@ std::optional<int> ParsePenaltyDivisor(std::string_view text);
 
 // One pass over a user's entries, oldest first, as the window's animation draws them.
 class HistoryReplay {
-public:
+  public:
     struct Step {
         EntryFigures figures;
         int average = 0; // of the marks over 100 of the entries drawn so far, this one included
@@ -48,7 +48,7 @@ public:
     // Draws the next entry. Call only while !Finished().
     Step Next(bool penalty, int divisor);
 
-private:
+  private:
     std::vector<HistoryEntry> entries_;
     int next_ = 0;
     std::int64_t sum_ = 0;

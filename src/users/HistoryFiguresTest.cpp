@@ -55,10 +55,9 @@ struct DivisorCase {
 
 TEST(PenaltyDivisor, AcceptsOnlyDigitsFrom1To100) {
     const DivisorCase cases[] = {
-        {"3", 3},      {"1", 1},         {"100", 100},     {"007", 7},
-        {"", {}},      {"0", {}},        {"00", {}},       {"101", {}},
-        {"-3", {}},    {"+3", {}},       {" 3", {}},       {"3 ", {}},
-        {"x", {}},     {"3a", {}},       {"1000", {}},     {"99999999999", {}},
+        {"3", 3},   {"1", 1},    {"100", 100}, {"007", 7},          {"", {}},   {"0", {}},
+        {"00", {}}, {"101", {}}, {"-3", {}},   {"+3", {}},          {" 3", {}}, {"3 ", {}},
+        {"x", {}},  {"3a", {}},  {"1000", {}}, {"99999999999", {}},
     };
     for (const DivisorCase& c : cases)
         EXPECT_EQ(ParsePenaltyDivisor(c.text), c.expected) << '"' << c.text << '"';
@@ -78,7 +77,10 @@ const ReplayCase kReplays[] = {
     // 60, then (60 - 20) / 2 = 20: the negative mark counts as it is.
     {"NegativeMarkCountsInTheAverage", {{10, 7, 3}, {10, 1, 9}}, true, 3, {60, 20}},
     // -20, then (-20 + 7) / 2 = -6.5 gives -6 (toward zero, not -7), then -13 / 3 gives -4.
-    {"NegativeAverageTruncatesTowardZero", {{10, 1, 9}, {100, 7, 0}, {10, 0, 0}}, true, 3,
+    {"NegativeAverageTruncatesTowardZero",
+     {{10, 1, 9}, {100, 7, 0}, {10, 0, 0}},
+     true,
+     3,
      {-20, -6, -4}},
     // A test with nothing presented draws zeros but still counts.
     {"NothingPresentedCounts", {{10, 8, 0}, {0, 0, 0}}, true, 3, {80, 40}},

@@ -8,7 +8,9 @@ void StripChartModel::SetDivisions(int divisions) {
     divisions_ = std::clamp(divisions, kMinDivisions, kMaxDivisions);
 }
 
-int StripChartModel::Clamp(int value) { return std::clamp(value, kMinValue, kMaxValue); }
+int StripChartModel::Clamp(int value) {
+    return std::clamp(value, kMinValue, kMaxValue);
+}
 
 void StripChartModel::Series::Push(int value) {
     std::move(values.begin() + 1, values.end(), values.begin());

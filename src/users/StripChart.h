@@ -9,7 +9,7 @@
 namespace vexamo {
 
 class StripChartModel {
-public:
+  public:
     static constexpr int kMinDivisions = 2;
     static constexpr int kMaxDivisions = 100;
     static constexpr int kMinValue = 0;
@@ -34,7 +34,7 @@ public:
 
     static int Clamp(int value);
 
-private:
+  private:
     struct Series {
         std::array<int, kMaxDivisions> values{}; // oldest first
         int added = 0;

@@ -38,8 +38,8 @@ TEST(StripChartModel, DivisionsChooseHowManyOfTheKeptValuesShow) {
 
 TEST(StripChartModel, DivisionsAreClampedTo2Through100) {
     StripChartModel model;
-    const std::pair<int, int> cases[] = {{-5, 2}, {0, 2}, {1, 2}, {2, 2}, {57, 57}, {100, 100},
-                                         {101, 100}, {100000, 100}};
+    const std::pair<int, int> cases[] = {{-5, 2},  {0, 2},     {1, 2},     {2, 2},
+                                         {57, 57}, {100, 100}, {101, 100}, {100000, 100}};
     for (const auto& [asked, kept] : cases) {
         model.SetDivisions(asked);
         EXPECT_EQ(model.Divisions(), kept) << asked;
@@ -75,9 +75,16 @@ TEST(ChartGeometry, GridStepNeverBelowOnePixel) {
         int width, divisions, step;
     };
     const Case cases[] = {
-        {402, 20, 20}, {402, 40, 10}, {100, 5, 19}, {42, 40, 1},
+        {402, 20, 20},
+        {402, 40, 10},
+        {100, 5, 19},
+        {42, 40, 1},
         // Narrow, empty or hidden charts: (width - 2) / D is 0 or negative.
-        {41, 40, 1},   {2, 20, 1},    {1, 20, 1},   {0, 20, 1},  {-30, 5, 1},
+        {41, 40, 1},
+        {2, 20, 1},
+        {1, 20, 1},
+        {0, 20, 1},
+        {-30, 5, 1},
     };
     for (const Case& c : cases)
         EXPECT_EQ(GridStep(c.width, c.divisions), c.step) << c.width << " / " << c.divisions;

@@ -43,7 +43,7 @@ const QString kRestarLead = QStringLiteral("Restar 1 por cada ");
 // its grid line in a chart of the same height.
 // The scale reaches half a line above and below the chart, so that the end labels show whole.
 class PercentScale : public QWidget {
-public:
+  public:
     PercentScale(QWidget* parent, int chartHeight) : QWidget(parent), chartHeight_(chartHeight) {
         setObjectName(QStringLiteral("EscalaRespuestas"));
         setFixedSize(fontMetrics().horizontalAdvance(QStringLiteral("100% -")) + 4,
@@ -51,7 +51,7 @@ public:
     }
     int Overhang() const { return fontMetrics().height() / 2 + 1; }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         const QFontMetrics metrics = fontMetrics();
@@ -63,7 +63,7 @@ protected:
         }
     }
 
-private:
+  private:
     int chartHeight_;
 };
 
@@ -74,7 +74,7 @@ QIcon PrinterIcon() {
     QPainter p(&pixmap);
     p.setPen(QColor(60, 60, 60));
     p.setBrush(Qt::white);
-    p.drawRect(4, 1, 7, 5);  // paper going in
+    p.drawRect(4, 1, 7, 5); // paper going in
     p.setBrush(QColor(150, 150, 150));
     p.drawRect(1, 6, 13, 6); // body
     p.setBrush(Qt::white);
@@ -169,10 +169,12 @@ QWidget* TFormHistorial::BuildLeftPanel() {
     botonCambiarPerfilUsuario_ =
         button(QStringLiteral("Cambiar perfil..."), "BotonCambiarPerfilUsuario",
                QStringLiteral("Cambia el nombre y la contraseña del usuario seleccionado"));
-    botonBorrarHistorial_ = button(QStringLiteral("Borrar historial"), "BotonBorrarHistorial",
-                                   QStringLiteral("Borra todos los datos del usuario seleccionado"));
-    botonEliminarUsuario_ = button(QStringLiteral("Eliminar"), "BotonEliminarUsuario",
-                                   QStringLiteral("Quita al usuario seleccionado de la base de datos"));
+    botonBorrarHistorial_ =
+        button(QStringLiteral("Borrar historial"), "BotonBorrarHistorial",
+               QStringLiteral("Borra todos los datos del usuario seleccionado"));
+    botonEliminarUsuario_ =
+        button(QStringLiteral("Eliminar"), "BotonEliminarUsuario",
+               QStringLiteral("Quita al usuario seleccionado de la base de datos"));
     botonEliminarTodos_ = button(QStringLiteral("Eliminar todos"), "BotonEliminarTodos", {});
     column->addWidget(panelOperacionesUsuario_);
 
@@ -180,8 +182,8 @@ QWidget* TFormHistorial::BuildLeftPanel() {
     botonOk_->setAutoDefault(false);
     column->addWidget(botonOk_);
 
-    for (QPushButton* b : {botonCambiarPerfilUsuario_, botonBorrarHistorial_,
-                           botonEliminarUsuario_, botonEliminarTodos_})
+    for (QPushButton* b : {botonCambiarPerfilUsuario_, botonBorrarHistorial_, botonEliminarUsuario_,
+                           botonEliminarTodos_})
         b->setAutoDefault(false);
     connect(listaUsuarios_, &QListWidget::currentRowChanged, this, [this] { Restart(); });
     connect(botonCambiarPerfilUsuario_, &QPushButton::clicked, this,
@@ -238,9 +240,9 @@ QLayout* TFormHistorial::BuildRightPart() {
                                    "BotonReproductorPausa", QStringLiteral("Pausa (P)"));
     botonReproductorPausa_->setCheckable(true);
     botonReproductorPausa_->setAutoDefault(false);
-    scrollBarVelocidad_ = SpeedOrDivisions(this, "ScrollBarVelocidad",
-                                           QStringLiteral("Velocidad de la animación"), kMinSpeed,
-                                           kMaxSpeed, kStartSpeed);
+    scrollBarVelocidad_ =
+        SpeedOrDivisions(this, "ScrollBarVelocidad", QStringLiteral("Velocidad de la animación"),
+                         kMinSpeed, kMaxSpeed, kStartSpeed);
     scrollBarDivisiones_ = SpeedOrDivisions(this, "ScrollBarDivisiones",
                                             QStringLiteral("Nº de divisiones del gráfico"),
                                             kMinDivisions, kMaxDivisions, kStartDivisions);
@@ -323,8 +325,7 @@ QWidget* TFormHistorial::BuildPenaltyRow() {
         QStringLiteral("Preguntas mal por cada pregunta restada"));
     restar_->setMinimumHeight(numPreguntasRestar_->sizeHint().height());
     connect(restar_, &QCheckBox::toggled, this, &TFormHistorial::Restart);
-    connect(numPreguntasRestar_, &QSpinBox::textChanged, this,
-            &TFormHistorial::PenaltyTextChanged);
+    connect(numPreguntasRestar_, &QSpinBox::textChanged, this, &TFormHistorial::PenaltyTextChanged);
     return restar_;
 }
 
@@ -332,12 +333,14 @@ void TFormHistorial::PlacePenaltyField() {
     QStyleOptionButton option;
     option.initFrom(restar_);
     option.text = restar_->text();
-    const QRect contents = restar_->style()->subElementRect(QStyle::SE_CheckBoxContents, &option, restar_);
+    const QRect contents =
+        restar_->style()->subElementRect(QStyle::SE_CheckBoxContents, &option, restar_);
     const QFontMetrics metrics = restar_->fontMetrics();
     const int gap = metrics.horizontalAdvance(QString(15, QLatin1Char(' ')));
     const int height = numPreguntasRestar_->sizeHint().height();
     numPreguntasRestar_->setGeometry(contents.left() + metrics.horizontalAdvance(kRestarLead),
-                                     (restar_->height() - height) / 2, std::max(gap - 4, 30), height);
+                                     (restar_->height() - height) / 2, std::max(gap - 4, 30),
+                                     height);
 }
 
 void TFormHistorial::Prepare(std::vector<std::string> names, int initialRow, int leftWidth,
@@ -385,8 +388,10 @@ void TFormHistorial::FillList(int row) {
         const QSignalBlocker blocker(listaUsuarios_);
         listaUsuarios_->clear();
         for (const std::string& name : names_) listaUsuarios_->addItem(ToQString(name));
-        if (names_.empty()) row = -1;
-        else row = std::min(row, static_cast<int>(names_.size()) - 1);
+        if (names_.empty())
+            row = -1;
+        else
+            row = std::min(row, static_cast<int>(names_.size()) - 1);
         listaUsuarios_->setCurrentRow(row);
     }
     panelOperacionesUsuario_->setVisible(!names_.empty());

@@ -39,7 +39,7 @@ class TrendChart;
 
 class TFormHistorial : public QDialog {
     Q_OBJECT
-public:
+  public:
     static constexpr int kManagementWidth = 767;
     static constexpr int kOwnHistoryWidth = 582;
     static constexpr int kLeftPanelWidth = 177;
@@ -88,16 +88,16 @@ public:
     // kept, centred across the page and at its top.
     static QRect FitToPage(QSize image, const QRect& page);
 
-public Q_SLOTS:
+  public Q_SLOTS:
     void TimerHistorialTimer(); // one tick of the animation
 
-protected:
+  protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+  private:
     QWidget* BuildLeftPanel();
     QLayout* BuildRightPart();
     QWidget* BuildPenaltyRow();
@@ -122,7 +122,7 @@ private:
     int initialRow_ = -1;
     int leftWidth_ = 0;
     HistoryReplay replay_;
-    int tickInterval_ = kFirstInterval; // set only by the speed bar
+    int tickInterval_ = kFirstInterval;         // set only by the speed bar
     int penaltyDivisor_ = kStartPenaltyDivisor; // the last valid value of the penalty field
 
     QTimer* timer_ = nullptr;

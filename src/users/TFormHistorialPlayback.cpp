@@ -78,8 +78,10 @@ void TFormHistorial::SetPausePressed(bool pressed) {
 }
 
 void TFormHistorial::BotonReproductorPausaToggle(bool pressed) {
-    if (pressed) timer_->stop();
-    else if (isVisible()) timer_->start();
+    if (pressed)
+        timer_->stop();
+    else if (isVisible())
+        timer_->start();
 }
 
 void TFormHistorial::ScrollBarVelocidadChange(int position) {
@@ -87,8 +89,10 @@ void TFormHistorial::ScrollBarVelocidadChange(int position) {
     tickInterval_ = 501 - 10 * position;
     const bool paused = position == kMinSpeed;
     SetPausePressed(paused);
-    if (paused) timer_->stop();
-    else if (isVisible()) timer_->start();
+    if (paused)
+        timer_->stop();
+    else if (isVisible())
+        timer_->start();
 }
 
 void TFormHistorial::ScrollBarDivisionesChange(int divisions) {

@@ -1,6 +1,6 @@
 // The history window's animation, keys and printing, on a users file built in the test.
 
-#include "HistoryWindowFixture.h"
+#include "TFormHistorialTestFixture.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -207,7 +207,8 @@ struct CloseCase {
     std::function<void(TFormHistorial&)> close;
 };
 
-class HistoryCloseTest : public HistoryWindowTest, public ::testing::WithParamInterface<CloseCase> {};
+class HistoryCloseTest : public HistoryWindowTest,
+                         public ::testing::WithParamInterface<CloseCase> {};
 
 TEST_P(HistoryCloseTest, ClosingStopsTheTimerHoweverItCloses) {
     Record("ana", {{10, 1, 0}, {10, 2, 0}});
@@ -330,7 +331,8 @@ TEST_F(HistoryWindowTest, ControlsCarryTheirCaptionsHintsAndRanges) {
     const Control buttons[] = {
         {"BotonCambiarPerfilUsuario", "Cambiar perfil...",
          "Cambia el nombre y la contraseña del usuario seleccionado"},
-        {"BotonBorrarHistorial", "Borrar historial", "Borra todos los datos del usuario seleccionado"},
+        {"BotonBorrarHistorial", "Borrar historial",
+         "Borra todos los datos del usuario seleccionado"},
         {"BotonEliminarUsuario", "Eliminar", "Quita al usuario seleccionado de la base de datos"},
         {"BotonEliminarTodos", "Eliminar todos", ""},
         {"BotonReproductorPausa", "Pausa ", "Pausa (P)"},
@@ -396,10 +398,12 @@ TEST_F(HistoryWindowTest, ArrowKeysRestartForTheUserTheyReach) {
     List()->setCurrentRow(-1);
     EXPECT_EQ(Text("LabelNumTests"), QStringLiteral("0/0"));
     EXPECT_FALSE(form->Timer()->isActive());
-    for (const char* name : {"BotonCambiarPerfilUsuario", "BotonBorrarHistorial", "BotonEliminarUsuario"})
+    for (const char* name :
+         {"BotonCambiarPerfilUsuario", "BotonBorrarHistorial", "BotonEliminarUsuario"})
         EXPECT_FALSE(Button(name)->isEnabled()) << name;
     List()->setCurrentRow(0);
-    for (const char* name : {"BotonCambiarPerfilUsuario", "BotonBorrarHistorial", "BotonEliminarUsuario"})
+    for (const char* name :
+         {"BotonCambiarPerfilUsuario", "BotonBorrarHistorial", "BotonEliminarUsuario"})
         EXPECT_TRUE(Button(name)->isEnabled()) << name;
 }
 
@@ -454,12 +458,14 @@ TEST_F(HistoryWindowTest, PrinterThatCannotStartReportsIt) {
     ShowManagement();
     dialogs.ExpectPrint([&](QPrinter& printer) {
         printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(QString::fromStdString((dir / "no-such-folder" / "h.pdf").string()));
+        printer.setOutputFileName(
+            QString::fromStdString((dir / "no-such-folder" / "h.pdf").string()));
         return true;
     });
     form->Imprimir();
     ASSERT_EQ(dialogs.Messages().size(), 1u);
-    EXPECT_EQ(dialogs.Messages().front().text, QStringLiteral("\nNo se ha podido imprimir el historial"));
+    EXPECT_EQ(dialogs.Messages().front().text,
+              QStringLiteral("\nNo se ha podido imprimir el historial"));
     EXPECT_EQ(dialogs.Messages().front().kind, MessageKind::Error);
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }

@@ -21,8 +21,7 @@ QString Quoted(const std::string& name) {
 }
 
 // A users-file operation's result; a file that cannot be read or written counts as failure.
-template <class Operation>
-bool Succeeds(Operation&& operation) {
+template <class Operation> bool Succeeds(Operation&& operation) {
     try {
         return operation();
     } catch (const std::exception&) {
@@ -50,8 +49,9 @@ void TFormHistorial::BotonCambiarPerfilUsuarioClick() {
                                        Quoted(name) + QStringLiteral(" es \"") + password +
                                        QLatin1Char('"'));
     } else {
-        dialogs_.Error(this, QStringLiteral("\nNo se ha podido cambiar la contraseña del usuario ") +
-                                 Quoted(name));
+        dialogs_.Error(this,
+                       QStringLiteral("\nNo se ha podido cambiar la contraseña del usuario ") +
+                           Quoted(name));
     }
 }
 
@@ -67,9 +67,10 @@ void TFormHistorial::BotonBorrarHistorialClick() {
         dialogs_.Information(this, QStringLiteral("\nSe ha borrado el historial del usuario ") +
                                        Quoted(name));
     } else {
-        dialogs_.Error(this,
-                       QStringLiteral("\nHa ocurrido un error al intentar borrar el historial del usuario ") +
-                           Quoted(name));
+        dialogs_.Error(
+            this,
+            QStringLiteral("\nHa ocurrido un error al intentar borrar el historial del usuario ") +
+                Quoted(name));
     }
 }
 
@@ -81,8 +82,9 @@ void TFormHistorial::BotonEliminarUsuarioClick() {
                         Quoted(name) + QLatin1Char('?')))
         return;
     if (!Succeeds([&] { return users_.DeleteUser(name); })) {
-        dialogs_.Error(this, QStringLiteral("\nHa ocurrido un error al intentar eliminar el usuario ") +
-                                 Quoted(name));
+        dialogs_.Error(this,
+                       QStringLiteral("\nHa ocurrido un error al intentar eliminar el usuario ") +
+                           Quoted(name));
         return;
     }
     names_.erase(names_.begin() + row);
@@ -104,7 +106,8 @@ void TFormHistorial::BotonEliminarTodosClick() {
         dialogs_.Information(this, QStringLiteral("\nSe han eliminado todos los usuarios"));
         return;
     }
-    dialogs_.Error(this, QStringLiteral("\nHa ocurrido un error al intentar eliminar todos los usuarios"));
+    dialogs_.Error(
+        this, QStringLiteral("\nHa ocurrido un error al intentar eliminar todos los usuarios"));
     // Show what the file holds now, keeping the selected name where it is still there.
     const int row = CurrentRow();
     const std::string selected = row >= 0 ? names_[static_cast<std::size_t>(row)] : std::string();

@@ -2,7 +2,7 @@
 // on a users file that can be written and on one that cannot, with the exact messages and the
 // list afterwards.
 
-#include "HistoryWindowFixture.h"
+#include "TFormHistorialTestFixture.h"
 
 #include <QLineEdit>
 #include <QTest>
@@ -19,7 +19,7 @@ using testing::HistoryWindowTest;
 // While this lives, writing to any regular file fails (as on a full disk or over quota), for
 // every user, root included; reading goes on working.
 class WritesFail {
-public:
+  public:
     WritesFail() {
         ::getrlimit(RLIMIT_FSIZE, &saved_);
         previous_ = std::signal(SIGXFSZ, SIG_IGN);
@@ -34,12 +34,13 @@ public:
     WritesFail(const WritesFail&) = delete;
     WritesFail& operator=(const WritesFail&) = delete;
 
-private:
+  private:
     rlimit saved_{};
     void (*previous_)(int) = nullptr;
 };
 
-const QString kAskClear = QStringLiteral("\n¿Seguro que quieres borrar el historial del usuario \"Ana\"?");
+const QString kAskClear =
+    QStringLiteral("\n¿Seguro que quieres borrar el historial del usuario \"Ana\"?");
 const QString kCleared = QStringLiteral("\nSe ha borrado el historial del usuario \"Ana\"");
 const QString kClearFailed =
     QStringLiteral("\nHa ocurrido un error al intentar borrar el historial del usuario \"Ana\"");
@@ -69,19 +70,46 @@ struct OperationCase {
 
 const OperationCase kOperations[] = {
     {"ClearYes", Operation::BorrarHistorial, {Yes}, true, {kAskClear, kCleared}, Outcome::Cleared},
-    {"ClearYesFails", Operation::BorrarHistorial, {Yes}, false, {kAskClear, kClearFailed}, Outcome::Unchanged},
+    {"ClearYesFails",
+     Operation::BorrarHistorial,
+     {Yes},
+     false,
+     {kAskClear, kClearFailed},
+     Outcome::Unchanged},
     {"ClearNo", Operation::BorrarHistorial, {No}, true, {kAskClear}, Outcome::Unchanged},
     {"ClearCancel", Operation::BorrarHistorial, {Cancel}, true, {kAskClear}, Outcome::Unchanged},
     {"DeleteYes", Operation::Eliminar, {Yes}, true, {kAskDelete, kDeleted}, Outcome::Deleted},
-    {"DeleteYesFails", Operation::Eliminar, {Yes}, false, {kAskDelete, kDeleteFailed}, Outcome::Unchanged},
+    {"DeleteYesFails",
+     Operation::Eliminar,
+     {Yes},
+     false,
+     {kAskDelete, kDeleteFailed},
+     Outcome::Unchanged},
     {"DeleteNo", Operation::Eliminar, {No}, true, {kAskDelete}, Outcome::Unchanged},
     {"DeleteCancel", Operation::Eliminar, {Cancel}, true, {kAskDelete}, Outcome::Unchanged},
-    {"AllYesYes", Operation::EliminarTodos, {Yes, Yes}, true, {kAskAll, kAskAllAgain, kAllDeleted},
+    {"AllYesYes",
+     Operation::EliminarTodos,
+     {Yes, Yes},
+     true,
+     {kAskAll, kAskAllAgain, kAllDeleted},
      Outcome::AllDeleted},
-    {"AllYesYesFails", Operation::EliminarTodos, {Yes, Yes}, false, {kAskAll, kAskAllAgain, kAllFailed},
+    {"AllYesYesFails",
+     Operation::EliminarTodos,
+     {Yes, Yes},
+     false,
+     {kAskAll, kAskAllAgain, kAllFailed},
      Outcome::Refilled},
-    {"AllYesNo", Operation::EliminarTodos, {Yes, No}, true, {kAskAll, kAskAllAgain}, Outcome::Unchanged},
-    {"AllYesCancel", Operation::EliminarTodos, {Yes, Cancel}, true, {kAskAll, kAskAllAgain},
+    {"AllYesNo",
+     Operation::EliminarTodos,
+     {Yes, No},
+     true,
+     {kAskAll, kAskAllAgain},
+     Outcome::Unchanged},
+    {"AllYesCancel",
+     Operation::EliminarTodos,
+     {Yes, Cancel},
+     true,
+     {kAskAll, kAskAllAgain},
      Outcome::Unchanged},
     {"AllNo", Operation::EliminarTodos, {No}, true, {kAskAll}, Outcome::Unchanged},
     {"AllCancel", Operation::EliminarTodos, {Cancel}, true, {kAskAll}, Outcome::Unchanged},
@@ -89,7 +117,7 @@ const OperationCase kOperations[] = {
 
 class UserOperationTest : public HistoryWindowTest,
                           public ::testing::WithParamInterface<OperationCase> {
-protected:
+  protected:
     void SetUp() override {
         HistoryWindowTest::SetUp();
         ASSERT_EQ(users.AddUser("Bruno", "b"), 3);
@@ -207,7 +235,8 @@ TEST_F(HistoryWindowTest, FailedDeleteAllShowsWhatTheFileHolds) {
     }
     EXPECT_EQ(dialogs.LastMessage(), kAllFailed);
     EXPECT_EQ(Names(), (QStringList{"ana", "Ana", "Zoe"}));
-    EXPECT_EQ(List()->currentItem()->text(), QStringLiteral("Ana")) << "the selection stays on its name";
+    EXPECT_EQ(List()->currentItem()->text(), QStringLiteral("Ana"))
+        << "the selection stays on its name";
 }
 
 struct ProfileCase {
@@ -255,12 +284,13 @@ TEST_P(ProfileTest, ChangesOnlyThePasswordOfTheSelectedUser) {
 
 INSTANTIATE_TEST_SUITE_P(
     EachAnswer, ProfileTest,
-    ::testing::Values(
-        ProfileCase{"Accepted", true, true, "\nLa nueva contraseña del usuario \"Ana\" es \"nueva\"",
-                    "nueva"},
-        ProfileCase{"AcceptedFails", true, false,
-                    "\nNo se ha podido cambiar la contraseña del usuario \"Ana\"", "A1"},
-        ProfileCase{"Cancelled", false, true, "", "A1"}),
+    ::testing::Values(ProfileCase{"Accepted", true, true,
+                                  "\nLa nueva contraseña del usuario \"Ana\" es \"nueva\"",
+                                  "nueva"},
+                      ProfileCase{"AcceptedFails", true, false,
+                                  "\nNo se ha podido cambiar la contraseña del usuario \"Ana\"",
+                                  "A1"},
+                      ProfileCase{"Cancelled", false, true, "", "A1"}),
     [](const auto& info) { return std::string(info.param.label); });
 
 } // namespace

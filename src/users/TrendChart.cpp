@@ -38,7 +38,9 @@ void TrendChart::SetDivisions(int divisions) {
     Changed();
 }
 
-int TrendChart::GridStep() const { return chart_geometry::GridStep(width(), model_.Divisions()); }
+int TrendChart::GridStep() const {
+    return chart_geometry::GridStep(width(), model_.Divisions());
+}
 
 void TrendChart::SetStyle(Style style) {
     style_ = style;
@@ -81,12 +83,14 @@ QString TrendChart::Describe() const {
         QStringList values;
         for (std::size_t i = shown.size() - static_cast<std::size_t>(added); i < shown.size(); ++i)
             values << QString::number(shown[i]);
-        const QString text = values.isEmpty() ? QStringLiteral("sin datos") : values.join(QStringLiteral(", "));
+        const QString text =
+            values.isEmpty() ? QStringLiteral("sin datos") : values.join(QStringLiteral(", "));
         return name.isEmpty() ? text : name + QStringLiteral(": ") + text;
     };
     QString description = list(mainName_, model_.Shown(), model_.ShownAdded());
     if (!baseName_.isEmpty())
-        description += QStringLiteral(". ") + list(baseName_, model_.ShownBase(), model_.ShownAddedBase());
+        description +=
+            QStringLiteral(". ") + list(baseName_, model_.ShownBase(), model_.ShownAddedBase());
     return description;
 }
 
@@ -112,7 +116,8 @@ void TrendChart::paintEvent(QPaintEvent*) {
     auto line = [&](const std::vector<int>& values) {
         QPolygon points;
         for (int i = 0; i < divisions; ++i)
-            points << QPoint(CellCentre(i, w, divisions), ValueY(values[static_cast<std::size_t>(i)], h));
+            points << QPoint(CellCentre(i, w, divisions),
+                             ValueY(values[static_cast<std::size_t>(i)], h));
         return points;
     };
 
@@ -139,8 +144,8 @@ void TrendChart::paintEvent(QPaintEvent*) {
             const int v = shown[static_cast<std::size_t>(i)];
             if (v <= 0) continue;
             const int top = ValueY(v, h);
-            painter.fillRect(CellLeft(i, w, divisions) + gap, top, step - 2 * gap, ValueY(0, h) - top + 1,
-                             series_);
+            painter.fillRect(CellLeft(i, w, divisions) + gap, top, step - 2 * gap,
+                             ValueY(0, h) - top + 1, series_);
         }
     }
 

@@ -14,7 +14,7 @@ namespace vexamo {
 
 class TrendChart : public QWidget {
     Q_OBJECT
-public:
+  public:
     enum class Style { Line, Bar };
 
     explicit TrendChart(QWidget* parent = nullptr);
@@ -44,10 +44,10 @@ public:
     const StripChartModel& Model() const { return model_; }
     QSize minimumSizeHint() const override { return {40, 40}; }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
 
-private:
+  private:
     void Changed();
     QString Describe() const;
 

@@ -24,8 +24,7 @@
 
 namespace vexamo::testing {
 
-template <class T = QWidget>
-T* Child(QObject* parent, const char* name) {
+template <class T = QWidget> T* Child(QObject* parent, const char* name) {
     T* child = parent->findChild<T*>(QString::fromLatin1(name));
     EXPECT_NE(child, nullptr) << name;
     return child;
@@ -37,7 +36,7 @@ inline std::vector<int> Tail(const std::vector<int>& shown, std::size_t n) {
 }
 
 class HistoryWindowTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         users.CreateUsersFile(path, "jefe");
         ASSERT_EQ(users.AddUser("Ana", "A1"), 1);
