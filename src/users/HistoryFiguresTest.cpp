@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <ostream>
 
 namespace vexamo {
 namespace {
@@ -14,6 +15,9 @@ struct FiguresCase {
     int divisor;
     EntryFigures expected;
 };
+
+// Failures name the case, not its bytes.
+void PrintTo(const FiguresCase& c, std::ostream* os) { *os << c.label; }
 
 const FiguresCase kFigures[] = {
     // 7 right and 3 wrong of 10, one right answer lost for every 3 wrong: 7 - 1 = 6.
@@ -70,6 +74,9 @@ struct ReplayCase {
     int divisor;
     std::vector<int> averages; // after each entry
 };
+
+// Failures name the case, not its bytes.
+void PrintTo(const ReplayCase& c, std::ostream* os) { *os << c.label; }
 
 const ReplayCase kReplays[] = {
     {"OneTest", {{10, 7, 3}}, true, 3, {60}},

@@ -11,6 +11,8 @@
 #include <QToolButton>
 
 #include <fstream>
+#include <functional>
+#include <ostream>
 
 namespace vexamo {
 namespace {
@@ -206,6 +208,9 @@ struct CloseCase {
     const char* label;
     std::function<void(TFormHistorial&)> close;
 };
+
+// Failures name the case, not its bytes.
+void PrintTo(const CloseCase& c, std::ostream* os) { *os << c.label; }
 
 class HistoryCloseTest : public HistoryWindowTest,
                          public ::testing::WithParamInterface<CloseCase> {};

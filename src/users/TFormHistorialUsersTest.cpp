@@ -8,6 +8,7 @@
 #include <QTest>
 
 #include <csignal>
+#include <ostream>
 #include <sys/resource.h>
 
 namespace vexamo {
@@ -67,6 +68,9 @@ struct OperationCase {
     std::vector<QString> messages; // every box, in order
     Outcome outcome;
 };
+
+// Failures name the case, not its bytes.
+void PrintTo(const OperationCase& c, std::ostream* os) { *os << c.label; }
 
 const OperationCase kOperations[] = {
     {"ClearYes", Operation::BorrarHistorial, {Yes}, true, {kAskClear, kCleared}, Outcome::Cleared},
@@ -246,6 +250,9 @@ struct ProfileCase {
     const char* message; // empty: none
     const char* passwordAfter;
 };
+
+// Failures name the case, not its bytes.
+void PrintTo(const ProfileCase& c, std::ostream* os) { *os << c.label; }
 
 class ProfileTest : public HistoryWindowTest, public ::testing::WithParamInterface<ProfileCase> {};
 
