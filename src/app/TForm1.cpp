@@ -11,6 +11,7 @@
 #include "practice/TFormPregunta.h"
 #include "practice/TestOptionsPanel.h"
 #include "users/TFormCambiarContrasena.h"
+#include "users/TFormHistorial.h"
 #include "users/TFormInicioSesion.h"
 #include "users/TFormNuevoAdministrador.h"
 #include "users/TFormPerfilUsuario.h"
@@ -109,6 +110,7 @@ TForm1::TForm1(std::filesystem::path dataFolder, Dialogs& dialogs, QWidget* pare
     formInicioSesion_ = new TFormInicioSesion(users_, dialogs_, this);
     formCambiarContrasena_ = new TFormCambiarContrasena(users_, dialogs_, this);
     formPerfilUsuario_ = new TFormPerfilUsuario(users_, dialogs_, this);
+    formHistorial_ = new TFormHistorial(users_, dialogs_, *formPerfilUsuario_, this);
 
     BuildMenus();
     BuildPanels();
@@ -208,15 +210,16 @@ void TForm1::BuildMenus() {
     AddItem(menuInfo_, "MenuAcercaDe", QStringLiteral("Acerca de..."));
 
     // Commands that come with later parts of the program: present, not yet available.
-    for (const char* name : {"MenuGestionarUsuarios", "MenuHistorial", "MenuImportarMateria",
-                             "MenuExportarMateria", "MenuExportarTodas", "MenuTestWord",
-                             "MenuTestImpresora"}) {
+    for (const char* name : {"MenuImportarMateria", "MenuExportarMateria", "MenuExportarTodas",
+                             "MenuTestWord", "MenuTestImpresora"}) {
         items_.at(QString::fromLatin1(name))->setEnabled(false);
     }
 
     auto on = [this](const char* name, auto handler) {
         connect(items_.at(QString::fromLatin1(name)), &QAction::triggered, this, handler);
     };
+    on("MenuGestionarUsuarios", [this] { MenuGestionarUsuariosClick(); });
+    on("MenuHistorial", [this] { MenuHistorialClick(); });
     on("MenuCambiarContrasena", [this] { MenuCambiarContrasenaClick(); });
     on("MenuCerrarSesion", [this] { MenuCerrarSesionClick(); });
     on("MenuSalir", [this] { MenuSalirClick(); });
@@ -352,7 +355,9 @@ void TForm1::ApplyRole() {
         items_.at(QString::fromLatin1(name))->setEnabled(false);
     }
     items_.at(QStringLiteral("MenuGestionarUsuarios"))->setVisible(administrator);
+    items_.at(QStringLiteral("MenuGestionarUsuarios"))->setEnabled(administrator);
     items_.at(QStringLiteral("MenuHistorial"))->setVisible(currentRole_ >= 0);
+    items_.at(QStringLiteral("MenuHistorial"))->setEnabled(currentRole_ >= 0);
     items_.at(QStringLiteral("MenuCambiarContrasena"))->setVisible(currentRole_ != kRoleGuest);
     items_.at(QStringLiteral("MenuCambiarContrasena"))->setEnabled(currentRole_ != kRoleGuest);
     botonBuscarMateria_->setVisible(administrator);
@@ -462,6 +467,16 @@ void TForm1::MenuCambiarContrasenaClick() {
     if (!formCambiarContrasena_->Prepare(currentRole_, currentUserName_)) return;
     if (dialogs_.Exec(formCambiarContrasena_) == QDialog::Accepted)
         formCambiarContrasena_->ApplyChange();
+}
+
+void TForm1::MenuGestionarUsuariosClick() {
+    if (currentRole_ != kRoleAdministrator) return;
+    if (formHistorial_->PrepareManagement()) dialogs_.Exec(formHistorial_);
+}
+
+void TForm1::MenuHistorialClick() {
+    if (currentRole_ < 0) return;
+    if (formHistorial_->PrepareOwnHistory(currentUserName_)) dialogs_.Exec(formHistorial_);
 }
 
 void TForm1::MenuAyudaClick() {

@@ -26,6 +26,7 @@ class SubjectListsPanel;
 class TFormAcercaDe;
 class TFormAyuda;
 class TFormCambiarContrasena;
+class TFormHistorial;
 class TFormInicioSesion;
 class TFormNuevaPregunta;
 class TFormNuevoAdministrador;
@@ -75,6 +76,7 @@ public:
     TFormNuevaPregunta& FormNuevaPregunta() const { return *formNuevaPregunta_; }
     TFormPregunta& FormPregunta() const { return *formPregunta_; }
     TFormPerfilUsuario& FormPerfilUsuario() const { return *formPerfilUsuario_; }
+    TFormHistorial& FormHistorial() const { return *formHistorial_; }
 
     bool OptionsOpen() const { return optionsOpen_; }
     void SetOptionsOpen(bool open);
@@ -88,6 +90,8 @@ public:
     void BotonOpcionesClick();
     void MenuSalirClick();
     void MenuCerrarSesionClick();
+    void MenuGestionarUsuariosClick();
+    void MenuHistorialClick();
     void MenuCambiarContrasenaClick();
     void MenuAyudaClick();
     void MenuAcercaDeClick();
@@ -150,6 +154,7 @@ private:
     TFormInicioSesion* formInicioSesion_ = nullptr; // owns the new-user window
     TFormCambiarContrasena* formCambiarContrasena_ = nullptr;
     TFormPerfilUsuario* formPerfilUsuario_ = nullptr;
+    TFormHistorial* formHistorial_ = nullptr;
 
     SubjectListsPanel* lists_ = nullptr;
     TestOptionsPanel* testOptions_ = nullptr;

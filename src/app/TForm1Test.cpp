@@ -8,6 +8,7 @@
 #include "platform/SingleInstance.h"
 #include "practice/TFormPregunta.h"
 #include "users/TFormCambiarContrasena.h"
+#include "users/TFormHistorial.h"
 #include "users/TFormInicioSesion.h"
 #include "users/TFormNuevoAdministrador.h"
 #include "ScriptedDialogs.h"
@@ -228,6 +229,8 @@ TEST_P(MainWindowRoles, LogInSetsRoleCaptionAndMenus) {
     EXPECT_TRUE(form.MenuItem(QStringLiteral("MenuEmpezarTest"))->isEnabled());
     EXPECT_EQ(form.MenuItem(QStringLiteral("MenuGestionarUsuarios"))->isVisible(), c.administrator);
     EXPECT_EQ(form.MenuItem(QStringLiteral("MenuHistorial"))->isVisible(), c.historial);
+    EXPECT_EQ(form.MenuItem(QStringLiteral("MenuGestionarUsuarios"))->isEnabled(), c.administrator);
+    EXPECT_EQ(form.MenuItem(QStringLiteral("MenuHistorial"))->isEnabled(), c.historial);
     EXPECT_EQ(form.MenuItem(QStringLiteral("MenuCambiarContrasena"))->isVisible(),
               c.cambiarContrasena);
     EXPECT_EQ(Child<QToolButton>(&form, "BuscarMateria")->isVisibleTo(&form), c.administrator);
@@ -702,7 +705,7 @@ struct MenuCase {
 };
 
 const MenuCase kMenus[] = {
-    {"MenuGestionarUsuarios", "&Administrador", "Gestionar usuarios...", "", false},
+    {"MenuGestionarUsuarios", "&Administrador", "Gestionar usuarios...", "", true},
     {"MenuHistorial", "&Administrador", "Historial...", "Ctrl+H", false},
     {"MenuCambiarContrasena", "&Administrador", "Cambiar contraseña...", "", true},
     {"MenuCerrarSesion", "&Administrador", "Cerrar sesión", "Ctrl+Z", true},
@@ -823,6 +826,46 @@ TEST_F(MainWindowTest, SecondStartInAnotherProcessReachesTheImportQueue) {
     }
     EXPECT_EQ(form->PendingImports(), expected);
 }
+
+struct HistoryMenuCase {
+    const char* label;
+    Choice choice;
+    const char* userName;
+    const char* password;
+    const char* item;
+    const char* caption;
+    int width;
+};
+
+class MainWindowHistory : public MainWindowTest,
+                          public ::testing::WithParamInterface<HistoryMenuCase> {};
+
+TEST_P(MainWindowHistory, MenuItemOpensTheHistoryWindowForTheRole) {
+    const HistoryMenuCase& c = GetParam();
+    ObservedForm1 form(dir.Path(), dialogs);
+    ScriptLogIn(dialogs, c.choice, QString::fromUtf8(c.password), QString::fromUtf8(c.userName));
+    form.show();
+    QString caption;
+    int width = 0;
+    dialogs.ExpectExec([&](QDialog* dialog) {
+        EXPECT_EQ(dialog, &form.FormHistorial());
+        caption = dialog->windowTitle();
+        width = dialog->width();
+        return int(QDialog::Accepted);
+    });
+    form.MenuItem(QString::fromLatin1(c.item))->trigger();
+    EXPECT_EQ(caption, QString::fromUtf8(c.caption));
+    EXPECT_EQ(width, c.width);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Roles, MainWindowHistory,
+    ::testing::Values(HistoryMenuCase{"OwnHistory", Choice::User, "ana", "a1", "MenuHistorial",
+                                      "Historial de ana", TFormHistorial::kOwnHistoryWidth},
+                      HistoryMenuCase{"Management", Choice::Administrator, "", "jefe",
+                                      "MenuGestionarUsuarios", "Gestionar usuarios",
+                                      TFormHistorial::kManagementWidth}),
+    [](const auto& info) { return std::string(info.param.label); });
 
 TEST(MainWindowSecondStart, TheProgramHandsOverToTheCopyOwningItsDataFolderAndEnds) {
     TempDir base;

@@ -5,8 +5,18 @@ vexamo_ui_library(users SOURCES
   src/users/TFormNuevoUsuario.cpp
   src/users/TFormCambiarContrasena.cpp
   src/users/TFormPerfilUsuario.cpp
-  DEPS vexamo_users_core vexamo_platform_ui)
+  src/users/TrendChart.cpp
+  src/users/GradientBar.cpp
+  src/users/TFormHistorial.cpp
+  src/users/TFormHistorialPlayback.cpp
+  src/users/TFormHistorialUsers.cpp
+  DEPS vexamo_users_core vexamo_platform_ui Qt6::PrintSupport)
 
 vexamo_ui_test(users_ui_tests
   SOURCES src/users/AccountDialogsTest.cpp
+  DEPS vexamo_users_ui)
+
+vexamo_ui_test(history_ui_tests
+  SOURCES src/users/ChartWidgetsTest.cpp src/users/TFormHistorialTest.cpp
+    src/users/TFormHistorialUsersTest.cpp
   DEPS vexamo_users_ui)

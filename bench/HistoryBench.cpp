@@ -1,0 +1,159 @@
+// Opening the history window on a user with 10,000 results, up to its first tick (the names
+// read, the history read, the window shown and the first entry drawn), beside one decryption
+// of the same users file read from disk, measured in the same run.
+
+#include "platform/Files.h"
+#include "users/TFormHistorial.h"
+#include "users/TFormPerfilUsuario.h"
+#include "users/UsersFile.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QPrinter>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <string>
+
+namespace {
+namespace fs = std::filesystem;
+
+constexpr int kResults = 10000;
+const char* const kUser = "usuario";
+
+// Every box is answered OK and nothing modal runs: the benchmark only opens the window.
+class QuietDialogs : public vexamo::Dialogs {
+  public:
+    vexamo::DialogButton Message(QWidget*, vexamo::MessageKind, const QString& text, int,
+                                 int) override {
+        std::fprintf(stderr, "unexpected message: %s\n", text.toUtf8().constData());
+        return vexamo::Ok;
+    }
+    int Exec(QDialog*) override { return QDialog::Rejected; }
+    QString OpenFileName(QWidget*, const QString&, const QString&, const QString&) override {
+        return {};
+    }
+    QStringList OpenFileNames(QWidget*, const QString&, const QString&, const QString&) override {
+        return {};
+    }
+    QString SaveFileName(QWidget*, const QString&, const QString&, const QString&) override {
+        return {};
+    }
+    QString ExistingFolder(QWidget*, const QString&, const QString&) override { return {}; }
+    QColor Color(QWidget*, const QColor&) override { return {}; }
+    bool Print(QWidget*, QPrinter&) override { return false; }
+};
+
+void PutLE32(std::string& s, std::size_t at, std::int32_t v) {
+    for (int i = 0; i < 4; ++i)
+        s[at + static_cast<std::size_t>(i)] =
+            static_cast<char>(static_cast<std::uint32_t>(v) >> (8 * i));
+}
+
+// One user whose area has grown, 16 bytes at a time, to hold `results` entries.
+std::string PlainUsersFile(int results) {
+    int area = 16;
+    while (3 * results > area) area += 16;
+    std::string plain(40, '\0');
+    PutLE32(plain, 0, 1);
+    PutLE32(plain, 4, 5);
+    plain.replace(8, 5, "admin");
+    PutLE32(plain, 32, 40);
+    PutLE32(plain, 36, area);
+    std::string record(64 + static_cast<std::size_t>(area), '\xFF');
+    std::fill(record.begin(), record.begin() + 64, '\0');
+    PutLE32(record, 0, static_cast<std::int32_t>(std::strlen(kUser)));
+    record.replace(4, std::strlen(kUser), kUser);
+    PutLE32(record, 32, 4);
+    record.replace(36, 4, "pass");
+    for (int k = 0; k < results; ++k) {
+        const std::size_t at = 64 + 3 * static_cast<std::size_t>(k);
+        record[at] = static_cast<char>(20 + k % 30);
+        record[at + 1] = static_cast<char>(10 + k % 10);
+        record[at + 2] = static_cast<char>(k % 7);
+    }
+    return plain + record;
+}
+
+fs::path gFile;
+
+void BM_OpenHistoryToFirstTick(benchmark::State& state) {
+    QuietDialogs dialogs;
+    vexamo::TArchivoVexamousers users;
+    vexamo::TFormPerfilUsuario perfil(users, dialogs);
+    vexamo::TFormHistorial form(users, dialogs, perfil);
+    auto* tests = form.findChild<QLabel*>(QStringLiteral("LabelNumTests"));
+    for (auto _ : state) {
+        users.OpenUsersFile(gFile); // as the program starts: nothing read yet
+        if (!form.PrepareOwnHistory(QString::fromLatin1(kUser))) {
+            state.SkipWithError("could not read the users file");
+            break;
+        }
+        form.show();
+        form.TimerHistorialTimer();
+        state.PauseTiming();
+        if (tests->text() != QStringLiteral("1/%1").arg(kResults)) {
+            state.SkipWithError("the first tick did not draw the first of 10,000 results");
+            break;
+        }
+        form.hide();
+        state.ResumeTiming();
+    }
+    state.counters["file_kB"] = static_cast<double>(fs::file_size(gFile)) / 1024.0;
+}
+
+// The anchor: reading the same file and decrypting it once.
+void BM_ReadAndDecryptOnce(benchmark::State& state) {
+    for (auto _ : state) {
+        const std::optional<std::string> encrypted = vexamo::ReadWholeFile(gFile);
+        benchmark::DoNotOptimize(
+            vexamo::TripleDESDecrypt(*encrypted, vexamo::UsersFileKey()).size());
+    }
+}
+
+BENCHMARK(BM_OpenHistoryToFirstTick)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_ReadAndDecryptOnce)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+class Collector : public benchmark::ConsoleReporter {
+  public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& r : runs)
+            if (!r.error_occurred && r.run_type == Run::RT_Iteration)
+                seconds[r.run_name.function_name] =
+                    r.real_accumulated_time / static_cast<double>(r.iterations);
+    }
+    std::map<std::string, double> seconds;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    char tmpl[] = "/tmp/vexamo-bench-history-XXXXXX";
+    if (!::mkdtemp(tmpl)) return 1;
+    gFile = fs::path(tmpl) / vexamo::kUsersFileName;
+    std::ofstream(gFile, std::ios::binary | std::ios::trunc)
+        << vexamo::TripleDESEncrypt(PlainUsersFile(kResults), vexamo::UsersFileKey());
+
+    Collector collector;
+    benchmark::RunSpecifiedBenchmarks(&collector);
+    const double open = collector.seconds["BM_OpenHistoryToFirstTick"];
+    const double anchor = collector.seconds["BM_ReadAndDecryptOnce"];
+    if (open > 0 && anchor > 0)
+        std::printf("History of a user with %d results, opened to its first tick: %.3f ms; one "
+                    "read and decryption of the file: %.3f ms; ratio %.2f (goal <= 2)\n",
+                    kResults, open * 1e3, anchor * 1e3, open / anchor);
+    benchmark::Shutdown();
+    std::error_code ec;
+    fs::remove_all(tmpl, ec);
+    return 0;
+}

@@ -1,0 +1,128 @@
+// The administrator's operations on the selected user of the history window. Each reports
+// success or failure from the users file; a failure shows its error and never the success box.
+
+#include "users/TFormHistorial.h"
+
+#include "platform/Dialogs.h"
+#include "platform/QtText.h"
+#include "users/TFormPerfilUsuario.h"
+#include "users/UsersFile.h"
+
+#include <QListWidget>
+
+#include <exception>
+
+namespace vexamo {
+
+namespace {
+
+QString Quoted(const std::string& name) {
+    return QLatin1Char('"') + ToQString(name) + QLatin1Char('"');
+}
+
+// A users-file operation's result; a file that cannot be read or written counts as failure.
+template <class Operation> bool Succeeds(Operation&& operation) {
+    try {
+        return operation();
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+} // namespace
+
+bool TFormHistorial::AskDestructive(const QString& text) {
+    // Yes, No and Cancel; Enter answers No, as anything that destroys data asks.
+    return dialogs_.Message(this, MessageKind::Warning, text, Yes | No | Cancel, No) == Yes;
+}
+
+void TFormHistorial::BotonCambiarPerfilUsuarioClick() {
+    const int row = CurrentRow();
+    if (row < 0) return;
+    const std::string name = names_[static_cast<std::size_t>(row)];
+    if (!perfil_.Prepare(ToQString(name))) return;
+    if (dialogs_.Exec(&perfil_) != QDialog::Accepted) return;
+    // Only the password is applied: the user keeps the name it had.
+    const QString password = perfil_.Password();
+    if (Succeeds([&] { return users_.SetUserPassword(name, ToCp1252(password)); })) {
+        dialogs_.Information(this, QStringLiteral("\nLa nueva contraseña del usuario ") +
+                                       Quoted(name) + QStringLiteral(" es \"") + password +
+                                       QLatin1Char('"'));
+    } else {
+        dialogs_.Error(this,
+                       QStringLiteral("\nNo se ha podido cambiar la contraseña del usuario ") +
+                           Quoted(name));
+    }
+}
+
+void TFormHistorial::BotonBorrarHistorialClick() {
+    const int row = CurrentRow();
+    if (row < 0) return;
+    const std::string name = names_[static_cast<std::size_t>(row)];
+    if (!AskDestructive(QStringLiteral("\n¿Seguro que quieres borrar el historial del usuario ") +
+                        Quoted(name) + QLatin1Char('?')))
+        return;
+    if (Succeeds([&] { return users_.ClearHistory(name); })) {
+        Restart();
+        dialogs_.Information(this, QStringLiteral("\nSe ha borrado el historial del usuario ") +
+                                       Quoted(name));
+    } else {
+        dialogs_.Error(
+            this,
+            QStringLiteral("\nHa ocurrido un error al intentar borrar el historial del usuario ") +
+                Quoted(name));
+    }
+}
+
+void TFormHistorial::BotonEliminarUsuarioClick() {
+    const int row = CurrentRow();
+    if (row < 0) return;
+    const std::string name = names_[static_cast<std::size_t>(row)];
+    if (!AskDestructive(QStringLiteral("\n¿Seguro que quieres eliminar al usuario ") +
+                        Quoted(name) + QLatin1Char('?')))
+        return;
+    if (!Succeeds([&] { return users_.DeleteUser(name); })) {
+        dialogs_.Error(this,
+                       QStringLiteral("\nHa ocurrido un error al intentar eliminar el usuario ") +
+                           Quoted(name));
+        return;
+    }
+    names_.erase(names_.begin() + row);
+    FillList(row); // the same position, or the last name when the deleted one was last
+    Restart();
+    dialogs_.Information(this, QStringLiteral("\nSe ha eliminado el usuario ") + Quoted(name));
+}
+
+void TFormHistorial::BotonEliminarTodosClick() {
+    if (!AskDestructive(QStringLiteral("\n¿Seguro que quieres eliminar a todos los usuarios?")))
+        return;
+    if (!AskDestructive(QStringLiteral(
+            "¡¿Estás seguro?!\n¡Se perderán todos los datos de todos los usuarios!")))
+        return;
+    if (Succeeds([&] { return users_.DeleteAllUsers(); })) {
+        names_.clear();
+        FillList(-1);
+        Restart();
+        dialogs_.Information(this, QStringLiteral("\nSe han eliminado todos los usuarios"));
+        return;
+    }
+    dialogs_.Error(
+        this, QStringLiteral("\nHa ocurrido un error al intentar eliminar todos los usuarios"));
+    // Show what the file holds now, keeping the selected name where it is still there.
+    const int row = CurrentRow();
+    const std::string selected = row >= 0 ? names_[static_cast<std::size_t>(row)] : std::string();
+    std::vector<std::string> names;
+    if (!Succeeds([&] {
+            names = users_.ListUsers();
+            return true;
+        }))
+        return; // unreadable as well: the list stays as it was
+    names_ = std::move(names);
+    int keep = 0;
+    for (std::size_t i = 0; i < names_.size(); ++i)
+        if (names_[i] == selected) keep = static_cast<int>(i);
+    FillList(keep);
+    Restart();
+}
+
+} // namespace vexamo
