@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace vexamo {
 namespace fs = std::filesystem;
@@ -139,16 +140,33 @@ std::optional<Question> ReadQuestion(const SubjectPaths& paths, std::uint32_t n)
     ChunkReader in(file, offset);
     Question q;
     if (!ReadLine(in, q.text)) return std::nullopt;
-    std::string line;
     // Up to five answers, then the key line: seven lines at most.
-    for (int i = 0; i < 6 && ReadLine(in, line); ++i) {
-        if (!line.empty() && line[0] == '=') {
-            q.key = line.substr(1);
+    std::vector<std::string> lines;
+    for (std::string line; lines.size() < 6 && ReadLine(in, line);) lines.push_back(line);
+
+    // Files from other writers can hold an answer that begins with "=" (a spreadsheet
+    // formula, say), so a line that is exactly "=" and a letter A to E is the key line when
+    // the record has one; the empty line that closes a record ends that search.
+    auto isStrictKey = [](const std::string& l) {
+        return l.size() == 2 && l[0] == '=' &&
+               ((l[1] >= 'A' && l[1] <= 'E') || (l[1] >= 'a' && l[1] <= 'e'));
+    };
+    std::size_t key = lines.size();
+    for (std::size_t i = 0; i < lines.size() && !lines[i].empty(); ++i)
+        if (isStrictKey(lines[i])) {
+            key = i;
             break;
         }
-        if (i == 5) break; // a sixth answer line: no key within the record's seven lines
-        q.answers.push_back(line);
-    }
+    if (key == lines.size()) // otherwise the first line that begins with "="
+        for (std::size_t i = 0; i < lines.size(); ++i)
+            if (!lines[i].empty() && lines[i][0] == '=') {
+                key = i;
+                break;
+            }
+    if (key < lines.size()) q.key = lines[key].substr(1);
+    // Without a key line within the record's seven lines there are at most five answers.
+    const std::size_t answers = std::min<std::size_t>(key, 5);
+    q.answers.assign(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(answers));
     return q;
 }
 

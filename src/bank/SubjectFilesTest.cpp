@@ -174,6 +174,11 @@ TEST(ReadQuestion, AnswersAndKeyAsWritten) {
          {"uno", "dos", "tres", "cuatro"}, "D"},
         {"no key within seven lines", "\xBFQu\xE9?\r\n1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n=A\r\n",
          {"1", "2", "3", "4", "5"}, ""},
+        {"answer that begins with =",
+         "\xBFQu\xE9?\r\nuno\r\n=SUMA(A1:A3)\r\ntres\r\ncuatro\r\n=B\r\n\r\n",
+         {"uno", "=SUMA(A1:A3)", "tres", "cuatro"}, "B"},
+        {"odd key line, next record close behind", "\xBFQu\xE9?\r\n=x\r\n\r\nP\r\na\r\n=B\r\n\r\n",
+         {}, "x"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
