@@ -109,7 +109,12 @@ TFormInicioSesion::~TFormInicioSesion() = default;
 
 void TFormInicioSesion::FillList() {
     std::vector<std::string> names;
-    Guarded(dialogs_, this, [&] { names = users_.ListUsers(); });
+    // A damaged file still lists the users it can reach, but says that it is damaged rather
+    // than leave the others out without a word.
+    Guarded(dialogs_, this, [&] {
+        names = users_.ListUsers();
+        if (users_.Exists()) users_.CheckIntact();
+    });
     listaUsuarios_->clear();
     for (const std::string& name : names) listaUsuarios_->addItem(ToQString(name));
 }
