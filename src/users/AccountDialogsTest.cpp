@@ -638,9 +638,23 @@ QSize NormalLogInSize(TArchivoVexamousers& users, ScriptedDialogs& dialogs) {
     return size;
 }
 
-// A file that cannot be decrypted: the Spanish message naming the file as the dialog comes
-// up, the dialog whole behind it, and the same message at every use of the file.
+// Notes whether the log-in dialog was on screen whenever a message box opened.
+class WatchingDialogs : public ScriptedDialogs {
+public:
+    DialogButton Message(QWidget* parent, MessageKind kind, const QString& text, int buttons,
+                         int defaultButton = 0) override {
+        if (watched) dialogShownAtMessage.push_back(watched->isVisible());
+        return ScriptedDialogs::Message(parent, kind, text, buttons, defaultButton);
+    }
+    QWidget* watched = nullptr;
+    std::vector<bool> dialogShownAtMessage;
+};
+
+// A file that cannot be decrypted: the Spanish message naming the file before the dialog
+// comes up (a box opened while it is half shown leaves it a bare strip), the dialog whole
+// after it, and the same message at every use of the file.
 TEST_F(AccountDialogsTest, LogInOnAnUndecryptableUsersFileSaysItIsDamagedNamingIt) {
+    WatchingDialogs dialogs;
     const QSize normal = NormalLogInSize(users, dialogs);
     ASSERT_TRUE(normal.isValid());
     const std::filesystem::path damagedPath = dir / "damaged.bin";
@@ -651,10 +665,12 @@ TEST_F(AccountDialogsTest, LogInOnAnUndecryptableUsersFileSaysItIsDamagedNamingI
                             QString::fromStdString(damagedPath.string()) +
                             QStringLiteral("\" está dañado.");
     TFormInicioSesion form(damaged, dialogs);
+    dialogs.watched = &form;
     dialogs.ExpectExec([&](QDialog* d) {
         d->show();
         EXPECT_EQ(dialogs.Messages().size(), 1u);
         EXPECT_EQ(dialogs.LastMessage(), message);
+        EXPECT_EQ(dialogs.dialogShownAtMessage, std::vector<bool>{false});
         EXPECT_EQ(d->size(), normal);
         for (const char* name : {"CheckerUsuario", "CheckerInvitado", "CheckerAdministrador",
                                  "ListaUsuarios", "BotonNuevoUsuario"})
