@@ -22,14 +22,18 @@ bool IndexFits(const SubjectPaths& paths) {
     const std::optional<std::string> index = ReadWholeFile(paths.indexFile);
     std::error_code ec;
     const auto questionBytes = fs::file_size(paths.questionFile, ec);
-    if (!index || ec || index->size() < 4) return false;
+    if (!index || ec || index->size() < 4)
+        return false;
     const std::uint32_t count = GetLE32(index->data());
-    if (index->size() != 4 + 4 * static_cast<std::uint64_t>(count)) return false;
-    if (count == 0) return questionBytes == 0;
+    if (index->size() != 4 + 4 * static_cast<std::uint64_t>(count))
+        return false;
+    if (count == 0)
+        return questionBytes == 0;
     std::int64_t previous = -1;
     for (std::uint32_t n = 0; n < count; ++n) {
         const std::int64_t offset = GetLE32(index->data() + 4 + 4 * n) & ~kAskedFlag;
-        if (offset <= previous || offset >= static_cast<std::int64_t>(questionBytes)) return false;
+        if (offset <= previous || offset >= static_cast<std::int64_t>(questionBytes))
+            return false;
         previous = offset;
     }
     return true;
@@ -46,16 +50,19 @@ bool NameBefore(const std::string& a, const std::string& b) {
 // "Vexamodat.bin.dañado-2", ...; never over an earlier copy. Empty path on failure.
 fs::path KeepDamagedCopy(const fs::path& file) {
     const std::optional<std::string> bytes = ReadWholeFile(file);
-    if (!bytes) return {};
+    if (!bytes)
+        return {};
     for (int i = 1; i < 1000; ++i) {
         fs::path copy = file;
         copy += i == 1 ? std::string(".dañado") : ".dañado-" + std::to_string(i);
         RawFile out(copy, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (!out.ok()) {
-            if (errno == EEXIST) continue;
+            if (errno == EEXIST)
+                continue;
             return {};
         }
-        if (out.WriteAt(0, bytes->data(), bytes->size()) && ::fsync(out.fd()) == 0) return copy;
+        if (out.WriteAt(0, bytes->data(), bytes->size()) && ::fsync(out.fd()) == 0)
+            return copy;
         std::error_code ec;
         fs::remove(copy, ec);
         return {};
@@ -78,7 +85,8 @@ bool Catalogue::RebuildFromFolders(CatalogueRebuild& report) {
     std::error_code ec;
     for (fs::directory_iterator it(dataFolder_, ec), end; !ec && it != end; it.increment(ec)) {
         std::error_code entryError;
-        if (!it->is_directory(entryError)) continue;
+        if (!it->is_directory(entryError))
+            continue;
         bool lossless = true;
         const std::string name = Utf8ToCp1252(it->path().filename().string(), &lossless);
         if (!lossless || !IsValidName(name) || name == "." || name == ".." ||
@@ -104,8 +112,8 @@ bool Catalogue::RebuildFromFolders(CatalogueRebuild& report) {
         const SubjectPaths paths{PathFromCp1252(folder, name + ".txt"), folder / kIndexFileName};
         if (!IndexFits(paths)) {
             if (!RebuildIndexFile(paths)) {
-                error_ = "\nNo se puede reconstruir el índice de la materia \"" + Cp1252ToUtf8(name) +
-                         "\".";
+                error_ = "\nNo se puede reconstruir el índice de la materia \"" +
+                         Cp1252ToUtf8(name) + "\".";
                 return false;
             }
             report.repairedIndexes.push_back(name);

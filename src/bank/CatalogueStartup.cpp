@@ -10,20 +10,26 @@
 namespace vexamo {
 namespace {
 
-QString PathText(const std::filesystem::path& path) { return QString::fromStdString(path.string()); }
+QString PathText(const std::filesystem::path& path) {
+    return QString::fromStdString(path.string());
+}
 
-QString Quoted(const QString& text) { return QStringLiteral("\"") + text + QStringLiteral("\""); }
+QString Quoted(const QString& text) {
+    return QStringLiteral("\"") + text + QStringLiteral("\"");
+}
 
 // The catalogue's message without its leading line feed.
 QString Reason(const Catalogue& catalogue) {
     QString reason = QString::fromStdString(catalogue.ErrorString());
-    if (reason.startsWith(QLatin1Char('\n'))) reason.remove(0, 1);
+    if (reason.startsWith(QLatin1Char('\n')))
+        reason.remove(0, 1);
     return reason;
 }
 
 QString Names(const std::vector<std::string>& names) {
     QStringList list;
-    for (const std::string& name : names) list << ToQString(name);
+    for (const std::string& name : names)
+        list << ToQString(name);
     return list.join(QStringLiteral(", "));
 }
 
@@ -51,7 +57,8 @@ QString RebuiltText(const CatalogueRebuild& report) {
 } // namespace
 
 bool LoadCatalogueAtStart(Catalogue& catalogue, Dialogs& dialogs, QWidget* parent) {
-    if (catalogue.LoadOrCreate()) return true;
+    if (catalogue.LoadOrCreate())
+        return true;
     if (!catalogue.Damaged()) {
         dialogs.Error(parent, QStringLiteral("\nNo se ha podido leer ni crear el catálogo ") +
                                   PathText(catalogue.FilePath()) + QStringLiteral(":\n") +
@@ -65,7 +72,8 @@ bool LoadCatalogueAtStart(Catalogue& catalogue, Dialogs& dialogs, QWidget* paren
                        "Cada carpeta con su archivo de preguntas volverá a ser una materia, todas "
                        "en un tipo de examen nuevo, y el archivo dañado se guardará aparte."
                        "\n\nSi respondes No, el programa se cerrará sin cambiar nada.");
-    if (dialogs.Message(parent, MessageKind::Warning, question, Yes | No) != Yes) return false;
+    if (dialogs.Message(parent, MessageKind::Warning, question, Yes | No) != Yes)
+        return false;
 
     CatalogueRebuild report;
     QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -77,7 +85,8 @@ bool LoadCatalogueAtStart(Catalogue& catalogue, Dialogs& dialogs, QWidget* paren
                                   Reason(catalogue));
         return false;
     }
-    if (!report.wasSound) dialogs.Information(parent, RebuiltText(report));
+    if (!report.wasSound)
+        dialogs.Information(parent, RebuiltText(report));
     return true;
 }
 

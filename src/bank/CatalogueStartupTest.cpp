@@ -28,7 +28,7 @@ std::vector<std::string> Entries(const fs::path& dir) {
 // A data folder with a damaged catalogue and one subject folder, "Historia", holding one
 // question and no index.
 class CatalogueStartupTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         WriteBytes(file, kDamaged);
         fs::create_directory(dir / "Historia");
@@ -51,7 +51,8 @@ TEST_F(CatalogueStartupTest, DeclinedRebuildEndsTheProgramTouchingNothing) {
     const ShownMessage& asked = dialogs.Messages().front();
     EXPECT_EQ(asked.kind, MessageKind::Warning);
     EXPECT_EQ(asked.buttons, Yes | No);
-    EXPECT_TRUE(asked.text.startsWith(QStringLiteral("\nEl catálogo de exámenes y materias está dañado")))
+    EXPECT_TRUE(
+        asked.text.startsWith(QStringLiteral("\nEl catálogo de exámenes y materias está dañado")))
         << asked.text.toStdString();
     EXPECT_TRUE(asked.text.contains(QString::fromStdString(file.string()))) << "names the file";
     EXPECT_TRUE(asked.text.contains(QStringLiteral("carpetas de las materias")));
@@ -74,9 +75,11 @@ TEST_F(CatalogueStartupTest, AcceptedRebuildBringsTheSubjectsBackAndSaysWhere) {
     ASSERT_EQ(dialogs.Messages().size(), 2u);
     const ShownMessage& done = dialogs.Messages().back();
     EXPECT_EQ(done.kind, MessageKind::Information);
-    EXPECT_TRUE(done.text.startsWith(QStringLiteral("\nSe ha reconstruido el catálogo con 1 materia, en el tipo de examen \"Examen general\"")))
+    EXPECT_TRUE(done.text.startsWith(QStringLiteral(
+        "\nSe ha reconstruido el catálogo con 1 materia, en el tipo de examen \"Examen general\"")))
         << done.text.toStdString();
-    EXPECT_TRUE(done.text.contains(QString::fromStdString((dir / "Vexamodat.bin.dañado").string())));
+    EXPECT_TRUE(
+        done.text.contains(QString::fromStdString((dir / "Vexamodat.bin.dañado").string())));
     EXPECT_TRUE(done.text.contains(QStringLiteral("índices de: Historia")));
 }
 

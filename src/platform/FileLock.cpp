@@ -7,7 +7,15 @@
 namespace vexamo {
 namespace {
 
-// One fcntl lock request over the whole file; retried when a signal interrupts the wait.
+// One fcntl request, carried on when a signal interrupts the wait.
+int Request(int fd, int command, struct flock& request) {
+    int r;
+    while ((r = ::fcntl(fd, command, &request)) != 0 && errno == EINTR) {
+    }
+    return r;
+}
+
+// A lock over the whole file.
 int Lock(int fd, short type, bool wait) {
     struct flock request {};
     request.l_type = type;
@@ -15,19 +23,13 @@ int Lock(int fd, short type, bool wait) {
     request.l_start = 0;
     request.l_len = 0; // to the end of the file, however long it grows
 #ifdef F_OFD_SETLKW
-    {
-        request.l_pid = 0;
-        int r;
-        do r = ::fcntl(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &request);
-        while (r != 0 && errno == EINTR);
-        if (r == 0 || errno != EINVAL) return r;
-        // EINVAL: a kernel without open-file-description locks.
-    }
+    request.l_pid = 0;
+    const int r = Request(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, request);
+    // EINVAL: a kernel without open-file-description locks.
+    if (r == 0 || errno != EINVAL)
+        return r;
 #endif
-    int r;
-    do r = ::fcntl(fd, wait ? F_SETLKW : F_SETLK, &request);
-    while (r != 0 && errno == EINTR);
-    return r;
+    return Request(fd, wait ? F_SETLKW : F_SETLK, request);
 }
 
 } // namespace
@@ -39,20 +41,24 @@ std::filesystem::path FileLock::LockFileFor(const std::filesystem::path& dataFil
 }
 
 FileLock::FileLock(const std::filesystem::path& dataFile, Kind kind, bool wait) {
-    if (dataFile.empty()) return;
+    if (dataFile.empty())
+        return;
     const std::filesystem::path lockFile = LockFileFor(dataFile);
     // Writable by every user the umask allows, so that another account sharing the folder
     // can take the lock too.
     fd_ = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
     // A shared lock needs only read access to a lock file somebody else created.
-    if (fd_ < 0 && kind == Kind::Shared) fd_ = ::open(lockFile.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd_ < 0) return;
+    if (fd_ < 0 && kind == Kind::Shared)
+        fd_ = ::open(lockFile.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd_ < 0)
+        return;
     held_ = Lock(fd_, kind == Kind::Shared ? F_RDLCK : F_WRLCK, wait) == 0;
 }
 
 FileLock::~FileLock() {
     // Closing the descriptor releases the lock.
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ >= 0)
+        ::close(fd_);
 }
 
 } // namespace vexamo

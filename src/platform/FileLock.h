@@ -16,7 +16,7 @@
 namespace vexamo {
 
 class FileLock {
-public:
+  public:
     enum class Kind { Shared, Exclusive };
 
     // Takes the lock for `dataFile`, waiting for other holders (or, with wait false, giving
@@ -32,7 +32,7 @@ public:
 
     static std::filesystem::path LockFileFor(const std::filesystem::path& dataFile);
 
-private:
+  private:
     int fd_ = -1;
     bool held_ = false;
 };

@@ -76,9 +76,11 @@ TEST(FileLock, WaitsForTheHolderToFinish) {
     const auto statuses = testing::RunInChildren(kChildren, [&](int) {
         for (int round = 0; round < kRounds; ++round) {
             FileLock lock(data, Kind::Exclusive);
-            if (!lock.Held()) return 1;
+            if (!lock.Held())
+                return 1;
             const auto content = ReadWholeFile(data);
-            if (!content || !WriteFileAtomically(data, *content + "x", fs::perms(0644))) return 2;
+            if (!content || !WriteFileAtomically(data, *content + "x", fs::perms(0644)))
+                return 2;
         }
         return 0;
     });

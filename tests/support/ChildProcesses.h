@@ -15,7 +15,8 @@ namespace vexamo::testing {
 // -1 for a child that did not exit normally.
 inline std::vector<int> RunInChildren(int count, const std::function<int(int)>& work) {
     int start[2];
-    if (::pipe(start) != 0) return std::vector<int>(static_cast<std::size_t>(count), -1);
+    if (::pipe(start) != 0)
+        return std::vector<int>(static_cast<std::size_t>(count), -1);
     std::vector<pid_t> children;
     for (int i = 0; i < count; ++i) {
         const pid_t pid = ::fork();
