@@ -8,6 +8,7 @@
 #include "platform/RawFile.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
 
