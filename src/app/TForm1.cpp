@@ -3,6 +3,7 @@
 #include "app/TFormAcercaDe.h"
 #include "app/TFormAyuda.h"
 #include "authoring/TFormNuevaPregunta.h"
+#include "bank/CatalogueStartup.h"
 #include "bank/SubjectListsPanel.h"
 #include "documents/DocumentOptionsPanel.h"
 #include "platform/Desktop.h"
@@ -96,11 +97,8 @@ TForm1::TForm1(std::filesystem::path dataFolder, Dialogs& dialogs, QWidget* pare
 
     // The users file is only named here; it is read when someone logs in.
     users_.OpenUsersFile(UsersFilePath());
-    if (!catalogue_.LoadOrCreate()) {
-        dialogs_.Error(this, QStringLiteral("\nNo se ha podido leer ni crear el catálogo ") +
-                                 PathText(catalogue_.FilePath()) + QStringLiteral(":\n") +
-                                 QString::fromStdString(catalogue_.ErrorString()));
-    }
+    // A damaged catalogue the user would not have rebuilt: the window never appears.
+    ending_ = !LoadCatalogueAtStart(catalogue_, dialogs_, this);
 
     formAcercaDe_ = new TFormAcercaDe(this);
     formAyuda_ = new TFormAyuda(this);
@@ -419,6 +417,10 @@ bool TForm1::FormShow() {
 }
 
 void TForm1::setVisible(bool visible) {
+    if (visible && ending_) {
+        Terminate();
+        return;
+    }
     if (visible && !isVisible() && !inFormShow_) {
         inFormShow_ = true;
         const bool goOn = FormShow();

@@ -131,6 +131,7 @@ private:
     QString currentUserName_;
     bool firstShowDone_ = false;
     bool inFormShow_ = false;
+    bool ending_ = false; // the start-up was declined: the program ends unseen
     bool optionsOpen_ = false;
 
     std::map<QString, QAction*> items_;

@@ -186,6 +186,27 @@ TEST(MainWindowFirstRun, CancellingTheFirstRunDialogEndsWithoutAWindowOrAFile) {
     EXPECT_FALSE(fs::exists(dir / kUsersFileName));
 }
 
+// A damaged catalogue the user would not have rebuilt: the program ends before any log-in,
+// the main window never appears, and the data folder keeps its files as they were.
+TEST(MainWindowStart, DeclinedRebuildOfADamagedCatalogueEndsWithoutAWindow) {
+    TempDir dir;
+    testing::WriteBytes(dir / kCatalogueFileName, "damaged");
+    TArchivoVexamousers users;
+    users.CreateUsersFile(dir / kUsersFileName, "jefe");
+    const std::string usersBytes = testing::ReadBytes(dir / kUsersFileName);
+    ScriptedDialogs dialogs;
+    dialogs.ExpectMessage(No);
+    ObservedForm1 form(dir.Path(), dialogs);
+    ASSERT_EQ(dialogs.Messages().size(), 1u);
+    EXPECT_TRUE(dialogs.LastMessage().contains(QStringLiteral("está dañado")));
+    form.show(); // no log-in may follow: ScriptedDialogs fails on an unscripted one
+    EXPECT_EQ(form.terminations, 1);
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_EQ(testing::ReadBytes(dir / kCatalogueFileName), "damaged");
+    EXPECT_EQ(testing::ReadBytes(dir / kUsersFileName), usersBytes);
+    EXPECT_FALSE(fs::exists(dir / "Vexamodat.bin.dañado"));
+}
+
 struct RoleCase {
     const char* label;
     Choice choice;

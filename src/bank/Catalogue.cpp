@@ -1,5 +1,6 @@
 #include "bank/Catalogue.h"
 
+#include "platform/FileLock.h"
 #include "platform/Files.h"
 #include "platform/LittleEndian.h"
 #include "platform/RawFile.h"
@@ -8,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 
 namespace vexamo {
 namespace fs = std::filesystem;
@@ -70,6 +72,10 @@ const char* kSubjectExists = "\nEsa materia ya existe!";
 const char* kBadSubjectName =
     "\nEl nombre de la materia debe tener entre 1 y 62 caracteres, sin \"/\".";
 const char* kTooManySubjects = "\nNo caben más de 128 materias.";
+const char* kSubjectGone =
+    "\nLa materia ya no está en el catálogo: lo ha cambiado otra sesión del programa.";
+const char* kExamTypeGone =
+    "\nEl tipo de examen ya no está en el catálogo: lo ha cambiado otra sesión del programa.";
 
 // The question file inside a subject's folder: the subject's name with ".txt".
 fs::path QuestionFileIn(const fs::path& folder, std::string_view name) {
@@ -187,14 +193,22 @@ fs::path Catalogue::IndexFile(int subject) const {
 }
 
 bool Catalogue::LoadCatalogue() {
+    // Shared: in-place writes of other processes are not seen half done.
+    FileLock lock(FilePath(), FileLock::Kind::Shared);
+    return ReadFile();
+}
+
+bool Catalogue::ReadFile() {
     header = {};
     examTypes.clear();
     subjects.clear();
     subjectNames.clear();
-    damagedCopy_.clear();
+    damaged_ = false;
 
     RawFile fd(FilePath(), O_RDONLY | O_CLOEXEC);
-    if (!fd.ok()) {
+    struct stat st {};
+    if (fd.ok() && ::fstat(fd.fd(), &st) == 0 && !S_ISREG(st.st_mode)) errno = EISDIR;
+    if (!fd.ok() || !S_ISREG(st.st_mode)) {
         error_ = "\nNo se puede abrir el archivo del catálogo \"Vexamodat.bin\": " +
                  std::string(std::strerror(errno)) + ".";
         return false;
@@ -202,6 +216,7 @@ bool Catalogue::LoadCatalogue() {
     const std::int64_t size = fd.Size();
     auto damaged = [&](const std::string& what) {
         error_ = kDamaged + what;
+        damaged_ = true;
         return false;
     };
     if (size < kCatalogueHeaderSize) return damaged("es demasiado corto.");
@@ -254,34 +269,60 @@ bool Catalogue::LoadCatalogue() {
 
 bool Catalogue::LoadOrCreate() {
     if (LoadCatalogue()) return true;
-    const std::string loadError = error_;
     std::error_code ec;
-    fs::path aside;
-    if (fs::exists(FilePath(), ec)) {
-        // Keep the damaged file: a new catalogue must not cost the old one.
-        for (int i = 1; i < 1000 && aside.empty(); ++i) {
-            fs::path candidate = FilePath();
-            candidate += i == 1 ? ".bak" : ".bak" + std::to_string(i);
-            if (!fs::exists(candidate, ec)) aside = candidate;
-        }
-        if (aside.empty() || (fs::rename(FilePath(), aside, ec), ec)) {
-            error_ = loadError + "\nNo se ha podido apartar el archivo dañado.";
-            return false;
-        }
-    }
+    if (damaged_ || fs::exists(fs::symlink_status(FilePath(), ec))) return false;
+    FileLock lock(FilePath(), FileLock::Kind::Exclusive);
+    // Another first start may have written it meanwhile.
+    if (fs::exists(fs::symlink_status(FilePath(), ec))) return ReadFile();
+    return WriteWhole(NewHeader(0), {ExamTypeRecord::Make(kDefaultExamTypeName)}, {}) &&
+           ReadFile();
+}
 
+std::array<std::uint8_t, kCatalogueHeaderSize> Catalogue::NewHeader(int subjectCount) {
     std::array<std::uint8_t, kCatalogueHeaderSize> h{};
     PutLE32(&h[kSubjectBlockPositionAt], kSubjectCountAt);
     PutLE32(&h[kExamTypeCountAt], 1);
     PutLE32(&h[kExamTypeOffsetAt], kCatalogueHeaderSize);
     PutLE32(&h[kExamTypeSizeAt], kExamTypeRecordSize);
-    PutLE32(&h[kSubjectCountAt], 0);
+    PutLE32(&h[kSubjectCountAt], static_cast<std::uint32_t>(subjectCount));
     PutLE32(&h[kSubjectOffsetAt], kCatalogueHeaderSize + kExamTypeRecordSize);
     PutLE32(&h[kSubjectSizeAt], kSubjectRecordSize);
-    if (!WriteWhole(h, {ExamTypeRecord::Make(kDefaultExamTypeName)}, {})) return false;
-    if (!LoadCatalogue()) return false;
-    damagedCopy_ = aside;
-    return true;
+    return h;
+}
+
+bool Catalogue::Modify(const std::function<bool(Catalogue& fresh)>& change) {
+    FileLock lock(FilePath(), FileLock::Kind::Exclusive);
+    Catalogue fresh(dataFolder_);
+    if (!fresh.ReadFile()) {
+        // The copy in memory stays as it was; nothing is written from it.
+        error_ = fresh.error_;
+        return false;
+    }
+    const bool done = change(fresh);
+    header = fresh.header;
+    examTypes = std::move(fresh.examTypes);
+    subjects = std::move(fresh.subjects);
+    subjectNames = std::move(fresh.subjectNames);
+    error_ = fresh.error_;
+    damaged_ = fresh.damaged_;
+    return done;
+}
+
+int Catalogue::SubjectIn(Catalogue& fresh, int subject) const {
+    const int found = fresh.FindSubject(subjectNames[static_cast<std::size_t>(subject)]);
+    if (found < 0) fresh.error_ = kSubjectGone;
+    return found;
+}
+
+int Catalogue::ExamTypeIn(Catalogue& fresh, int examType) const {
+    const std::string name = examTypes[static_cast<std::size_t>(examType)].Name();
+    if (examType < fresh.ExamTypeCount() &&
+        fresh.examTypes[static_cast<std::size_t>(examType)].Name() == name)
+        return examType;
+    for (int e = 0; e < fresh.ExamTypeCount(); ++e)
+        if (fresh.examTypes[static_cast<std::size_t>(e)].Name() == name) return e;
+    fresh.error_ = kExamTypeGone;
+    return -1;
 }
 
 int Catalogue::FindSubject(std::string_view name) const {
@@ -302,6 +343,14 @@ bool Catalogue::SetSubjectInExam(int value, int subject, int examType) {
         error_ = "\nMateria o tipo de examen inexistente.";
         return false;
     }
+    return Modify([&](Catalogue& fresh) {
+        const int s = SubjectIn(fresh, subject);
+        const int e = s < 0 ? -1 : ExamTypeIn(fresh, examType);
+        return e >= 0 && fresh.DoSetSubjectInExam(value, s, e);
+    });
+}
+
+bool Catalogue::DoSetSubjectInExam(int value, int subject, int examType) {
     ExamTypeRecord record = examTypes[static_cast<std::size_t>(examType)];
     if (value == -1) {
         record.SetIncluded(subject, false);
@@ -321,6 +370,10 @@ bool Catalogue::AddExamType(std::string_view name) {
         error_ = "\nEl nombre debe tener entre 1 y 62 caracteres.";
         return false;
     }
+    return Modify([&](Catalogue& fresh) { return fresh.DoAddExamType(name); });
+}
+
+bool Catalogue::DoAddExamType(std::string_view name) {
     if (ExamTypeCount() >= kMaxExamTypes) {
         error_ = "\nNo caben más tipos de examen.";
         return false;
@@ -331,7 +384,7 @@ bool Catalogue::AddExamType(std::string_view name) {
             static_cast<std::uint32_t>(GetI32(&h[kSubjectOffsetAt]) + kExamTypeRecordSize));
     auto exams = examTypes;
     exams.push_back(ExamTypeRecord::Make(name));
-    return WriteWhole(h, exams, subjects) && LoadCatalogue();
+    return WriteWhole(h, exams, subjects) && ReadFile();
 }
 
 bool Catalogue::DeleteExamType(int examType) {
@@ -339,6 +392,13 @@ bool Catalogue::DeleteExamType(int examType) {
         error_ = "\nTipo de examen inexistente.";
         return false;
     }
+    return Modify([&](Catalogue& fresh) {
+        const int e = ExamTypeIn(fresh, examType);
+        return e >= 0 && fresh.DoDeleteExamType(e);
+    });
+}
+
+bool Catalogue::DoDeleteExamType(int examType) {
     if (ExamTypeCount() == 1) {
         error_ = "\nNo se puede eliminar el único tipo de examen.";
         return false;
@@ -349,7 +409,7 @@ bool Catalogue::DeleteExamType(int examType) {
             static_cast<std::uint32_t>(GetI32(&h[kSubjectOffsetAt]) - kExamTypeRecordSize));
     auto exams = examTypes;
     exams.erase(exams.begin() + examType);
-    return WriteWhole(h, exams, subjects) && LoadCatalogue();
+    return WriteWhole(h, exams, subjects) && ReadFile();
 }
 
 bool Catalogue::AddSubject(std::string_view name, int selectedExamType) {
@@ -358,6 +418,18 @@ bool Catalogue::AddSubject(std::string_view name, int selectedExamType) {
         error_ = kBadSubjectName;
         return false;
     }
+    return Modify([&](Catalogue& fresh) {
+        int selected = -1;
+        if (selectedExamType >= 0 && selectedExamType < ExamTypeCount()) {
+            // Only the count byte of the new subject is set there: no exam type, no harm.
+            selected = ExamTypeIn(fresh, selectedExamType);
+            fresh.error_.clear();
+        }
+        return fresh.DoAddSubject(name, selected);
+    });
+}
+
+bool Catalogue::DoAddSubject(std::string_view name, int selectedExamType) {
     if (SubjectCount() >= kMaxSubjects) {
         error_ = kTooManySubjects;
         return false;
@@ -391,7 +463,7 @@ bool Catalogue::AddSubject(std::string_view name, int selectedExamType) {
         fs::remove_all(folder, ec);
         return false;
     }
-    return LoadCatalogue();
+    return ReadFile();
 }
 
 bool Catalogue::RenameSubject(int subject, std::string_view newName) {
@@ -400,6 +472,13 @@ bool Catalogue::RenameSubject(int subject, std::string_view newName) {
         error_ = kBadSubjectName;
         return false;
     }
+    return Modify([&](Catalogue& fresh) {
+        const int s = SubjectIn(fresh, subject);
+        return s >= 0 && fresh.DoRenameSubject(s, newName);
+    });
+}
+
+bool Catalogue::DoRenameSubject(int subject, std::string_view newName) {
     const int other = FindSubject(newName);
     if (other >= 0 && other != subject) {
         error_ = kSubjectExists;
@@ -444,7 +523,7 @@ bool Catalogue::RenameSubject(int subject, std::string_view newName) {
         }
         return false;
     }
-    return LoadCatalogue();
+    return ReadFile();
 }
 
 bool Catalogue::SetQuestionCount(int subject, std::uint32_t count) {
@@ -458,6 +537,24 @@ bool Catalogue::WriteQuestionCount(int subject, std::uint32_t count) {
         error_ = kNoSuchSubject;
         return false;
     }
+    FileLock lock(FilePath(), FileLock::Kind::Exclusive);
+    int target = subject;
+    if (subject < SubjectCount()) {
+        // The subject by its name, should another process have renumbered the subjects. A
+        // file this copy cannot read is left to the checks of the write itself.
+        Catalogue fresh(dataFolder_);
+        if (fresh.ReadFile()) {
+            target = SubjectIn(fresh, subject);
+            if (target < 0) {
+                error_ = fresh.error_;
+                return false;
+            }
+        }
+    }
+    return DoWriteQuestionCount(target, count);
+}
+
+bool Catalogue::DoWriteQuestionCount(int subject, std::uint32_t count) {
     RawFile fd(FilePath(), O_RDWR | O_CLOEXEC);
     if (!fd.ok()) {
         error_ = kCannotOpen;
@@ -495,6 +592,13 @@ bool Catalogue::WriteQuestionCount(int subject, std::uint32_t count) {
 
 bool Catalogue::DeleteSubject(int subject) {
     if (!RequireSubject(subject)) return false;
+    return Modify([&](Catalogue& fresh) {
+        const int s = SubjectIn(fresh, subject);
+        return s >= 0 && fresh.DoDeleteSubject(s);
+    });
+}
+
+bool Catalogue::DoDeleteSubject(int subject) {
     const fs::path folder = SubjectFolder(subject);
     auto h = header;
     PutLE32(&h[kSubjectCountAt], static_cast<std::uint32_t>(SubjectCount() - 1));
@@ -516,11 +620,15 @@ bool Catalogue::DeleteSubject(int subject) {
         if (!it->is_directory(rec)) fs::remove(it->path(), rec);
     }
     fs::remove(folder, ec);
-    return LoadCatalogue();
+    return ReadFile();
 }
 
 bool Catalogue::AppendSubjectRecord(const SubjectRecord& record) {
     if (!RequireLoaded()) return false;
+    return Modify([&](Catalogue& fresh) { return fresh.DoAppendSubjectRecord(record); });
+}
+
+bool Catalogue::DoAppendSubjectRecord(const SubjectRecord& record) {
     if (SubjectCount() >= kMaxSubjects) {
         error_ = kTooManySubjects;
         return false;
@@ -539,7 +647,7 @@ bool Catalogue::AppendSubjectRecord(const SubjectRecord& record) {
     // The record first: until the header counts it, a crash leaves the old catalogue.
     if (!WriteAt(at, record.bytes.data(), record.bytes.size(), true)) return false;
     if (!WriteAt(0, h.data(), h.size())) return false;
-    return LoadCatalogue();
+    return ReadFile();
 }
 
 bool Catalogue::RequireLoaded() {

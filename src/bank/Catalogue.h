@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -52,8 +53,24 @@ public:
     void ResetIndexName(); // zero-fills the field and stores "Off_Materia.bin" again
 };
 
+// What RebuildFromFolders did.
+struct CatalogueRebuild {
+    bool wasSound = false;                    // another process had mended the file meanwhile
+    std::filesystem::path damagedCopy;        // where the damaged file was kept; empty if none
+    std::vector<std::string> subjects;        // the subjects found, in their new order
+    std::vector<std::string> repairedIndexes; // subjects whose index had to be rebuilt
+    std::vector<std::string> leftOut;         // folders past the 128th subject
+};
+
 // The in-memory copy of the catalogue and every operation that reads or writes the file.
 // Names are Windows-1252 bytes; a subject's folder and question file carry its name in UTF-8.
+//
+// Several processes may share the data folder. Every change runs under the catalogue's lock
+// (FileLock, "Vexamodat.bin.lock"), starts from the file as it is then, not from the copy in
+// memory, and leaves the copy following the file. Subject and exam type numbers are those of
+// the copy in memory: a subject is found again in the file by its name, an exam type by its
+// name at or near its number, so a change another process made meanwhile is neither lost nor
+// mistaken for the target; a target that is gone fails the operation.
 class Catalogue {
 public:
     explicit Catalogue(std::filesystem::path dataFolder);
@@ -69,15 +86,22 @@ public:
     // type, more than 128 subjects), records past the end of the file, or a subject name that
     // cannot name a folder (empty, 63 characters, "/", "." or "..").
     bool LoadCatalogue();
-    // Loads; when the file is missing or unreadable, writes a new catalogue with one exam type
-    // (kDefaultExamTypeName) and no subjects, and loads that. False only if that fails too.
-    // A damaged file is not overwritten: it is first renamed to "Vexamodat.bin.bak" (or
-    // ".bak2", ".bak3" ...), which DamagedCopy() then names.
+    // Loads; when the file does not exist (a first start), writes a new catalogue with one
+    // exam type (kDefaultExamTypeName) and no subjects, and loads that. A file that exists is
+    // never replaced here: a damaged one (Damaged()) or one that cannot be opened fails.
     bool LoadOrCreate();
+    // The last load found a file that exists but does not hold a valid catalogue.
+    bool Damaged() const { return damaged_; }
+    // Rebuilds a damaged (or missing) catalogue from the data folder: every folder holding a
+    // question file named after it becomes a subject again (its index rebuilt when it does not
+    // match the question file, its count taken from the index), sorted by name, all included
+    // with 0 questions in one exam type (kDefaultExamTypeName). The damaged file is first
+    // copied to "Vexamodat.bin.dañado" ("…dañado-2", "-3"… when that exists). If another
+    // process has mended the catalogue meanwhile, it is only loaded. False, with
+    // ErrorString(), when the new catalogue cannot be written; the damaged file then stays.
+    bool RebuildFromFolders(CatalogueRebuild& report);
     // Why the last operation failed: a Spanish message in UTF-8, beginning with a line feed.
     const std::string& ErrorString() const { return error_; }
-    // Where LoadOrCreate put a damaged catalogue aside; empty when it did not.
-    const std::filesystem::path& DamagedCopy() const { return damagedCopy_; }
 
     int ExamTypeCount() const { return static_cast<int>(examTypes.size()); }
     int SubjectCount() const { return static_cast<int>(subjects.size()); }
@@ -114,6 +138,30 @@ public:
     std::vector<std::string> subjectNames;
 
 private:
+    // The header of a new catalogue with one exam type and `subjectCount` subjects; reserved
+    // bytes zero.
+    static std::array<std::uint8_t, kCatalogueHeaderSize> NewHeader(int subjectCount);
+    // LoadCatalogue without the lock, for the operations that already hold it.
+    bool ReadFile();
+    // Runs `change` on a copy read afresh from the file under the exclusive lock, then adopts
+    // that copy (and its error) whether or not the change succeeded.
+    bool Modify(const std::function<bool(Catalogue& fresh)>& change);
+    // The number in `fresh` of this copy's subject `subject` (by name), or -1 with the error set.
+    int SubjectIn(Catalogue& fresh, int subject) const;
+    // The number in `fresh` of this copy's exam type `examType`: the same number when the name
+    // there agrees, else the first exam type of that name; -1 with the error set.
+    int ExamTypeIn(Catalogue& fresh, int examType) const;
+
+    // The operations on a copy that is known to follow the file (inside Modify).
+    bool DoSetSubjectInExam(int value, int subject, int examType);
+    bool DoAddExamType(std::string_view name);
+    bool DoDeleteExamType(int examType);
+    bool DoAddSubject(std::string_view name, int selectedExamType);
+    bool DoRenameSubject(int subject, std::string_view newName);
+    bool DoDeleteSubject(int subject);
+    bool DoAppendSubjectRecord(const SubjectRecord& record);
+    bool DoWriteQuestionCount(int subject, std::uint32_t count);
+
     // False, with ErrorString() set, when nothing is loaded or there is no such subject.
     bool RequireLoaded();
     bool RequireSubject(int subject);
@@ -131,7 +179,7 @@ private:
 
     std::filesystem::path dataFolder_;
     std::string error_;
-    std::filesystem::path damagedCopy_;
+    bool damaged_ = false;
 };
 
 } // namespace vexamo

@@ -1,6 +1,8 @@
 #include "bank/Catalogue.h"
 
+#include "ChildProcesses.h"
 #include "TempDir.h"
+#include "bank/SubjectFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -213,7 +215,7 @@ TEST(CatalogueLoad, LoadOrCreateWritesOneDefaultExamType) {
     EXPECT_EQ(cat.ExamTypeCount(), 1);
     EXPECT_EQ(cat.examTypes[0].Name(), kDefaultExamTypeName);
     EXPECT_EQ(cat.SubjectCount(), 0);
-    EXPECT_TRUE(cat.DamagedCopy().empty());
+    EXPECT_FALSE(cat.Damaged());
     // An existing sound catalogue is only loaded.
     Bank b;
     ASSERT_TRUE(b.cat.LoadOrCreate());
@@ -221,16 +223,23 @@ TEST(CatalogueLoad, LoadOrCreateWritesOneDefaultExamType) {
     EXPECT_EQ(b.cat.SubjectCount(), 3);
 }
 
-TEST(CatalogueLoad, LoadOrCreateKeepsADamagedFileAside) {
+// A damaged catalogue is never replaced by an empty one: the user would think the questions
+// gone. Nor is one that exists but cannot be read.
+TEST(CatalogueLoad, LoadOrCreateLeavesAnExistingFileAlone) {
     Bank b;
     const std::string damaged = b.WriteWithField(32, 0);
-    WriteBytes(b.dir / "Vexamodat.bin.bak", "an older copy");
-    ASSERT_TRUE(b.cat.LoadOrCreate());
-    EXPECT_EQ(b.cat.DamagedCopy(), b.dir / "Vexamodat.bin.bak2");
-    EXPECT_EQ(ReadBytes(b.dir / "Vexamodat.bin.bak2"), damaged);
-    EXPECT_EQ(ReadBytes(b.dir / "Vexamodat.bin.bak"), "an older copy");
-    EXPECT_EQ(b.cat.ExamTypeCount(), 1);
-    EXPECT_EQ(b.cat.SubjectCount(), 0);
+    EXPECT_FALSE(b.cat.LoadOrCreate());
+    EXPECT_TRUE(b.cat.Damaged());
+    EXPECT_EQ(b.cat.ErrorString().rfind("\nEl archivo del catálogo \"Vexamodat.bin\" está dañado", 0),
+              0u);
+    EXPECT_EQ(b.File(), damaged);
+    EXPECT_EQ(b.cat.ExamTypeCount(), 0);
+
+    fs::remove(b.dir / "Vexamodat.bin");
+    fs::create_directory(b.dir / "Vexamodat.bin"); // exists, cannot be read as a file
+    EXPECT_FALSE(b.cat.LoadOrCreate());
+    EXPECT_FALSE(b.cat.Damaged());
+    EXPECT_TRUE(fs::is_directory(b.dir / "Vexamodat.bin"));
 }
 
 TEST(CatalogueLoad, NothingIsWrittenFromAFailedLoad) {
@@ -265,7 +274,8 @@ TEST(CatalogueRewrite, AddExamTypeAppendsAndKeepsReservedBytes) {
     EXPECT_EQ(Hex(b.File()), Hex(expected));
     EXPECT_EQ(ReadBytes(b.dir / "old-link"), b.bytes);
     EXPECT_EQ(*FileModeOf(b.dir / "Vexamodat.bin"), 0600);
-    EXPECT_EQ(FilesIn(b.dir.Path()), 5u); // catalogue, link, three folders: no temporary left
+    // Catalogue, its lock file, link, three folders: no temporary left.
+    EXPECT_EQ(FilesIn(b.dir.Path()), 6u);
     ASSERT_EQ(b.cat.ExamTypeCount(), 3);
     EXPECT_EQ(b.cat.examTypes[2].Name(), "Nuevo \xC1mbito");
 }
@@ -424,7 +434,7 @@ TEST(CatalogueSubject, AddSubjectRefusals) {
         EXPECT_FALSE(b.cat.ErrorString().empty());
         EXPECT_EQ(b.File(), b.bytes);
         EXPECT_EQ(b.cat.SubjectCount(), 3);
-        EXPECT_EQ(FilesIn(b.dir.Path()), 5u);
+        EXPECT_EQ(FilesIn(b.dir.Path()), 6u); // catalogue, its lock file, four folders
         EXPECT_EQ(ReadBytes(b.dir / "Suelta" / "nota"), "x");
     }
 }
@@ -542,7 +552,6 @@ TEST(CatalogueCount, LocatesTheRecordThroughTheFileAndChecksWhatItReads) {
         {"subject offset negative", 48, 0x80000000u},
         {"record size too small", 52, 4},
         {"record size huge", 52, 0x40000000u},
-        {"subject count below the subject", 44, 2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -552,6 +561,16 @@ TEST(CatalogueCount, LocatesTheRecordThroughTheFileAndChecksWhatItReads) {
         EXPECT_FALSE(b.cat.WriteQuestionCount(2, 99));
         EXPECT_EQ(b.cat.ErrorString().rfind("\nEl archivo del catálogo", 0), 0u);
         EXPECT_EQ(ReadBytes(b.dir / "Vexamodat.bin"), damaged);
+    }
+    {
+        // A catalogue that no longer holds the subject, however it came to lose it.
+        Bank b;
+        ASSERT_TRUE(b.cat.LoadCatalogue());
+        const std::string shorter = b.WriteWithField(44, 2);
+        EXPECT_FALSE(b.cat.WriteQuestionCount(2, 99));
+        EXPECT_EQ(b.cat.ErrorString(),
+                  "\nLa materia ya no está en el catálogo: lo ha cambiado otra sesión del programa.");
+        EXPECT_EQ(ReadBytes(b.dir / "Vexamodat.bin"), shorter);
     }
     // A file that still follows its own header is written where that header says.
     Bank b;
@@ -686,6 +705,160 @@ TEST(CatalogueDelete, LaterSubjectTakesThePlaceWithItsInclusionAndCount) {
     EXPECT_TRUE(fs::exists(b.dir / "Arte" / "Arte.txt"));
     EXPECT_EQ(*FileModeOf(b.dir / "Vexamodat.bin"), 0600);
     EXPECT_FALSE(b.cat.DeleteSubject(2));
+}
+
+// ---- Rebuilding a damaged catalogue from the subject folders ----
+
+std::string IndexBytes(std::initializer_list<std::uint32_t> entries) {
+    std::string s;
+    PutLE32(s, 0, static_cast<std::uint32_t>(entries.size()));
+    for (std::uint32_t e : entries) PutLE32(s, s.size(), e);
+    return s;
+}
+
+const std::string kQuestion = "\xBF" "Capital?\r\nA\r\nB\r\nC\r\nD\r\n=a\r\n\r\n"; // 29 bytes
+
+TEST(CatalogueRebuild, EveryFolderWithAQuestionFileBecomesASubjectAgain) {
+    Bank b;
+    const std::string damaged = b.WriteWithField(40, 225);
+    // Historia: two questions and a sound index whose asked flag survives.
+    WriteBytes(b.dir / "Historia" / "Historia.txt", kQuestion + kQuestion);
+    const std::string historiaIndex = IndexBytes({0, 29 | 0x80000000u});
+    WriteBytes(b.dir / "Historia" / "Off_Materia.bin", historiaIndex);
+    // Geografía: three questions, index lost.
+    WriteBytes(b.dir / "Geografía" / "Geografía.txt", kQuestion + kQuestion + kQuestion);
+    fs::remove(b.dir / "Geografía" / "Off_Materia.bin");
+    // Arte: an empty question file and an index that claims a question.
+    WriteBytes(b.dir / "Arte" / "Off_Materia.bin", IndexBytes({0}));
+    // Not subjects: a folder without a question file named after it, a loose file.
+    fs::create_directory(b.dir / "Fotos");
+    WriteBytes(b.dir / "Fotos" / "Otra.txt", kQuestion);
+    WriteBytes(b.dir / "notas.txt", kQuestion);
+    WriteBytes(b.dir / "Vexamodat.bin.dañado", "an earlier damaged copy");
+
+    ASSERT_FALSE(b.cat.LoadCatalogue());
+    ASSERT_TRUE(b.cat.Damaged());
+    CatalogueRebuild report;
+    ASSERT_TRUE(b.cat.RebuildFromFolders(report)) << b.cat.ErrorString();
+
+    std::string header(64, '\0');
+    PutLE32(header, 8, 44);
+    PutLE32(header, 32, 1);
+    PutLE32(header, 36, 64);
+    PutLE32(header, 40, 224);
+    PutLE32(header, 44, 3);
+    PutLE32(header, 48, 64 + 224);
+    PutLE32(header, 52, 96);
+    const std::string expected = header + ExamBytes("Examen general", "\x07") +
+                                 SubjectBytes("Arte", 0) + SubjectBytes("Geograf\xED" "a", 3) +
+                                 SubjectBytes("Historia", 2);
+    EXPECT_EQ(Hex(b.File()), Hex(expected));
+    EXPECT_EQ(*FileModeOf(b.dir / "Vexamodat.bin"), 0600);
+
+    EXPECT_EQ(ReadBytes(b.dir / "Vexamodat.bin.dañado-2"), damaged);
+    EXPECT_EQ(ReadBytes(b.dir / "Vexamodat.bin.dañado"), "an earlier damaged copy");
+    EXPECT_EQ(report.damagedCopy, b.dir / "Vexamodat.bin.dañado-2");
+    EXPECT_EQ(report.subjects, (std::vector<std::string>{"Arte", "Geograf\xED" "a", "Historia"}));
+    EXPECT_EQ(report.repairedIndexes, (std::vector<std::string>{"Arte", "Geograf\xED" "a"}));
+    EXPECT_TRUE(report.leftOut.empty());
+    EXPECT_FALSE(report.wasSound);
+
+    EXPECT_EQ(ReadBytes(b.dir / "Historia" / "Off_Materia.bin"), historiaIndex);
+    EXPECT_EQ(Hex(ReadBytes(b.dir / "Geografía" / "Off_Materia.bin")), Hex(IndexBytes({0, 29, 58})));
+    EXPECT_EQ(Hex(ReadBytes(b.dir / "Arte" / "Off_Materia.bin")), Hex(IndexBytes({})));
+    ASSERT_EQ(b.cat.SubjectCount(), 3);
+    EXPECT_TRUE(b.cat.examTypes[0].IsIncluded(2));
+    EXPECT_EQ(b.cat.examTypes[0].QuestionsFor(2), 0);
+}
+
+TEST(CatalogueRebuild, AFileMendedMeanwhileIsOnlyLoaded) {
+    Bank b;
+    CatalogueRebuild report;
+    ASSERT_TRUE(b.cat.RebuildFromFolders(report));
+    EXPECT_TRUE(report.wasSound);
+    EXPECT_TRUE(report.damagedCopy.empty());
+    EXPECT_EQ(b.File(), b.bytes);
+    EXPECT_EQ(b.cat.SubjectCount(), 3);
+    EXPECT_FALSE(fs::exists(b.dir / "Vexamodat.bin.dañado"));
+}
+
+TEST(CatalogueRebuild, FoldersPastThe128thAreLeftOut) {
+    TempDir dir;
+    WriteBytes(dir / "Vexamodat.bin", "short");
+    for (int i = 0; i < 130; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "M%03d", i);
+        fs::create_directory(dir / name);
+        WriteBytes(dir / name / (std::string(name) + ".txt"), "");
+    }
+    Catalogue cat(dir.Path());
+    CatalogueRebuild report;
+    ASSERT_TRUE(cat.RebuildFromFolders(report)) << cat.ErrorString();
+    EXPECT_EQ(cat.SubjectCount(), 128);
+    EXPECT_EQ(cat.subjectNames.back(), "M127");
+    EXPECT_EQ(report.leftOut, (std::vector<std::string>{"M128", "M129"}));
+    EXPECT_EQ(ReadBytes(dir / "Vexamodat.bin.dañado"), "short");
+}
+
+// ---- Several processes on one catalogue ----
+
+// Another copy of the program deleted "Historia" after this one loaded the catalogue: this
+// one's subject numbers still name subjects by what it loaded.
+TEST(CatalogueShared, ChangesFindTheirTargetInTheFileAsItIsNow) {
+    Bank b;
+    ASSERT_TRUE(b.cat.LoadCatalogue());
+    Catalogue other(b.dir.Path());
+    ASSERT_TRUE(other.LoadCatalogue());
+    ASSERT_TRUE(other.DeleteSubject(0)); // Historia; Geografía becomes number 0
+
+    ASSERT_TRUE(b.cat.SetSubjectInExam(2, 1, 1)) << b.cat.ErrorString(); // Geografía
+    ASSERT_TRUE(other.LoadCatalogue());
+    EXPECT_EQ(other.subjectNames, (std::vector<std::string>{"Geograf\xED" "a", "Arte"}));
+    EXPECT_TRUE(other.examTypes[1].IsIncluded(0));
+    EXPECT_EQ(other.examTypes[1].QuestionsFor(0), 2);
+    EXPECT_EQ(b.cat.subjectNames, other.subjectNames) << "the copy follows the file";
+
+    // A subject another copy deleted is not there to change: nothing else is touched.
+    Catalogue stale(b.dir.Path());
+    ASSERT_TRUE(stale.LoadCatalogue());
+    ASSERT_TRUE(other.DeleteSubject(1)); // Arte
+    const std::string before = b.File();
+    EXPECT_FALSE(stale.DeleteSubject(1));
+    EXPECT_EQ(stale.ErrorString(),
+              "\nLa materia ya no está en el catálogo: lo ha cambiado otra sesión del programa.");
+    EXPECT_FALSE(stale.RenameSubject(1, "Arte moderno"));
+    EXPECT_EQ(b.File(), before);
+    EXPECT_TRUE(fs::exists(b.dir / "Geografía"));
+}
+
+TEST(CatalogueShared, EightProcessesAddingExamTypesAtOnceLoseNone) {
+    Bank b;
+    constexpr int kProcesses = 8;
+    constexpr int kEach = 5;
+    const std::vector<int> statuses = testing::RunInChildren(kProcesses, [&](int i) {
+        Catalogue mine(b.dir.Path());
+        if (!mine.LoadCatalogue()) return 1;
+        for (int k = 0; k < kEach; ++k) // each from a copy another process has outdated
+            if (!mine.AddExamType("P" + std::to_string(i) + "-" + std::to_string(k))) return 2;
+        return 0;
+    });
+    EXPECT_EQ(statuses, std::vector<int>(kProcesses, 0));
+    ASSERT_TRUE(b.cat.LoadCatalogue()) << b.cat.ErrorString();
+    ASSERT_EQ(b.cat.ExamTypeCount(), 2 + kProcesses * kEach);
+    std::vector<std::string> names;
+    for (const auto& e : b.cat.examTypes) names.push_back(e.Name());
+    for (int i = 0; i < kProcesses; ++i) {
+        int last = -1;
+        for (int k = 0; k < kEach; ++k) {
+            const auto at = std::find(names.begin(), names.end(),
+                                      "P" + std::to_string(i) + "-" + std::to_string(k));
+            ASSERT_NE(at, names.end());
+            EXPECT_GT(at - names.begin(), last) << "each process's order is kept";
+            last = static_cast<int>(at - names.begin());
+        }
+    }
+    EXPECT_EQ(b.cat.SubjectCount(), 3);
+    EXPECT_EQ(b.File().substr(64 + 224 * b.cat.ExamTypeCount()), b.bytes.substr(64 + 448));
 }
 
 } // namespace

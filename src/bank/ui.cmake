@@ -1,4 +1,5 @@
 vexamo_ui_library(bank SOURCES
+  src/bank/CatalogueStartup.cpp
   src/bank/SubjectListsPanel.cpp
   src/bank/SubjectListsPanelEditing.cpp
   src/bank/SubjectListsPanelCommands.cpp
@@ -7,7 +8,7 @@ vexamo_ui_library(bank SOURCES
   DEPS vexamo_bank_core vexamo_platform_ui)
 
 vexamo_ui_test(bank_ui_tests
-  SOURCES src/bank/SubjectListsPanelTest.cpp src/bank/SubjectListsHighlightTest.cpp
-          src/bank/SubjectMaintenanceTest.cpp
+  SOURCES src/bank/CatalogueStartupTest.cpp src/bank/SubjectListsPanelTest.cpp
+          src/bank/SubjectListsHighlightTest.cpp src/bank/SubjectMaintenanceTest.cpp
           src/bank/FakeSession.h
   DEPS vexamo_bank_ui)

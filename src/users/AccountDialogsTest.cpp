@@ -38,6 +38,8 @@ const QString kWrongCurrent =
     QStringLiteral("La contraseña es incorrecta\nPrueba a introducirla de nuevo...");
 const QString kNewPasswordError =
     QStringLiteral("Error en la nueva contraseña\nPor favor, introdúcela de nuevo");
+const QString kNameTooLong =
+    QStringLiteral("\nEl nombre de usuario no puede tener más de 16 caracteres");
 
 template <class T = QLineEdit>
 T* Find(QWidget* parent, const char* name) {
@@ -191,7 +193,40 @@ TEST_F(AccountDialogsTest, EveryDialogHasItsCaptionFieldsAndLimitsAndEscCancels)
             return d->result();
         });
         EXPECT_EQ(dialogs.Exec(form.get()), QDialog::Rejected);
+        if (std::string_view(shape.what) == "new user") {
+            // The name field says that it cut the name; the other fields need not.
+            ASSERT_EQ(dialogs.Messages().size(), 1u);
+            EXPECT_EQ(dialogs.Messages().front().kind, MessageKind::Warning);
+            EXPECT_EQ(dialogs.Messages().front().text, kNameTooLong);
+            dialogs.ClearMessages();
+        }
         EXPECT_TRUE(dialogs.Messages().empty());
+    }
+}
+
+// A longer name would otherwise be stored cut to 16 characters without the user knowing.
+TEST_F(AccountDialogsTest, NewUserNameLongerThan16CharactersIsSaidOncePerOpening) {
+    TFormNuevoUsuario form(users, dialogs);
+    for (int opening = 0; opening < 2; ++opening) {
+        dialogs.ExpectExec([&](QDialog* d) {
+            d->show();
+            QLineEdit* name = Find(d, "EditNombreUsuario");
+            Type(name, QStringLiteral("Maria Fernanda L"));
+            EXPECT_TRUE(dialogs.Messages().empty()) << "16 characters fit";
+            Type(name, QStringLiteral("o"));
+            EXPECT_EQ(dialogs.Messages().size(), 1u);
+            EXPECT_EQ(dialogs.LastMessage(), kNameTooLong);
+            EXPECT_EQ(name->text(), QStringLiteral("Maria Fernanda L"));
+            EXPECT_EQ(d->focusWidget(), name);
+            Type(name, QStringLiteral("pez"));
+            EXPECT_EQ(dialogs.Messages().size(), 1u) << "said once, not at every key";
+            if (!dialogs.Messages().empty())
+                EXPECT_EQ(dialogs.Messages().front().kind, MessageKind::Warning);
+            dialogs.ClearMessages();
+            d->reject();
+            return d->result();
+        });
+        EXPECT_EQ(dialogs.Exec(&form), QDialog::Rejected);
     }
 }
 
@@ -589,30 +624,96 @@ TEST_F(AccountDialogsTest, CancelledNewUserAddsNobodyAndGivesTheFocusBack) {
     EXPECT_EQ(users.ListUsers(), std::vector<std::string>{"Luis"});
 }
 
-TEST_F(AccountDialogsTest, LogInOnADamagedUsersFileShowsTheErrorAndStaysOpen) {
+// The size the log-in dialog comes up with on a sound file with no users.
+QSize NormalLogInSize(TArchivoVexamousers& users, ScriptedDialogs& dialogs) {
+    TFormInicioSesion form(users, dialogs);
+    QSize size;
+    dialogs.ExpectExec([&](QDialog* d) {
+        d->show();
+        size = d->size();
+        d->reject();
+        return d->result();
+    });
+    dialogs.Exec(&form);
+    return size;
+}
+
+// Notes whether the log-in dialog was on screen whenever a message box opened.
+class WatchingDialogs : public ScriptedDialogs {
+public:
+    DialogButton Message(QWidget* parent, MessageKind kind, const QString& text, int buttons,
+                         int defaultButton = 0) override {
+        if (watched) dialogShownAtMessage.push_back(watched->isVisible());
+        return ScriptedDialogs::Message(parent, kind, text, buttons, defaultButton);
+    }
+    QWidget* watched = nullptr;
+    std::vector<bool> dialogShownAtMessage;
+};
+
+// A file that cannot be decrypted: the Spanish message naming the file before the dialog
+// comes up (a box opened while it is half shown leaves it a bare strip), the dialog whole
+// after it, and the same message at every use of the file.
+TEST_F(AccountDialogsTest, LogInOnAnUndecryptableUsersFileSaysItIsDamagedNamingIt) {
+    WatchingDialogs dialogs;
+    const QSize normal = NormalLogInSize(users, dialogs);
+    ASSERT_TRUE(normal.isValid());
     const std::filesystem::path damagedPath = dir / "damaged.bin";
     testing::WriteBytes(damagedPath, "abc");
     TArchivoVexamousers damaged;
     damaged.OpenUsersFile(damagedPath);
+    const QString message = QStringLiteral("El archivo de usuarios \"") +
+                            QString::fromStdString(damagedPath.string()) +
+                            QStringLiteral("\" está dañado.");
     TFormInicioSesion form(damaged, dialogs);
+    dialogs.watched = &form;
     dialogs.ExpectExec([&](QDialog* d) {
         d->show();
+        EXPECT_EQ(dialogs.Messages().size(), 1u);
+        EXPECT_EQ(dialogs.LastMessage(), message);
+        EXPECT_EQ(dialogs.dialogShownAtMessage, std::vector<bool>{false});
+        EXPECT_EQ(d->size(), normal);
+        for (const char* name : {"CheckerUsuario", "CheckerInvitado", "CheckerAdministrador",
+                                 "ListaUsuarios", "BotonNuevoUsuario"})
+            EXPECT_TRUE(Find<QWidget>(d, name)->isVisible()) << name;
         Click(Find<QRadioButton>(d, "CheckerAdministrador"));
-        const std::size_t before = dialogs.Messages().size();
         Type(Find(d, "EditContrasena"), QStringLiteral("Secreto"));
         Enter(Find(d, "EditContrasena"));
         EXPECT_TRUE(d->isVisible());
-        EXPECT_EQ(dialogs.Messages().size(), before + 1);
+        EXPECT_EQ(dialogs.Messages().size(), 2u);
+        Click(Find<QRadioButton>(d, "CheckerInvitado"));
+        Click(Find<QPushButton>(d, "BotonOk"));
+        return d->result();
+    });
+    EXPECT_EQ(dialogs.Exec(&form), QDialog::Accepted) << "a guest needs no users file";
+    for (const auto& m : dialogs.Messages()) {
+        EXPECT_EQ(m.kind, MessageKind::Error);
+        EXPECT_EQ(m.text, message);
+    }
+}
+
+// A file that decrypts but does not hold together: the log-in lists whom it can reach and
+// says the file is damaged instead of leaving the others out without a word.
+TEST_F(AccountDialogsTest, LogInOnAnInconsistentUsersFileSaysItIsDamaged) {
+    users.AddUser("ana", "a");
+    users.AddUser("Bruno", "b");
+    std::string plain = users.PlainContent();
+    plain += "zz"; // bytes after the last record
+    std::string encrypted = TripleDESEncrypt(plain, UsersFileKey());
+    testing::WriteBytes(path, encrypted);
+    users.OpenUsersFile(path);
+    TFormInicioSesion form(users, dialogs);
+    dialogs.ExpectExec([&](QDialog* d) {
+        d->show();
+        EXPECT_EQ(Items(Find<QListWidget>(d, "ListaUsuarios")), (QStringList{"ana", "Bruno"}));
         d->reject();
         return d->result();
     });
     EXPECT_EQ(dialogs.Exec(&form), QDialog::Rejected);
-    ASSERT_FALSE(dialogs.Messages().empty());
-    for (const auto& m : dialogs.Messages()) {
-        EXPECT_EQ(m.kind, MessageKind::Error);
-        EXPECT_FALSE(m.text.isEmpty());
-        EXPECT_NE(m.text, kWrongLogin);
-    }
+    ASSERT_EQ(dialogs.Messages().size(), 1u);
+    EXPECT_EQ(dialogs.LastMessage(), QStringLiteral("El archivo de usuarios \"") +
+                                         QString::fromStdString(path.string()) +
+                                         QStringLiteral("\" está dañado."));
+    EXPECT_EQ(testing::ReadBytes(path), encrypted);
 }
 
 // --- Change of password --------------------------------------------------------------------

@@ -107,11 +107,27 @@ TFormInicioSesion::TFormInicioSesion(TArchivoVexamousers& users, Dialogs& dialog
 
 TFormInicioSesion::~TFormInicioSesion() = default;
 
+void TFormInicioSesion::setVisible(bool visible) {
+    if (visible && !isVisible()) ReadUsers();
+    AccountDialog::setVisible(visible);
+}
+
+void TFormInicioSesion::ReadUsers() {
+    names_.clear();
+    // A damaged file still lists the users it can reach, but says that it is damaged rather
+    // than leave the others out without a word.
+    Guarded(dialogs_, isVisible() ? this : parentWidget(), [&] {
+        names_ = users_.ListUsers();
+        if (users_.Exists()) users_.CheckIntact();
+    });
+    usersRead_ = true;
+}
+
 void TFormInicioSesion::FillList() {
-    std::vector<std::string> names;
-    Guarded(dialogs_, this, [&] { names = users_.ListUsers(); });
+    if (!usersRead_) ReadUsers();
+    usersRead_ = false;
     listaUsuarios_->clear();
-    for (const std::string& name : names) listaUsuarios_->addItem(ToQString(name));
+    for (const std::string& name : names_) listaUsuarios_->addItem(ToQString(name));
 }
 
 void TFormInicioSesion::ShowPasswordControls(bool visible) {

@@ -6,6 +6,9 @@
 
 #include <QStringList>
 
+#include <string>
+#include <vector>
+
 class QLabel;
 class QListWidget;
 class QRadioButton;
@@ -37,7 +40,13 @@ public:
 
     TFormNuevoUsuario& FormNuevoUsuario() { return *formNuevoUsuario_; }
 
+    // Reads the users before the dialog appears: a message box opened from the show event,
+    // with the dialog half shown, would leave it without its size and its controls.
+    void setVisible(bool visible) override;
+
 private:
+    // Reads the names and reports a damaged file; FillList then uses what was read.
+    void ReadUsers();
     void FillList();
     void ShowPasswordControls(bool visible);
     void WrongPassword();
@@ -50,6 +59,8 @@ private:
     QLabel* labelContrasena_ = nullptr;
     QLineEdit* editContrasena_ = nullptr;
     TFormNuevoUsuario* formNuevoUsuario_ = nullptr; // child window, reused
+    std::vector<std::string> names_;                // as ReadUsers found them
+    bool usersRead_ = false;                        // names_ is waiting for FillList
     int role_ = -2;
     QString userName_;
 };

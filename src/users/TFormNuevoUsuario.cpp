@@ -12,6 +12,10 @@ namespace vexamo {
 
 using namespace accounts;
 
+namespace {
+const char* kNameTooLong = "\nEl nombre de usuario no puede tener más de 16 caracteres";
+} // namespace
+
 TFormNuevoUsuario::TFormNuevoUsuario(TArchivoVexamousers& users, Dialogs& dialogs,
                                      QWidget* parent)
     : AccountDialog(users, dialogs, parent) {
@@ -29,12 +33,23 @@ TFormNuevoUsuario::TFormNuevoUsuario(TArchivoVexamousers& users, Dialogs& dialog
 
     ConnectFields(this, {editNombreUsuario_, editContrasena1_, editContrasena2_}, botonOk_,
                   botonCancelar_);
+    // Emitted for a key typed at the limit and for pasted text cut to it.
+    connect(editNombreUsuario_, &QLineEdit::inputRejected, this,
+            &TFormNuevoUsuario::EditNombreUsuarioRejected);
+}
+
+void TFormNuevoUsuario::EditNombreUsuarioRejected() {
+    if (toldNameLimit_) return;
+    toldNameLimit_ = true;
+    dialogs_.Warning(this, QString::fromUtf8(kNameTooLong));
+    editNombreUsuario_->setFocus(Qt::OtherFocusReason);
 }
 
 QString TFormNuevoUsuario::UserName() const { return editNombreUsuario_->text(); }
 QString TFormNuevoUsuario::Password() const { return editContrasena1_->text(); }
 
 void TFormNuevoUsuario::FormShow() {
+    toldNameLimit_ = false;
     editContrasena1_->clear();
     editContrasena2_->clear();
     ClearAndFocus(editNombreUsuario_);

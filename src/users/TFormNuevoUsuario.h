@@ -18,11 +18,15 @@ public:
     // Handlers, public so that the owner and tests can drive the dialog directly.
     void FormShow() override;
     void BotonOkClick();
+    // The name field refused characters past its 16: said once each time the dialog opens,
+    // so that a longer name is not cut without a word.
+    void EditNombreUsuarioRejected();
 
 private:
     QLineEdit* editNombreUsuario_ = nullptr;
     QLineEdit* editContrasena1_ = nullptr;
     QLineEdit* editContrasena2_ = nullptr;
+    bool toldNameLimit_ = false;
 };
 
 } // namespace vexamo

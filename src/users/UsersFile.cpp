@@ -1,12 +1,16 @@
 #include "users/UsersFile.h"
 
 #include "platform/Cp1252.h"
+#include "platform/FileLock.h"
 #include "platform/Files.h"
 #include "platform/LittleEndian.h"
+#include "platform/RawFile.h"
 
 #include <algorithm>
+#include <fcntl.h>
 #include <limits>
 #include <stdexcept>
+#include <sys/stat.h>
 
 namespace vexamo {
 namespace {
@@ -78,7 +82,42 @@ bool CollatesBefore(std::string_view a, std::string_view b) {
     return a < b;
 }
 
+using Stamp = std::array<std::int64_t, 7>;
+
+Stamp StampOf(const struct stat& st) {
+    return {static_cast<std::int64_t>(st.st_dev), static_cast<std::int64_t>(st.st_ino),
+            static_cast<std::int64_t>(st.st_size), static_cast<std::int64_t>(st.st_mtim.tv_sec),
+            static_cast<std::int64_t>(st.st_mtim.tv_nsec), static_cast<std::int64_t>(st.st_ctim.tv_sec),
+            static_cast<std::int64_t>(st.st_ctim.tv_nsec)};
+}
+
+// The file's identity now; nullopt when it cannot be told (missing, say).
+std::optional<Stamp> CurrentStamp(const std::filesystem::path& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+    return StampOf(st);
+}
+
+// Reads the whole file through one descriptor, so that the identity belongs to the bytes read.
+std::optional<std::string> ReadStamped(const std::filesystem::path& path, Stamp& stamp) {
+    RawFile fd(path, O_RDONLY | O_CLOEXEC);
+    struct stat st {};
+    if (!fd.ok() || ::fstat(fd.fd(), &st) != 0) return std::nullopt;
+    stamp = StampOf(st);
+    std::string content;
+    char chunk[16384];
+    for (;;) {
+        const std::int64_t n = fd.ReadSome(static_cast<std::int64_t>(content.size()), chunk, sizeof chunk);
+        if (n < 0) return std::nullopt;
+        if (n == 0) return content;
+        content.append(chunk, static_cast<std::size_t>(n));
+    }
+}
+
 } // namespace
+
+EUsersFileDamaged::EUsersFileDamaged(const std::filesystem::path& path)
+    : std::runtime_error("El archivo de usuarios \"" + path.string() + "\" está dañado.") {}
 
 void TArchivo::DeriveKey(std::string_view passphrase) {
     GenerateLMDKey(key_.data(), key_.size(), passphrase);
@@ -102,7 +141,9 @@ void TArchivoVexamousers::CreateUsersFile(const std::filesystem::path& path,
                                           std::string_view adminPassword) {
     path_ = path;
     CheckFits(adminPassword, kAdminFieldSize, "La contraseña");
-    // Writing a header in front of existing users would destroy them.
+    // Writing a header in front of existing users would destroy them; two first starts at
+    // once must not both find the file missing.
+    FileLock lock(path_, FileLock::Kind::Exclusive);
     if (Exists())
         throw std::runtime_error("El archivo de usuarios \"" + path_.string() + "\" ya existe.");
     std::string header(4, '\0');
@@ -112,7 +153,7 @@ void TArchivoVexamousers::CreateUsersFile(const std::filesystem::path& path,
 
 void TArchivoVexamousers::LoadUsersFile() {
     loaded_ = false;
-    const std::optional<std::string> encrypted = ReadWholeFile(path_);
+    const std::optional<std::string> encrypted = ReadStamped(path_, loadedStamp_);
     if (!encrypted) {
         if (!Exists())
             throw std::runtime_error("No se encuentra el archivo de usuarios \"" + path_.string() +
@@ -120,12 +161,34 @@ void TArchivoVexamousers::LoadUsersFile() {
         throw std::runtime_error("No se puede abrir el archivo de usuarios \"" + path_.string() +
                                  "\".");
     }
-    buffer_ = TripleDESDecrypt(*encrypted, key_);
+    try {
+        buffer_ = TripleDESDecrypt(*encrypted, key_);
+    } catch (const ECipherException&) {
+        throw EUsersFileDamaged(path_);
+    }
     loaded_ = true;
 }
 
 void TArchivoVexamousers::EnsureLoaded() {
-    if (!loaded_) LoadUsersFile();
+    // Another process may have replaced the file since it was read.
+    if (!loaded_ || CurrentStamp(path_) != loadedStamp_) LoadUsersFile();
+}
+
+void TArchivoVexamousers::CheckIntact() {
+    EnsureLoaded();
+    if (!Intact()) throw EUsersFileDamaged(path_);
+}
+
+bool TArchivoVexamousers::Modify(const std::function<std::optional<Edit>()>& edit) {
+    FileLock lock(path_, FileLock::Kind::Exclusive);
+    // What was read before the lock may be out of date: only the file as it is now counts.
+    LoadUsersFile();
+    if (!Intact()) throw EUsersFileDamaged(path_);
+    const std::optional<Edit> edited = edit();
+    if (!edited) return false;
+    SaveUsersFile(edited->plain, edited->keepMode ? FileMode(path_).value_or(kHiddenFileMode)
+                                                  : kHiddenFileMode);
+    return true;
 }
 
 const std::string& TArchivoVexamousers::PlainContent() {
@@ -173,7 +236,11 @@ int TArchivoVexamousers::CountEntries(const UserInfo& info) const {
     return k;
 }
 
-bool TArchivoVexamousers::LayoutConsistent() const {
+bool TArchivoVexamousers::Intact() const {
+    const std::int32_t adminLength = ReadInt32(4);
+    if (static_cast<std::int64_t>(buffer_.size()) < kHeaderSize || adminLength < 0 ||
+        adminLength > static_cast<std::int32_t>(kAdminFieldSize))
+        return false;
     const std::int32_t n = CheckedUserCount();
     if (n < 0) return false;
     std::int64_t expected = kHeaderSize + kEntrySize * n;
@@ -254,147 +321,153 @@ std::string TArchivoVexamousers::GetAdminPassword() {
     // An empty text would let anybody in with an empty password: a damaged header is an error.
     if (static_cast<std::int64_t>(buffer_.size()) < kHeaderSize || length < 0 ||
         length > static_cast<std::int32_t>(kAdminFieldSize))
-        throw std::runtime_error("El archivo de usuarios \"" + path_.string() + "\" está dañado.");
+        throw EUsersFileDamaged(path_);
     return buffer_.substr(8, static_cast<std::size_t>(length));
 }
 
 int TArchivoVexamousers::AddUser(std::string_view name, std::string_view password) {
     CheckFits(name, kRecordFieldSize, "El nombre");
     CheckFits(password, kRecordFieldSize, "La contraseña");
-    EnsureLoaded();
-    const std::int32_t n = CheckedUserCount();
-    const auto size = static_cast<std::int64_t>(buffer_.size());
-    if (!LayoutConsistent() || n == std::numeric_limits<std::int32_t>::max() ||
-        size + kEntrySize + kRecordFixedSize + kInitialHistoryBytes >
-            std::numeric_limits<std::int32_t>::max())
-        return -1;
-    // The file as the count, directory-entry and record splices leave it, built in one go:
-    // the directory grows by one entry, every older record moves 8 bytes on, and the new
-    // record goes at the end.
-    const auto directoryEnd = static_cast<std::size_t>(kHeaderSize + kEntrySize * n);
-    std::string plain;
-    plain.reserve(static_cast<std::size_t>(size + kEntrySize + kRecordFixedSize + kInitialHistoryBytes));
-    plain.append(buffer_, 0, directoryEnd);
-    PutInt32(plain, 0, n + 1);
-    for (std::int32_t i = 0; i < n; ++i) {
-        const auto at = static_cast<std::size_t>(kHeaderSize + kEntrySize * i);
-        PutInt32(plain, at, ReadInt32(static_cast<std::int64_t>(at)) + static_cast<std::int32_t>(kEntrySize));
-    }
-    std::string entry(8, '\0');
-    PutInt32(entry, 0, static_cast<std::int32_t>(size + kEntrySize));
-    PutInt32(entry, 4, kInitialHistoryBytes);
-    plain += entry;
-    plain.append(buffer_, directoryEnd);
-    plain += LengthAndField(name, kRecordFieldSize);
-    plain += LengthAndField(password, kRecordFieldSize);
-    plain.append(static_cast<std::size_t>(kInitialHistoryBytes), kEndOfList);
-    SaveUsersFile(plain, kHiddenFileMode);
-    return n + 1;
+    int added = -1;
+    Modify([&]() -> std::optional<Edit> {
+        const std::int32_t n = CheckedUserCount();
+        const auto size = static_cast<std::int64_t>(buffer_.size());
+        if (n == std::numeric_limits<std::int32_t>::max() ||
+            size + kEntrySize + kRecordFixedSize + kInitialHistoryBytes >
+                std::numeric_limits<std::int32_t>::max())
+            return std::nullopt;
+        // The file as the count, directory-entry and record splices leave it, built in one go:
+        // the directory grows by one entry, every older record moves 8 bytes on, and the new
+        // record goes at the end.
+        const auto directoryEnd = static_cast<std::size_t>(kHeaderSize + kEntrySize * n);
+        std::string plain;
+        plain.reserve(static_cast<std::size_t>(size + kEntrySize + kRecordFixedSize + kInitialHistoryBytes));
+        plain.append(buffer_, 0, directoryEnd);
+        PutInt32(plain, 0, n + 1);
+        for (std::int32_t i = 0; i < n; ++i) {
+            const auto at = static_cast<std::size_t>(kHeaderSize + kEntrySize * i);
+            PutInt32(plain, at, ReadInt32(static_cast<std::int64_t>(at)) + static_cast<std::int32_t>(kEntrySize));
+        }
+        std::string entry(8, '\0');
+        PutInt32(entry, 0, static_cast<std::int32_t>(size + kEntrySize));
+        PutInt32(entry, 4, kInitialHistoryBytes);
+        plain += entry;
+        plain.append(buffer_, directoryEnd);
+        plain += LengthAndField(name, kRecordFieldSize);
+        plain += LengthAndField(password, kRecordFieldSize);
+        plain.append(static_cast<std::size_t>(kInitialHistoryBytes), kEndOfList);
+        added = n + 1;
+        return Edit{std::move(plain), false};
+    });
+    return added;
 }
 
 bool TArchivoVexamousers::SetUserPassword(std::string_view name, std::string_view password) {
     CheckFits(password, kRecordFieldSize, "La contraseña");
-    UserInfo info;
-    if (!FindUser(name, info)) return false;
-    std::string plain = buffer_;
-    plain.replace(static_cast<std::size_t>(info.recordOffset) + 32, 4 + kRecordFieldSize,
-                  LengthAndField(password, kRecordFieldSize));
-    SaveKeepingMode(plain);
-    return true;
+    return Modify([&]() -> std::optional<Edit> {
+        UserInfo info;
+        if (!FindUser(name, info)) return std::nullopt;
+        std::string plain = buffer_;
+        plain.replace(static_cast<std::size_t>(info.recordOffset) + 32, 4 + kRecordFieldSize,
+                      LengthAndField(password, kRecordFieldSize));
+        return Edit{std::move(plain)};
+    });
 }
 
 bool TArchivoVexamousers::SetAdminPassword(std::string_view password) {
     CheckFits(password, kAdminFieldSize, "La contraseña");
-    EnsureLoaded();
-    if (static_cast<std::int64_t>(buffer_.size()) < kHeaderSize) return false;
-    std::string plain = buffer_;
-    plain.replace(4, 4 + kAdminFieldSize, LengthAndField(password, kAdminFieldSize));
-    SaveKeepingMode(plain);
-    return true;
+    return Modify([&]() -> std::optional<Edit> {
+        std::string plain = buffer_;
+        plain.replace(4, 4 + kAdminFieldSize, LengthAndField(password, kAdminFieldSize));
+        return Edit{std::move(plain)};
+    });
 }
 
 bool TArchivoVexamousers::ClearHistory(std::string_view name) {
-    UserInfo info;
-    if (!FindUser(name, info)) return false;
-    std::string plain = buffer_;
-    std::fill_n(plain.begin() + info.recordOffset + kRecordFixedSize, info.historyBytes, kEndOfList);
-    SaveKeepingMode(plain);
-    return true;
+    return Modify([&]() -> std::optional<Edit> {
+        UserInfo info;
+        if (!FindUser(name, info)) return std::nullopt;
+        std::string plain = buffer_;
+        std::fill_n(plain.begin() + info.recordOffset + kRecordFixedSize, info.historyBytes,
+                    kEndOfList);
+        return Edit{std::move(plain)};
+    });
 }
 
 bool TArchivoVexamousers::DeleteUser(std::string_view name) {
-    UserInfo info;
-    if (!FindUser(name, info) || !LayoutConsistent()) return false;
-    const std::int32_t n = CheckedUserCount();
-    const std::int64_t recordLength = kRecordFixedSize + info.historyBytes;
-    // Count, directory and record splices in one: the directory loses the entry (records move
-    // 8 bytes back), and the records that followed the removed one move back by its length.
-    std::string plain;
-    plain.reserve(buffer_.size());
-    plain.append(buffer_, 0, static_cast<std::size_t>(kHeaderSize));
-    PutInt32(plain, 0, n - 1);
-    for (std::int32_t j = 0; j < n; ++j) {
-        if (j == info.index) continue;
-        const std::int64_t at = kHeaderSize + kEntrySize * j;
-        const std::int32_t original = ReadInt32(at);
-        std::int64_t offset = static_cast<std::int64_t>(original) - kEntrySize;
-        if (original > info.recordOffset) offset -= recordLength;
-        std::string entry(8, '\0');
-        PutInt32(entry, 0, static_cast<std::int32_t>(offset));
-        PutInt32(entry, 4, ReadInt32(at + 4));
-        plain += entry;
-    }
-    const auto directoryEnd = static_cast<std::size_t>(kHeaderSize + kEntrySize * n);
-    const auto recordStart = static_cast<std::size_t>(info.recordOffset);
-    plain.append(buffer_, directoryEnd, recordStart - directoryEnd);
-    plain.append(buffer_, recordStart + static_cast<std::size_t>(recordLength));
-    SaveUsersFile(plain, kHiddenFileMode);
-    return true;
+    return Modify([&]() -> std::optional<Edit> {
+        UserInfo info;
+        if (!FindUser(name, info)) return std::nullopt;
+        const std::int32_t n = CheckedUserCount();
+        const std::int64_t recordLength = kRecordFixedSize + info.historyBytes;
+        // Count, directory and record splices in one: the directory loses the entry (records
+        // move 8 bytes back), and the records that followed the removed one move back by its
+        // length.
+        std::string plain;
+        plain.reserve(buffer_.size());
+        plain.append(buffer_, 0, static_cast<std::size_t>(kHeaderSize));
+        PutInt32(plain, 0, n - 1);
+        for (std::int32_t j = 0; j < n; ++j) {
+            if (j == info.index) continue;
+            const std::int64_t at = kHeaderSize + kEntrySize * j;
+            const std::int32_t original = ReadInt32(at);
+            std::int64_t offset = static_cast<std::int64_t>(original) - kEntrySize;
+            if (original > info.recordOffset) offset -= recordLength;
+            std::string entry(8, '\0');
+            PutInt32(entry, 0, static_cast<std::int32_t>(offset));
+            PutInt32(entry, 4, ReadInt32(at + 4));
+            plain += entry;
+        }
+        const auto directoryEnd = static_cast<std::size_t>(kHeaderSize + kEntrySize * n);
+        const auto recordStart = static_cast<std::size_t>(info.recordOffset);
+        plain.append(buffer_, directoryEnd, recordStart - directoryEnd);
+        plain.append(buffer_, recordStart + static_cast<std::size_t>(recordLength));
+        return Edit{std::move(plain), false};
+    });
 }
 
 bool TArchivoVexamousers::DeleteAllUsers() {
-    EnsureLoaded();
-    if (static_cast<std::int64_t>(buffer_.size()) < kHeaderSize) return false;
-    std::string plain = buffer_.substr(0, static_cast<std::size_t>(kHeaderSize));
-    PutInt32(plain, 0, 0);
-    SaveUsersFile(plain, kHiddenFileMode);
-    return true;
+    return Modify([&]() -> std::optional<Edit> {
+        std::string plain = buffer_.substr(0, static_cast<std::size_t>(kHeaderSize));
+        PutInt32(plain, 0, 0);
+        return Edit{std::move(plain), false};
+    });
 }
 
 bool TArchivoVexamousers::RecordResult(std::string_view name, int presented, int right, int wrong) {
-    UserInfo info;
-    if (!FindUser(name, info)) return false;
-    const std::string entry = {StoredCount(presented), StoredCount(right), StoredCount(wrong)};
-    const std::size_t pos = static_cast<std::size_t>(info.recordOffset + kRecordFixedSize) +
-                            3 * static_cast<std::size_t>(info.entryCount);
-    std::string plain;
-    if (3 * info.entryCount + 3 <= info.historyBytes) {
-        plain = buffer_;
-        plain.replace(pos, 3, entry);
-        SaveKeepingMode(plain);
-        return true;
-    }
-    if (!LayoutConsistent() ||
-        static_cast<std::int64_t>(buffer_.size()) + kHistoryGrowth > std::numeric_limits<std::int32_t>::max())
-        return false;
-    // The area is full: it grows by 16 bytes (the entry and thirteen end markers) at the
-    // entry's position, and every record after this one moves 16 bytes on.
-    plain.reserve(buffer_.size() + kHistoryGrowth);
-    plain.append(buffer_, 0, pos);
-    plain += entry;
-    plain.append(kHistoryGrowth - 3, kEndOfList);
-    plain.append(buffer_, pos);
-    const std::int32_t n = CheckedUserCount();
-    for (std::int32_t j = 0; j < n; ++j) {
-        const std::int64_t at = kHeaderSize + kEntrySize * j;
-        const std::int32_t offset = ReadInt32(at);
-        if (j == info.index)
-            PutInt32(plain, static_cast<std::size_t>(at + 4), info.historyBytes + kHistoryGrowth);
-        else if (offset > info.recordOffset)
-            PutInt32(plain, static_cast<std::size_t>(at), offset + kHistoryGrowth);
-    }
-    SaveUsersFile(plain, kHiddenFileMode);
-    return true;
+    return Modify([&]() -> std::optional<Edit> {
+        UserInfo info;
+        if (!FindUser(name, info)) return std::nullopt;
+        const std::string entry = {StoredCount(presented), StoredCount(right), StoredCount(wrong)};
+        const std::size_t pos = static_cast<std::size_t>(info.recordOffset + kRecordFixedSize) +
+                                3 * static_cast<std::size_t>(info.entryCount);
+        std::string plain;
+        if (3 * info.entryCount + 3 <= info.historyBytes) {
+            plain = buffer_;
+            plain.replace(pos, 3, entry);
+            return Edit{std::move(plain)};
+        }
+        if (static_cast<std::int64_t>(buffer_.size()) + kHistoryGrowth >
+            std::numeric_limits<std::int32_t>::max())
+            return std::nullopt;
+        // The area is full: it grows by 16 bytes (the entry and thirteen end markers) at the
+        // entry's position, and every record after this one moves 16 bytes on.
+        plain.reserve(buffer_.size() + kHistoryGrowth);
+        plain.append(buffer_, 0, pos);
+        plain += entry;
+        plain.append(kHistoryGrowth - 3, kEndOfList);
+        plain.append(buffer_, pos);
+        const std::int32_t n = CheckedUserCount();
+        for (std::int32_t j = 0; j < n; ++j) {
+            const std::int64_t at = kHeaderSize + kEntrySize * j;
+            const std::int32_t offset = ReadInt32(at);
+            if (j == info.index)
+                PutInt32(plain, static_cast<std::size_t>(at + 4), info.historyBytes + kHistoryGrowth);
+            else if (offset > info.recordOffset)
+                PutInt32(plain, static_cast<std::size_t>(at), offset + kHistoryGrowth);
+        }
+        return Edit{std::move(plain), false};
+    });
 }
 
 void TArchivoVexamousers::SaveUsersFile(const std::string& plain, std::filesystem::perms mode) {
@@ -402,10 +475,6 @@ void TArchivoVexamousers::SaveUsersFile(const std::string& plain, std::filesyste
     if (!WriteFileAtomically(path_, TripleDESEncrypt(plain, key_), mode))
         throw std::runtime_error("No se puede escribir el archivo de usuarios \"" + path_.string() +
                                  "\".");
-}
-
-void TArchivoVexamousers::SaveKeepingMode(const std::string& plain) {
-    SaveUsersFile(plain, FileMode(path_).value_or(kHiddenFileMode));
 }
 
 } // namespace vexamo

@@ -4,8 +4,12 @@
 
 #include "users/Cipher.h"
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,6 +27,14 @@ struct HistoryEntry {
     bool operator==(const HistoryEntry&) const = default;
 };
 
+// A users file that cannot be decrypted, or whose content does not hold together (counts,
+// offsets or lengths that disagree with the layout). what(): "El archivo de usuarios "<path>"
+// está dañado."
+class EUsersFileDamaged : public std::runtime_error {
+public:
+    explicit EUsersFileDamaged(const std::filesystem::path& path);
+};
+
 class TArchivo {
 public:
     const TKey128& Key() const { return key_; }
@@ -33,13 +45,17 @@ protected:
 };
 
 // Operations on a file that does not exist or is damaged throw: std::runtime_error for a file
-// that cannot be opened, ECipherException ("Invalid file format") for a damaged one.
+// that cannot be opened, EUsersFileDamaged for one that cannot be decrypted.
 // Structures inside the plain content (counts, offsets, lengths) are checked against its size:
-// a user whose entry points outside the content is not found. The changes that move records
-// (AddUser, DeleteUser, a RecordResult that grows an area) return -1 / false and write nothing
-// unless the records follow the directory one after the other as the format lays them out.
-// Every change replaces the file in one atomic step; a file that cannot be written throws
-// std::runtime_error. Texts longer than their fields throw std::invalid_argument.
+// a user whose entry points outside the content is not found. Every change refuses, throwing
+// EUsersFileDamaged and writing nothing, a file that is not intact: records that do not follow
+// the directory one after the other as the format lays them out, or a damaged header.
+//
+// Several processes may share the file. Each change runs under the file's lock
+// (FileLock, "Vexamousers.bin.lock"), reads the file afresh under it, and replaces the file in
+// one atomic step; a file that cannot be written throws std::runtime_error. Reads reload the
+// file whenever it was replaced since it was last read. Texts longer than their fields throw
+// std::invalid_argument.
 class TArchivoVexamousers : public TArchivo {
 public:
     struct UserInfo {
@@ -74,6 +90,10 @@ public:
     // Counts are stored clamped to 0..254: a 255 in the first byte would end the list.
     bool RecordResult(std::string_view name, int presented, int right, int wrong);
 
+    // Throws EUsersFileDamaged when the file is not intact (see above); the log-in calls it
+    // so that users a damaged file hides are not dropped without a word.
+    void CheckIntact();
+
     // The plain content as last loaded (tests and tools).
     const std::string& PlainContent();
 
@@ -87,16 +107,30 @@ private:
     // and password lengths that fit their fields.
     bool ReadEntry(std::int32_t userCount, std::int32_t index, UserInfo& info) const;
     int CountEntries(const UserInfo& info) const;
-    // The invariants every structural change relies on: records follow the directory one
-    // after the other, in directory order, and the content ends with the last one.
-    bool LayoutConsistent() const;
+    // The invariants every change relies on: a whole header with a password length that fits
+    // its field, and records that follow the directory one after the other, in directory
+    // order, with the content ending with the last one.
+    bool Intact() const;
+
+    // New plain content for the file. keepMode: the file keeps its permission bits (an
+    // in-place change); otherwise it is written owner-only (a change that moves records).
+    struct Edit {
+        std::string plain;
+        bool keepMode = true;
+    };
+    // The one read-modify-write of the file: under its lock, reloads it, refuses a file that
+    // is not intact (EUsersFileDamaged), and writes what `edit` builds from the fresh buffer;
+    // nothing when it returns nullopt. True when the file was written.
+    bool Modify(const std::function<std::optional<Edit>()>& edit);
     // Replaces the file with `plain`, encrypted, in one atomic step; the buffer turns stale.
     void SaveUsersFile(const std::string& plain, std::filesystem::perms mode);
-    void SaveKeepingMode(const std::string& plain);
 
     std::filesystem::path path_;
     std::string buffer_; // plain content; size() is the valid length
     bool loaded_ = false;
+    // Identity of the file the buffer was read from (device, inode, size, times): another
+    // process replacing the file changes it.
+    std::array<std::int64_t, 7> loadedStamp_{};
 };
 
 } // namespace vexamo

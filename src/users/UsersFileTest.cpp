@@ -1,6 +1,8 @@
 #include "users/UsersFile.h"
 
+#include "ChildProcesses.h"
 #include "TempDir.h"
+#include "platform/FileLock.h"
 #include "platform/Files.h"
 #include "users/LibcryptoReference.h"
 
@@ -108,9 +110,43 @@ protected:
         return raw.substr(0, length);
     }
 
+    // The file holds `expected`, and beside it only its lock file: no work copy is left.
     void ExpectStored(const std::string& expected) {
         EXPECT_EQ(Hex(StoredPlain()), Hex(expected));
-        EXPECT_EQ(FolderEntries(dir.Path()), std::vector<std::string>{kUsersFileName});
+        EXPECT_EQ(FolderEntries(dir.Path()), (std::vector<std::string>{kUsersFileName, LockName()}));
+    }
+
+    static std::string LockName() {
+        return FileLock::LockFileFor(kUsersFileName).filename().string();
+    }
+
+    std::string DamagedMessage() const {
+        return "El archivo de usuarios \"" + file.string() + "\" está dañado.";
+    }
+
+    // Every change is refused with the damaged-file message and the file stays as it was.
+    void ExpectEveryWriteRefused() {
+        const std::string before = ReadBytes(file);
+        const std::vector<std::pair<const char*, std::function<void()>>> writes = {
+            {"AddUser", [&] { users.AddUser("dani", "d"); }},
+            {"RecordResult ana", [&] { users.RecordResult("ana", 1, 1, 0); }},
+            {"RecordResult bea", [&] { users.RecordResult("bea", 6, 6, 0); }},
+            {"SetUserPassword", [&] { users.SetUserPassword("ana", "x"); }},
+            {"SetAdminPassword", [&] { users.SetAdminPassword("x"); }},
+            {"ClearHistory", [&] { users.ClearHistory("ana"); }},
+            {"DeleteUser", [&] { users.DeleteUser("ana"); }},
+            {"DeleteAllUsers", [&] { users.DeleteAllUsers(); }},
+            {"CheckIntact", [&] { users.CheckIntact(); }},
+        };
+        for (const auto& [name, write] : writes) {
+            try {
+                write();
+                ADD_FAILURE() << name << " was not refused";
+            } catch (const EUsersFileDamaged& e) {
+                EXPECT_EQ(std::string(e.what()), DamagedMessage()) << name;
+            }
+        }
+        EXPECT_EQ(ReadBytes(file), before);
     }
 
     TempDir dir;
@@ -386,25 +422,21 @@ struct DamageCase {
 
 class DamagedDirectory : public UsersFileTest, public ::testing::WithParamInterface<DamageCase> {};
 
-// Two users; the damage makes "bea" unreachable while "ana" stays intact.
+// Two users; the damage makes "bea" unreachable while "ana" stays intact. Reads never reach
+// past the content; writes, even to "ana", would spread the damage and are refused.
 TEST_P(DamagedDirectory, UserBehindTheDamageIsNotFoundAndNothingIsWritten) {
     std::string plain = Layout("admin", {kAna, {"bea", "pw", History({{9, 9, 0}}), 16}});
     GetParam().damage(plain);
     WriteFixture(plain);
-    const std::string before = ReadBytes(file);
     TArchivoVexamousers::UserInfo info;
     EXPECT_FALSE(users.FindUser("bea", info));
     EXPECT_EQ(users.UserExists("bea"), -1);
     EXPECT_EQ(users.CountHistory("bea"), -1);
     EXPECT_TRUE(users.ReadHistory("bea").empty());
     EXPECT_EQ(users.GetUserPassword("bea"), "");
-    EXPECT_FALSE(users.RecordResult("bea", 1, 1, 0));
-    EXPECT_FALSE(users.SetUserPassword("bea", "x"));
-    EXPECT_FALSE(users.ClearHistory("bea"));
-    EXPECT_FALSE(users.DeleteUser("bea"));
-    EXPECT_EQ(ReadBytes(file), before);
     const auto listed = users.ListUsers();
     EXPECT_EQ(std::count(listed.begin(), listed.end(), "bea"), 0);
+    ExpectEveryWriteRefused();
 }
 
 const DamageCase kDamages[] = {
@@ -428,30 +460,23 @@ TEST_F(UsersFileTest, ImpossibleUserCountsReadAsNoUsers) {
         std::string plain = Layout("admin", {kAna, kBea});
         PutLE32(plain, 0, count);
         WriteFixture(plain);
-        const std::string before = ReadBytes(file);
         EXPECT_TRUE(users.ListUsers().empty()) << count;
         EXPECT_EQ(users.CountHistory("ana"), -1);
-        EXPECT_FALSE(users.RecordResult("ana", 1, 1, 0));
-        EXPECT_EQ(users.AddUser("dani", "d"), -1);
-        EXPECT_EQ(ReadBytes(file), before);
         EXPECT_EQ(users.GetAdminPassword(), "admin");
+        ExpectEveryWriteRefused();
     }
 }
 
-// Damage that leaves every read inside the content but breaks the chain of records: the
-// changes that move records would spread it, so they are refused.
+// Damage that leaves every read inside the content but breaks the chain of records: any
+// change would spread it, so every one is refused.
 class InconsistentLayout : public UsersFileTest, public ::testing::WithParamInterface<DamageCase> {};
 
-TEST_P(InconsistentLayout, StructuralChangesAreRefused) {
+TEST_P(InconsistentLayout, EveryWriteIsRefused) {
     std::string five = History({{1, 1, 0}, {2, 2, 0}, {3, 3, 0}, {4, 4, 0}, {5, 5, 0}});
     std::string plain = Layout("admin", {{"ana", "a", five, 16}, {"bea", "b", five, 16}});
     GetParam().damage(plain);
     WriteFixture(plain);
-    const std::string before = ReadBytes(file);
-    EXPECT_EQ(users.AddUser("dani", "d"), -1);
-    EXPECT_FALSE(users.DeleteUser("bea"));
-    EXPECT_FALSE(users.RecordResult("bea", 6, 6, 0)); // would grow the area
-    EXPECT_EQ(ReadBytes(file), before);
+    ExpectEveryWriteRefused();
     EXPECT_EQ(users.CountHistory("bea"), 5);
 }
 
@@ -470,10 +495,22 @@ const DamageCase kInconsistencies[] = {
          PutLE32(p, 40, 48);
      }},
     {"password_length_too_long", [](std::string& p) { PutLE32(p, 48 + 32, 29); }},
+    {"admin_password_length_too_long", [](std::string& p) { PutLE32(p, 4, 25); }},
 };
 
 INSTANTIATE_TEST_SUITE_P(Users, InconsistentLayout, ::testing::ValuesIn(kInconsistencies),
                          [](const auto& info) { return std::string(info.param.what); });
+
+// The count says two users while the content has room for one: the one user is unreachable,
+// and a result for that user must not be written into the file.
+TEST_F(UsersFileTest, CountOfTwoWithRoomForOneIsDamaged) {
+    std::string plain = Layout("admin", {kAna});
+    PutLE32(plain, 0, 2);
+    WriteFixture(plain);
+    EXPECT_TRUE(users.ListUsers().empty());
+    EXPECT_EQ(users.CountHistory("ana"), -1);
+    ExpectEveryWriteRefused();
+}
 
 TEST_F(UsersFileTest, DamagedPasswordLengthsNeverReadAsEmptyPasswords) {
     // An empty text would let an empty password in: the user is not found, and the
@@ -488,7 +525,7 @@ TEST_F(UsersFileTest, DamagedPasswordLengthsNeverReadAsEmptyPasswords) {
         EXPECT_EQ(users.GetAdminPassword(), "admin");
         PutLE32(plain, 4, length == 29 ? 25 : length);
         WriteFixture(plain);
-        EXPECT_THROW(users.GetAdminPassword(), std::runtime_error);
+        EXPECT_THROW(users.GetAdminPassword(), EUsersFileDamaged);
     }
 }
 
@@ -504,18 +541,17 @@ TEST_F(UsersFileTest, PartialEntryAtTheEndOfTheAreaIsNotCounted) {
 TEST_F(UsersFileTest, HeaderShorterThan32Bytes) {
     WriteFixture(std::string("\0\0\0\0\x05\0\0\0abc", 11));
     EXPECT_TRUE(users.ListUsers().empty());
-    EXPECT_THROW(users.GetAdminPassword(), std::runtime_error);
-    EXPECT_FALSE(users.SetAdminPassword("x"));
-    EXPECT_FALSE(users.DeleteAllUsers());
-    EXPECT_EQ(users.AddUser("ana", "a"), -1);
+    EXPECT_THROW(users.GetAdminPassword(), EUsersFileDamaged);
+    ExpectEveryWriteRefused();
     EXPECT_EQ(StoredPlain(), std::string("\0\0\0\0\x05\0\0\0abc", 11));
 }
 
 TEST_F(UsersFileTest, EmptyPlainContent) {
     WriteFixture("");
     EXPECT_TRUE(users.ListUsers().empty());
-    EXPECT_THROW(users.GetAdminPassword(), std::runtime_error);
+    EXPECT_THROW(users.GetAdminPassword(), EUsersFileDamaged);
     EXPECT_EQ(users.CountHistory("ana"), -1);
+    ExpectEveryWriteRefused();
 }
 
 TEST_F(UsersFileTest, MissingFileListsNobodyAndOtherOperationsThrow) {
@@ -538,7 +574,7 @@ TEST_F(UsersFileTest, MissingFileListsNobodyAndOtherOperationsThrow) {
         try {
             op();
             ADD_FAILURE() << name << " did not throw";
-        } catch (const ECipherException&) {
+        } catch (const EUsersFileDamaged&) {
             ADD_FAILURE() << name << " reported a damaged file";
         } catch (const std::runtime_error& e) {
             EXPECT_NE(std::string(e.what()).find("No se encuentra el archivo de usuarios"),
@@ -546,17 +582,29 @@ TEST_F(UsersFileTest, MissingFileListsNobodyAndOtherOperationsThrow) {
                 << name << ": " << e.what();
         }
     }
-    EXPECT_TRUE(FolderEntries(dir.Path()).empty());
+    EXPECT_FALSE(fs::exists(file));
+    EXPECT_EQ(FolderEntries(dir.Path()), std::vector<std::string>{LockName()}) << "no work copy";
 }
 
-TEST_F(UsersFileTest, DamagedEncryptedFileRaisesInvalidFileFormat) {
-    WriteBytes(file, "1234567");
-    EXPECT_THROW(users.GetAdminPassword(), ECipherException);
-    // A final block counting more than 7 bytes.
-    std::string raw = Header(0, "admin") + std::string(7, '\0') + '\x09';
-    WriteBytes(file, LibcryptoEde(UsersFileKey(), raw, true));
-    users.OpenUsersFile(file);
-    EXPECT_THROW(users.ListUsers(), ECipherException);
+// A file that cannot be decrypted gets the Spanish message that names it, from reads and
+// writes alike, and is never written.
+TEST_F(UsersFileTest, UndecryptableFileIsReportedAsDamagedNamingTheFile) {
+    const std::string finalBlockCountsNine =
+        LibcryptoEde(UsersFileKey(), Header(0, "admin") + std::string(7, '\0') + '\x09', true);
+    for (const std::string& bytes : {std::string("1234567"), finalBlockCountsNine}) {
+        WriteBytes(file, bytes);
+        users.OpenUsersFile(file);
+        for (const auto& read : std::vector<std::function<void()>>{
+                 [&] { users.GetAdminPassword(); }, [&] { users.ListUsers(); }}) {
+            try {
+                read();
+                ADD_FAILURE() << "no exception";
+            } catch (const EUsersFileDamaged& e) {
+                EXPECT_EQ(std::string(e.what()), DamagedMessage());
+            }
+        }
+        ExpectEveryWriteRefused();
+    }
 }
 
 TEST_F(UsersFileTest, WriteFailureIsReportedNotSwallowed) {
@@ -581,6 +629,70 @@ TEST_F(UsersFileTest, SeveralObjectsSeeEachOthersChanges) {
     third.OpenUsersFile(file);
     EXPECT_EQ(third.GetUserPassword("ana"), "a");
     EXPECT_EQ(users.Key(), UsersFileKey());
+}
+
+// --- Several processes on one file -----------------------------------------------------------
+
+// A change starts from the file as it is, not from what this object read before another
+// object (another process) changed it.
+TEST_F(UsersFileTest, ChangesStartFromTheFileAsItIsNow) {
+    users.CreateUsersFile(file, "admin");
+    users.AddUser("ana", "a");
+    ASSERT_EQ(users.ListUsers(), std::vector<std::string>{"ana"}); // read and kept
+    TArchivoVexamousers other;
+    other.OpenUsersFile(file);
+    other.AddUser("bea", "b");
+    ASSERT_TRUE(users.RecordResult("ana", 3, 2, 1));
+    ExpectStored(Layout("admin", {{"ana", "a", History({{3, 2, 1}}), 16}, {"bea", "b", "", 16}}));
+}
+
+TEST_F(UsersFileTest, ReadsSeeAFileAnotherObjectReplaced) {
+    users.CreateUsersFile(file, "admin");
+    users.AddUser("ana", "a");
+    ASSERT_EQ(users.GetUserPassword("ana"), "a");
+    TArchivoVexamousers other;
+    other.OpenUsersFile(file);
+    other.SetUserPassword("ana", "z");
+    other.RecordResult("ana", 5, 5, 0);
+    EXPECT_EQ(users.GetUserPassword("ana"), "z");
+    EXPECT_EQ(users.CountHistory("ana"), 1);
+}
+
+// Eight processes each record 25 results for their own user into one file at the same time:
+// every area grows four times meanwhile, moving the records of the others.
+TEST_F(UsersFileTest, EightProcessesRecordingAtOnceLoseNothing) {
+    constexpr int kProcesses = 8;
+    constexpr int kResults = 25;
+    auto name = [](int i) { return "usuario" + std::to_string(i); };
+    users.CreateUsersFile(file, "admin");
+    for (int i = 0; i < kProcesses; ++i) users.AddUser(name(i), "clave");
+
+    const std::vector<int> statuses = testing::RunInChildren(kProcesses, [&](int i) {
+        TArchivoVexamousers mine;
+        mine.OpenUsersFile(file);
+        for (int k = 0; k < kResults; ++k)
+            if (!mine.RecordResult(name(i), k + 1, k, i)) return 1;
+        return 0;
+    });
+    EXPECT_EQ(statuses, std::vector<int>(kProcesses, 0));
+
+    TArchivoVexamousers check;
+    check.OpenUsersFile(file);
+    EXPECT_NO_THROW(check.CheckIntact());
+    std::vector<Rec> expected;
+    for (int i = 0; i < kProcesses; ++i) {
+        std::vector<HistoryEntry> entries;
+        std::string bytes;
+        for (int k = 0; k < kResults; ++k) {
+            entries.push_back({static_cast<std::uint8_t>(k + 1), static_cast<std::uint8_t>(k),
+                               static_cast<std::uint8_t>(i)});
+            bytes += History({entries.back()});
+        }
+        EXPECT_EQ(check.ReadHistory(name(i)), entries) << name(i);
+        expected.push_back({name(i), "clave", bytes, 80}); // 16 + 4 growths of 16
+    }
+    // The file as one process recording all 200 results would have left it.
+    ExpectStored(Layout("admin", expected));
 }
 
 } // namespace

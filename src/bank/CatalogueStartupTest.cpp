@@ -1,0 +1,95 @@
+// The catalogue at start-up: created when missing, and a damaged one rebuilt only when the
+// user agrees.
+
+#include "bank/CatalogueStartup.h"
+
+#include "ScriptedDialogs.h"
+#include "TempDir.h"
+#include "bank/Catalogue.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+namespace vexamo::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::string> Entries(const fs::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::recursive_directory_iterator(dir))
+        names.push_back(fs::relative(e.path(), dir).string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A data folder with a damaged catalogue and one subject folder, "Historia", holding one
+// question and no index.
+class CatalogueStartupTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        WriteBytes(file, kDamaged);
+        fs::create_directory(dir / "Historia");
+        WriteBytes(dir / "Historia" / "Historia.txt", "P\r\nA\r\nB\r\nC\r\nD\r\n=b\r\n\r\n");
+    }
+
+    const std::string kDamaged = std::string(64, '\x01');
+    TempDir dir;
+    fs::path file = dir / kCatalogueFileName;
+    Catalogue catalogue{dir.Path()};
+    ScriptedDialogs dialogs;
+};
+
+TEST_F(CatalogueStartupTest, DeclinedRebuildEndsTheProgramTouchingNothing) {
+    const auto before = Entries(dir.Path());
+    dialogs.ExpectMessage(No);
+    EXPECT_FALSE(LoadCatalogueAtStart(catalogue, dialogs, nullptr));
+
+    ASSERT_EQ(dialogs.Messages().size(), 1u);
+    const ShownMessage& asked = dialogs.Messages().front();
+    EXPECT_EQ(asked.kind, MessageKind::Warning);
+    EXPECT_EQ(asked.buttons, Yes | No);
+    EXPECT_TRUE(
+        asked.text.startsWith(QStringLiteral("\nEl catálogo de exámenes y materias está dañado")))
+        << asked.text.toStdString();
+    EXPECT_TRUE(asked.text.contains(QString::fromStdString(file.string()))) << "names the file";
+    EXPECT_TRUE(asked.text.contains(QStringLiteral("carpetas de las materias")));
+    EXPECT_TRUE(asked.text.contains(QStringLiteral("Si respondes No, el programa se cerrará")));
+
+    EXPECT_EQ(ReadBytes(file), kDamaged);
+    auto after = Entries(dir.Path());
+    std::erase(after, std::string(kCatalogueFileName) + ".lock"); // taken to read the file
+    EXPECT_EQ(after, before);
+}
+
+TEST_F(CatalogueStartupTest, AcceptedRebuildBringsTheSubjectsBackAndSaysWhere) {
+    dialogs.ExpectMessage(Yes);
+    EXPECT_TRUE(LoadCatalogueAtStart(catalogue, dialogs, nullptr));
+
+    ASSERT_EQ(catalogue.SubjectCount(), 1);
+    EXPECT_EQ(catalogue.subjectNames[0], "Historia");
+    EXPECT_EQ(catalogue.subjects[0].QuestionCount(), 1u);
+    EXPECT_EQ(ReadBytes(dir / "Vexamodat.bin.dañado"), kDamaged);
+    ASSERT_EQ(dialogs.Messages().size(), 2u);
+    const ShownMessage& done = dialogs.Messages().back();
+    EXPECT_EQ(done.kind, MessageKind::Information);
+    EXPECT_TRUE(done.text.startsWith(QStringLiteral(
+        "\nSe ha reconstruido el catálogo con 1 materia, en el tipo de examen \"Examen general\"")))
+        << done.text.toStdString();
+    EXPECT_TRUE(
+        done.text.contains(QString::fromStdString((dir / "Vexamodat.bin.dañado").string())));
+    EXPECT_TRUE(done.text.contains(QStringLiteral("índices de: Historia")));
+}
+
+TEST_F(CatalogueStartupTest, AMissingCatalogueIsCreatedWithoutAWord) {
+    fs::remove(file);
+    EXPECT_TRUE(LoadCatalogueAtStart(catalogue, dialogs, nullptr));
+    EXPECT_TRUE(dialogs.Messages().empty());
+    EXPECT_EQ(catalogue.ExamTypeCount(), 1);
+    EXPECT_EQ(catalogue.SubjectCount(), 0);
+}
+
+} // namespace
+} // namespace vexamo::testing

@@ -1,0 +1,40 @@
+#pragma once
+// An advisory lock that several processes working on one data folder (on this machine or over
+// a network file system) take around each read-modify-write of a data file.
+//
+// The lock is an fcntl record lock on a lock file beside the data file ("<name>.lock"), not
+// on the data file itself: that file is replaced by a rename on every rewrite, which would
+// leave a lock held on the old one. The lock file is created on first use and left in place,
+// since removing it could let two processes lock two different files of the same name.
+//
+// Open-file-description locks are used where the kernel has them: they belong to the open
+// lock file, so two locks taken in one process exclude each other too, and closing some
+// other descriptor of the file does not drop them. Elsewhere, classic process-owned locks.
+
+#include <filesystem>
+
+namespace vexamo {
+
+class FileLock {
+  public:
+    enum class Kind { Shared, Exclusive };
+
+    // Takes the lock for `dataFile`, waiting for other holders (or, with wait false, giving
+    // up at once). A lock that cannot be taken at all (a read-only folder, a file system
+    // without locks) leaves the object !Held(); the callers go on without it, as the data
+    // file is still only ever replaced whole.
+    FileLock(const std::filesystem::path& dataFile, Kind kind, bool wait = true);
+    ~FileLock(); // releases the lock
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+
+    bool Held() const { return held_; }
+
+    static std::filesystem::path LockFileFor(const std::filesystem::path& dataFile);
+
+  private:
+    int fd_ = -1;
+    bool held_ = false;
+};
+
+} // namespace vexamo
