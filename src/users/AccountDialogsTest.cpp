@@ -220,8 +220,9 @@ TEST_F(AccountDialogsTest, NewUserNameLongerThan16CharactersIsSaidOncePerOpening
             EXPECT_EQ(d->focusWidget(), name);
             Type(name, QStringLiteral("pez"));
             EXPECT_EQ(dialogs.Messages().size(), 1u) << "said once, not at every key";
-            if (!dialogs.Messages().empty())
+            if (!dialogs.Messages().empty()) {
                 EXPECT_EQ(dialogs.Messages().front().kind, MessageKind::Warning);
+            }
             dialogs.ClearMessages();
             d->reject();
             return d->result();

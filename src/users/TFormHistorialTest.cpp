@@ -277,7 +277,8 @@ TEST_F(HistoryWindowTest, UsersFileErrorAtRestartShowsOnceAndLeavesTheWindowIdle
     form->show();
     ASSERT_EQ(dialogs.Messages().size(), 1u);
     EXPECT_EQ(dialogs.Messages().front().kind, MessageKind::Error);
-    EXPECT_EQ(dialogs.Messages().front().text, QStringLiteral("Invalid file format"));
+    EXPECT_EQ(dialogs.Messages().front().text,
+              QString::fromUtf8(EUsersFileDamaged(path).what()));
     EXPECT_EQ(Text("LabelNumTests"), QStringLiteral("0/0"));
     EXPECT_EQ(Text("LabelMedia"), QStringLiteral("0"));
     EXPECT_FALSE(form->Timer()->isActive());
