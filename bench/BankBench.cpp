@@ -4,6 +4,8 @@
 
 #include "bank/SubjectFiles.h"
 
+#include "BenchSupport.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -165,37 +167,26 @@ BENCHMARK(BM_RebuildIndexPeakMemory)->Arg(5)->Arg(50)->Iterations(3)->Unit(bench
 BENCHMARK(BM_ScanBlocksPeakMemory)->Arg(5)->Arg(50)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WholeFilePeakMemory)->Arg(5)->Arg(50)->Iterations(3)->Unit(benchmark::kMillisecond);
 
-// Keeps the figures the summary lines need.
-class Collector : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs)
-            for (const auto& [name, counter] : r.counters) values[r.benchmark_name()][name] = counter.value;
-    }
-    std::map<std::string, std::map<std::string, double>> values;
-};
 
 } // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    char tmpl[] = "/tmp/vexamo-bench-bank-XXXXXX";
-    if (!::mkdtemp(tmpl)) return 1;
-    gFolder = tmpl;
+    const vexamo::bench::ScratchFolder folder("vexamo-bench-bank");
+    if (!folder.ok()) return 1;
+    gFolder = folder.Path();
     gSubjects[5] = MakeSubject(5);
     gSubjects[50] = MakeSubject(50);
 
-    Collector collector;
+    vexamo::bench::FigureCollector collector;
     benchmark::RunSpecifiedBenchmarks(&collector);
-    auto& v = collector.values;
-    const double plain = v["BM_PlainRead/50/real_time"]["bytes_per_second"];
-    const double rebuild = v["BM_RebuildIndex/50/real_time"]["bytes_per_second"];
+    const double plain = collector.Counter("BM_PlainRead/50", "bytes_per_second");
+    const double rebuild = collector.Counter("BM_RebuildIndex/50", "bytes_per_second");
     if (plain > 0 && rebuild > 0)
         std::printf("RebuildIndex 50 MB: %.0f MB/s; plain read: %.0f MB/s; ratio %.2f (goal >= 0.30)\n",
                     rebuild / 1e6, plain / 1e6, rebuild / plain);
     auto peak = [&](const char* bench, int mb) {
-        return v[std::string(bench) + "/" + std::to_string(mb) + "/iterations:3"]["peak_kB"];
+        return collector.Counter(std::string(bench) + "/" + std::to_string(mb), "peak_kB");
     };
     const std::pair<const char*, const char*> memoryLines[] = {
         {"Peak memory growth, RebuildIndex", "BM_RebuildIndexPeakMemory"},
@@ -206,7 +197,5 @@ int main(int argc, char** argv) {
         std::printf("%s: 5 MB subject %.0f kB, 50 MB subject %.0f kB\n", label, peak(bench, 5),
                     peak(bench, 50));
     benchmark::Shutdown();
-    std::error_code ec;
-    fs::remove_all(gFolder, ec);
     return 0;
 }

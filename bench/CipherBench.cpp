@@ -4,6 +4,8 @@
 
 #include "users/Cipher.h"
 
+#include "BenchSupport.h"
+
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>
 
@@ -91,26 +93,17 @@ BENCHMARK(BM_LibcryptoDecrypt)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_MemoryEncrypt)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_MemoryDecrypt)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
-class Collector : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs)
-            if (!r.error_occurred && r.run_type == Run::RT_Iteration)
-                speed[r.run_name.function_name] = r.counters.at("bytes_per_second").value;
-    }
-    std::map<std::string, double> speed;
-};
 
 } // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     Encrypted(); // build the buffers before timing
-    Collector collector;
+    vexamo::bench::FigureCollector collector;
     benchmark::RunSpecifiedBenchmarks(&collector);
     auto line = [&](const char* what, const char* ours, const char* anchor) {
-        const double a = collector.speed[ours], b = collector.speed[anchor];
+        const double a = collector.Counter(ours, "bytes_per_second");
+        const double b = collector.Counter(anchor, "bytes_per_second");
         if (a > 0 && b > 0)
             std::printf("%s 8 MB: ours %.1f MB/s, libcrypto DES-EDE-ECB %.1f MB/s, ratio %.2f (goal >= 0.80)\n",
                         what, a / 1e6, b / 1e6, a / b);

@@ -12,6 +12,8 @@
 #include <QLabel>
 #include <QPrinter>
 
+#include "BenchSupport.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -120,17 +122,6 @@ void BM_ReadAndDecryptOnce(benchmark::State& state) {
 BENCHMARK(BM_OpenHistoryToFirstTick)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_ReadAndDecryptOnce)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
-class Collector : public benchmark::ConsoleReporter {
-  public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs)
-            if (!r.error_occurred && r.run_type == Run::RT_Iteration)
-                seconds[r.run_name.function_name] =
-                    r.real_accumulated_time / static_cast<double>(r.iterations);
-    }
-    std::map<std::string, double> seconds;
-};
 
 } // namespace
 
@@ -138,22 +129,20 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    char tmpl[] = "/tmp/vexamo-bench-history-XXXXXX";
-    if (!::mkdtemp(tmpl)) return 1;
-    gFile = fs::path(tmpl) / vexamo::kUsersFileName;
+    const vexamo::bench::ScratchFolder folder("vexamo-bench-history");
+    if (!folder.ok()) return 1;
+    gFile = folder.Path() / vexamo::kUsersFileName;
     std::ofstream(gFile, std::ios::binary | std::ios::trunc)
         << vexamo::TripleDESEncrypt(PlainUsersFile(kResults), vexamo::UsersFileKey());
 
-    Collector collector;
+    vexamo::bench::FigureCollector collector;
     benchmark::RunSpecifiedBenchmarks(&collector);
-    const double open = collector.seconds["BM_OpenHistoryToFirstTick"];
-    const double anchor = collector.seconds["BM_ReadAndDecryptOnce"];
+    const double open = collector.Seconds("BM_OpenHistoryToFirstTick");
+    const double anchor = collector.Seconds("BM_ReadAndDecryptOnce");
     if (open > 0 && anchor > 0)
         std::printf("History of a user with %d results, opened to its first tick: %.3f ms; one "
                     "read and decryption of the file: %.3f ms; ratio %.2f (goal <= 2)\n",
                     kResults, open * 1e3, anchor * 1e3, open / anchor);
     benchmark::Shutdown();
-    std::error_code ec;
-    fs::remove_all(tmpl, ec);
     return 0;
 }

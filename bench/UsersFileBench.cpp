@@ -4,6 +4,8 @@
 
 #include "users/UsersFile.h"
 
+#include "BenchSupport.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -99,37 +101,24 @@ void BM_DecryptPlusEncrypt(benchmark::State& state) { RunFloor(state); }
 BENCHMARK(BM_RecordResult)->Arg(50)->Arg(53)->Unit(benchmark::kMillisecond)->Iterations(200);
 BENCHMARK(BM_DecryptPlusEncrypt)->Arg(50)->Arg(53)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
-class Collector : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs)
-            if (!r.error_occurred && r.run_type == Run::RT_Iteration)
-                seconds[r.run_name.function_name + "/" + r.run_name.args] =
-                    r.real_accumulated_time / static_cast<double>(r.iterations);
-    }
-    std::map<std::string, double> seconds;
-};
 
 } // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    char tmpl[] = "/tmp/vexamo-bench-users-XXXXXX";
-    if (!::mkdtemp(tmpl)) return 1;
-    gFolder = tmpl;
-    Collector collector;
+    const vexamo::bench::ScratchFolder folder("vexamo-bench-users");
+    if (!folder.ok()) return 1;
+    gFolder = folder.Path();
+    vexamo::bench::FigureCollector collector;
     benchmark::RunSpecifiedBenchmarks(&collector);
     for (const char* results : {"50", "53"}) {
-        const double ours = collector.seconds[std::string("BM_RecordResult/") + results];
-        const double floor = collector.seconds[std::string("BM_DecryptPlusEncrypt/") + results];
+        const double ours = collector.Seconds(std::string("BM_RecordResult/") + results);
+        const double floor = collector.Seconds(std::string("BM_DecryptPlusEncrypt/") + results);
         if (ours > 0 && floor > 0)
             std::printf("RecordResult, 1000 users with %s results: %.2f ms; decrypt + encrypt floor "
                         "%.2f ms; ratio %.2f (goal <= 3)\n",
                         results, ours * 1e3, floor * 1e3, ours / floor);
     }
     benchmark::Shutdown();
-    std::error_code ec;
-    fs::remove_all(gFolder, ec);
     return 0;
 }
