@@ -3,6 +3,9 @@
 #include "platform/Dialogs.h"
 
 #include <QGuiApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 #include <cstdio>
 #include <exception>
 
@@ -34,6 +37,17 @@ bool DeliverReportingErrors(const std::function<bool()>& deliver, Dialogs* dialo
 }
 
 VexamoApplication::VexamoApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+
+QTranslator* InstallToolkitTranslation() {
+    auto* translation = new QTranslator(QCoreApplication::instance());
+    if (!translation->load(QLocale(QLocale::Spanish, QLocale::Spain), QStringLiteral("qtbase"),
+                           QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete translation;
+        return nullptr;
+    }
+    QCoreApplication::installTranslator(translation);
+    return translation;
+}
 
 bool VexamoApplication::notify(QObject* receiver, QEvent* event) {
     return DeliverReportingErrors([&] { return QApplication::notify(receiver, event); }, dialogs_);

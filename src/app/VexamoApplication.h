@@ -3,6 +3,7 @@
 // box with its text, and the program goes on.
 
 #include <QApplication>
+#include <QTranslator>
 #include <functional>
 
 namespace vexamo {
@@ -12,6 +13,11 @@ class Dialogs;
 // Runs `deliver`; when it throws, shows the exception's text as an error through `dialogs`
 // (when given) and returns false, as for an event nobody handled.
 bool DeliverReportingErrors(const std::function<bool()>& deliver, Dialogs* dialogs);
+
+// Loads the toolkit's Spanish texts into the running application, so that its own windows
+// (the printer, file and colour dialogs) speak the program's language. False when the
+// translation is not installed (the application owns it otherwise).
+QTranslator* InstallToolkitTranslation();
 
 class VexamoApplication : public QApplication {
     Q_OBJECT

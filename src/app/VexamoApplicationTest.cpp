@@ -2,6 +2,7 @@
 
 #include "ScriptedDialogs.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <gtest/gtest.h>
 #include <stdexcept>
@@ -36,6 +37,16 @@ TEST(VexamoApplication, ABusyCursorIsTakenDownBeforeTheBox) {
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
     ASSERT_EQ(dialogs.Messages().size(), 1u);
     EXPECT_FALSE(dialogs.Messages().front().text.isEmpty());
+}
+
+TEST(VexamoApplication, TheToolkitsOwnWindowsSpeakSpanish) {
+    const auto cancel = [] { return QCoreApplication::translate("QPlatformTheme", "Cancel"); };
+    ASSERT_EQ(cancel(), QStringLiteral("Cancel"));
+    QTranslator* translation = InstallToolkitTranslation();
+    ASSERT_NE(translation, nullptr) << "the toolkit's Spanish translation is not installed";
+    EXPECT_EQ(cancel(), QStringLiteral("Cancelar"));
+    QCoreApplication::removeTranslator(translation);
+    delete translation;
 }
 
 } // namespace

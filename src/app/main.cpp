@@ -18,6 +18,7 @@ int main(int argc, char** argv) {
     QCoreApplication::setApplicationName(QStringLiteral("Vexamo"));
     QFont::insertSubstitution(QStringLiteral("Comic Sans MS"), QStringLiteral("Comic Neue"));
     QLocale::setDefault(QLocale(QLocale::Spanish, QLocale::Spain));
+    vexamo::InstallToolkitTranslation();
     vexamo::QtDialogs dialogs;
 
     const vexamo::StartupChoice start = vexamo::ChooseDataFolder(
