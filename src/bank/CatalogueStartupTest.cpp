@@ -59,9 +59,7 @@ TEST_F(CatalogueStartupTest, DeclinedRebuildEndsTheProgramTouchingNothing) {
     EXPECT_TRUE(asked.text.contains(QStringLiteral("Si respondes No, el programa se cerrará")));
 
     EXPECT_EQ(ReadBytes(file), kDamaged);
-    auto after = Entries(dir.Path());
-    std::erase(after, std::string(kCatalogueFileName) + ".lock"); // taken to read the file
-    EXPECT_EQ(after, before);
+    EXPECT_EQ(Entries(dir.Path()), before);
 }
 
 TEST_F(CatalogueStartupTest, AcceptedRebuildBringsTheSubjectsBackAndSaysWhere) {

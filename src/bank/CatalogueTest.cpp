@@ -434,7 +434,7 @@ TEST(CatalogueSubject, AddSubjectRefusals) {
         EXPECT_FALSE(b.cat.ErrorString().empty());
         EXPECT_EQ(b.File(), b.bytes);
         EXPECT_EQ(b.cat.SubjectCount(), 3);
-        EXPECT_EQ(FilesIn(b.dir.Path()), 6u); // catalogue, its lock file, four folders
+        EXPECT_EQ(FilesIn(b.dir.Path()), 5u); // catalogue and four folders: nothing locked
         EXPECT_EQ(ReadBytes(b.dir / "Suelta" / "nota"), "x");
     }
 }

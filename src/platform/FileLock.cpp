@@ -44,12 +44,15 @@ FileLock::FileLock(const std::filesystem::path& dataFile, Kind kind, bool wait) 
     if (dataFile.empty())
         return;
     const std::filesystem::path lockFile = LockFileFor(dataFile);
-    // Writable by every user the umask allows, so that another account sharing the folder
-    // can take the lock too.
-    fd_ = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-    // A shared lock needs only read access to a lock file somebody else created.
-    if (fd_ < 0 && kind == Kind::Shared)
+    if (kind == Kind::Shared) {
+        // A reader never creates the lock file: reading leaves the folder as it was. Without
+        // one, no writer has locked yet, and a writer replaces the data file whole anyway.
         fd_ = ::open(lockFile.c_str(), O_RDONLY | O_CLOEXEC);
+    } else {
+        // Writable by every user the umask allows, so that another account sharing the
+        // folder can take the lock too.
+        fd_ = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    }
     if (fd_ < 0)
         return;
     held_ = Lock(fd_, kind == Kind::Shared ? F_RDLCK : F_WRLCK, wait) == 0;

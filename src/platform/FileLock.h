@@ -21,8 +21,9 @@ class FileLock {
 
     // Takes the lock for `dataFile`, waiting for other holders (or, with wait false, giving
     // up at once). A lock that cannot be taken at all (a read-only folder, a file system
-    // without locks) leaves the object !Held(); the callers go on without it, as the data
-    // file is still only ever replaced whole.
+    // without locks, a shared lock before any writer made the lock file) leaves the object
+    // !Held(); the callers go on without it, as the data file is still only ever replaced
+    // whole.
     FileLock(const std::filesystem::path& dataFile, Kind kind, bool wait = true);
     ~FileLock(); // releases the lock
     FileLock(const FileLock&) = delete;

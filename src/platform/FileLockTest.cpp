@@ -48,10 +48,21 @@ TEST(FileLock, ExclusiveShutsOutOtherProcessesUntilReleased) {
 TEST(FileLock, SharedLocksCoexistButKeepWritersOut) {
     TempDir dir;
     const fs::path data = dir / "Vexamodat.bin";
+    { FileLock writer(data, Kind::Exclusive); } // a writer has made the lock file
     FileLock lock(data, Kind::Shared);
     ASSERT_TRUE(lock.Held());
     EXPECT_EQ(TryInOtherProcess(data, Kind::Shared), 0);
     EXPECT_EQ(TryInOtherProcess(data, Kind::Exclusive), 1);
+}
+
+TEST(FileLock, AReaderNeverCreatesTheLockFile) {
+    TempDir dir;
+    const fs::path data = dir / "Vexamodat.bin";
+    {
+        FileLock lock(data, Kind::Shared);
+        EXPECT_FALSE(lock.Held());
+    }
+    EXPECT_FALSE(fs::exists(FileLock::LockFileFor(data)));
 }
 
 TEST(FileLock, SurvivesTheDataFileBeingReplacedByARename) {
