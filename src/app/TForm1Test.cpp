@@ -406,11 +406,12 @@ TEST_P(MainWindowRoleAndMode, EliminarExamenOnlyForTheAdministratorInGeneralMode
         ++index;
     }
 
-    // In specific mode the command does nothing, whoever is logged in: no box, and both
-    // exam types are still there.
+    // In specific mode the command does nothing, whoever is logged in, even when reached
+    // around the disabled menu item: no box, and both exam types are still there.
     if (form.Lists().IsSpecificMode()) {
         dialogs.ClearMessages();
         eliminar->trigger();
+        form.Lists().EliminarExamen();
         EXPECT_TRUE(dialogs.Messages().empty());
         Catalogue reread(dir.Path());
         ASSERT_TRUE(reread.LoadOrCreate());

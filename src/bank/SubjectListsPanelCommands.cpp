@@ -161,7 +161,8 @@ void SubjectListsPanel::NuevoExamen() {
 }
 
 void SubjectListsPanel::EliminarExamen() {
-    if (!admin_)
+    // In specific mode no exam type is on screen to delete.
+    if (!admin_ || IsSpecificMode())
         return;
     Catalogue& catalogue = session_.GetCatalogue();
     const int exam = SelectedExamType();

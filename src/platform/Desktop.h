@@ -7,8 +7,13 @@
 
 namespace vexamo {
 
-// False when the file does not exist or the desktop could not open it.
+// False when the file does not exist, no application is registered for its type, or the
+// desktop could not open it.
 bool OpenWithDesktop(const std::filesystem::path& file);
+
+// Whether the desktop names an application for the file's type (xdg-mime). Starting the
+// desktop's opener succeeds even when nothing can show the file, so this is what tells.
+bool DesktopHasHandler(const std::filesystem::path& file);
 
 // The icon theme's printer ("document-print"); a drawn printer where the theme has none,
 // never the style's floppy disk, which reads as "save".

@@ -829,6 +829,32 @@ TEST_F(AccountDialogsTest, PasswordChangeThatFailsSaysSo) {
               QStringLiteral("\nSe ha producido un error al intentar cambiar la contraseña"));
 }
 
+TEST_F(AccountDialogsTest, PasswordChangeOnAnInconsistentUsersFileNamesTheDamagedFile) {
+    users.AddUser("Luis", "l");
+    TFormCambiarContrasena form(users, dialogs);
+    ASSERT_TRUE(form.Prepare(0, QStringLiteral("Luis")));
+    dialogs.ExpectExec([&](QDialog* d) {
+        d->show();
+        Type(Find(d, "EditContrasenaActual"), QStringLiteral("l"));
+        Type(Find(d, "EditContrasena1"), QStringLiteral("otra"));
+        Type(Find(d, "EditContrasena2"), QStringLiteral("otra"));
+        Enter(Find(d, "EditContrasena2"));
+        return d->result();
+    });
+    ASSERT_EQ(dialogs.Exec(&form), QDialog::Accepted);
+    // Damaged between the dialog and the change: bytes after the last record.
+    const std::string encrypted = TripleDESEncrypt(users.PlainContent() + "zz", UsersFileKey());
+    testing::WriteBytes(path, encrypted);
+    users.OpenUsersFile(path);
+    EXPECT_FALSE(form.ApplyChange());
+    ASSERT_FALSE(dialogs.Messages().empty());
+    EXPECT_EQ(dialogs.Messages().back().kind, MessageKind::Error);
+    EXPECT_EQ(dialogs.LastMessage(), QStringLiteral("El archivo de usuarios \"") +
+                                         QString::fromStdString(path.string()) +
+                                         QStringLiteral("\" está dañado."));
+    EXPECT_EQ(testing::ReadBytes(path), encrypted);
+}
+
 TEST_F(AccountDialogsTest, CancelledPasswordChangeEmptiesTheFieldsAndChangesNothing) {
     TFormCambiarContrasena form(users, dialogs);
     ASSERT_TRUE(form.Prepare(-1, QString()));

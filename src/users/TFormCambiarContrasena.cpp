@@ -103,6 +103,11 @@ bool TFormCambiarContrasena::ApplyChange() {
         const std::string password = ToCp1252(newPassword_);
         changed = role_ == kAdministrator ? users_.SetAdminPassword(password)
                                           : users_.SetUserPassword(ToCp1252(userName_), password);
+    } catch (const EUsersFileDamaged& damaged) {
+        // Which file is damaged says more than that the change failed; nothing was written.
+        dialogs_.Error(owner, QString::fromUtf8(damaged.what()));
+        newPassword_.clear();
+        return false;
     } catch (const std::exception&) {
         changed = false;
     }
