@@ -39,10 +39,6 @@ namespace {
 const QString kOpenCaption = QStringLiteral("Opciones  <<");
 const QString kClosedCaption = QStringLiteral("Opciones  >>");
 
-QString PathText(const std::filesystem::path& path) {
-    return QString::fromStdString(path.string());
-}
-
 // The import queue takes the files whose name ends in ".mtr", in any case.
 bool IsSubjectFile(const QString& name) {
     return name.size() >= 4 && name.right(4).toUpper() == QStringLiteral(".MTR");

@@ -68,7 +68,7 @@ const char* kDamaged = "\nEl archivo del catálogo \"Vexamodat.bin\" está daña
 const char* kCannotOpen = "\nNo se puede abrir el archivo del catálogo \"Vexamodat.bin\".";
 const char* kCannotWrite = "\nNo se puede escribir el archivo del catálogo \"Vexamodat.bin\".";
 const char* kNoSuchSubject = "\nMateria inexistente.";
-const char* kSubjectExists = "\nEsa materia ya existe!";
+const char* kSubjectExists = kSubjectExistsError;
 const char* kBadSubjectName =
     "\nEl nombre de la materia debe tener entre 1 y 62 caracteres, sin \"/\".";
 const char* kTooManySubjects = "\nNo caben más de 128 materias.";

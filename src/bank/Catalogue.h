@@ -24,6 +24,9 @@ inline constexpr const char* kCatalogueFileName = "Vexamodat.bin";
 inline constexpr const char* kIndexFileName = "Off_Materia.bin";
 // Name of the exam type a new catalogue starts with.
 inline constexpr const char* kDefaultExamTypeName = "Examen general";
+// ErrorString() of a subject that cannot be added or renamed because one of that name exists
+// (in the catalogue, or as a folder the file system will not create again).
+inline constexpr const char* kSubjectExistsError = "\nEsa materia ya existe!";
 
 class ExamTypeRecord {
 public:

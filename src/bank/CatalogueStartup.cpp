@@ -10,14 +10,6 @@
 namespace vexamo {
 namespace {
 
-QString PathText(const std::filesystem::path& path) {
-    return QString::fromStdString(path.string());
-}
-
-QString Quoted(const QString& text) {
-    return QStringLiteral("\"") + text + QStringLiteral("\"");
-}
-
 // The catalogue's message without its leading line feed.
 QString Reason(const Catalogue& catalogue) {
     QString reason = QString::fromStdString(catalogue.ErrorString());

@@ -32,10 +32,6 @@ inline std::optional<int> CellInteger(const QTableWidgetItem* item) {
     return value;
 }
 
-inline QString Quoted(const QString& name) {
-    return QStringLiteral("\"") + name + QStringLiteral("\"");
-}
-
 // Paints a small "..." button at the right of the count cells that carry kEllipsisRole and
 // reports clicks on it.
 class EllipsisDelegate : public QStyledItemDelegate {

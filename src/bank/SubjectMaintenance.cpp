@@ -22,7 +22,6 @@ namespace {
 
 constexpr int kYesNoCancel = Yes | No | Cancel;
 
-using listparts::Quoted;
 
 // Busy cursor for the duration of a long operation; gone before any message box opens.
 class BusyCursor {
@@ -105,8 +104,8 @@ int SubjectMaintenance::CreateSubject(const QString& name, int selectedExamType)
         std::error_code ec;
         const std::filesystem::path folder = PathFromCp1252(catalogue.DataFolder(), bytes);
         if (catalogue.FindSubject(bytes) >= 0 || std::filesystem::exists(folder, ec))
-            Boxes().Error(parent_, QStringLiteral("\nEsa materia ya existe!"));
-        else if (catalogue.ErrorString() == "\nEsa materia ya existe!")
+            Boxes().Error(parent_, QString::fromUtf8(kSubjectExistsError));
+        else if (catalogue.ErrorString() == kSubjectExistsError)
             // Neither the catalogue nor the disk has it: the file system refused the folder
             // (permissions, or a name it cannot hold).
             Boxes().Error(parent_, QStringLiteral("\nNo se puede crear la carpeta de la materia ") +

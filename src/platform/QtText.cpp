@@ -29,4 +29,8 @@ std::string ToCp1252(const QString& text, bool* lossless) {
     return bytes;
 }
 
+QString Quoted(const QString& text) { return QStringLiteral("\"") + text + QStringLiteral("\""); }
+
+QString PathText(const std::filesystem::path& path) { return QString::fromStdString(path.string()); }
+
 } // namespace vexamo
