@@ -1,9 +1,14 @@
 #pragma once
 // Pieces the benchmarks share: a reporter that keeps each run's figures for the summary lines
-// printed beside their anchors, and a scratch folder that is removed at the end.
+// printed beside their anchors, a scratch folder that is removed at the end, and the plain
+// (decrypted) layout of a users file to encrypt and write.
+
+#include "platform/LittleEndian.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -69,5 +74,42 @@ public:
 private:
     std::filesystem::path path_;
 };
+
+// The plain layout of a users file with the administrator "admin" and the users `names`, each
+// with password "pass" and `results` entries, in areas grown 16 bytes at a time as recording
+// them would have grown them. Entry k is 20 + k % 30 presented, 10 + k % 10 right, k % 7 wrong.
+inline std::string PlainUsersFile(const std::vector<std::string>& names, int results) {
+    const auto put = [](std::string& s, std::size_t at, std::size_t v) {
+        PutLE32(s.data() + at, static_cast<std::uint32_t>(v));
+    };
+    std::size_t area = 16;
+    while (3 * static_cast<std::size_t>(results) > area) area += 16;
+    const std::size_t users = names.size();
+    std::string plain(32 + 8 * users, '\0');
+    put(plain, 0, users);
+    put(plain, 4, 5);
+    plain.replace(8, 5, "admin");
+    std::size_t offset = plain.size();
+    for (std::size_t u = 0; u < users; ++u) {
+        put(plain, 32 + 8 * u, offset);
+        put(plain, 36 + 8 * u, area);
+        offset += 64 + area;
+    }
+    for (const std::string& name : names) {
+        std::string record(64 + area, '\xFF');
+        std::fill(record.begin(), record.begin() + 64, '\0');
+        put(record, 0, name.size());
+        record.replace(4, name.size(), name);
+        put(record, 32, 4);
+        record.replace(36, 4, "pass");
+        for (std::size_t k = 0; k < static_cast<std::size_t>(results); ++k) {
+            record[64 + 3 * k] = static_cast<char>(20 + k % 30);
+            record[65 + 3 * k] = static_cast<char>(10 + k % 10);
+            record[66 + 3 * k] = static_cast<char>(k % 7);
+        }
+        plain += record;
+    }
+    return plain;
+}
 
 } // namespace vexamo::bench

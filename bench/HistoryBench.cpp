@@ -18,7 +18,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <map>
 #include <string>
@@ -51,37 +50,6 @@ class QuietDialogs : public vexamo::Dialogs {
     QColor Color(QWidget*, const QColor&) override { return {}; }
     bool Print(QWidget*, QPrinter&) override { return false; }
 };
-
-void PutLE32(std::string& s, std::size_t at, std::int32_t v) {
-    for (int i = 0; i < 4; ++i)
-        s[at + static_cast<std::size_t>(i)] =
-            static_cast<char>(static_cast<std::uint32_t>(v) >> (8 * i));
-}
-
-// One user whose area has grown, 16 bytes at a time, to hold `results` entries.
-std::string PlainUsersFile(int results) {
-    int area = 16;
-    while (3 * results > area) area += 16;
-    std::string plain(40, '\0');
-    PutLE32(plain, 0, 1);
-    PutLE32(plain, 4, 5);
-    plain.replace(8, 5, "admin");
-    PutLE32(plain, 32, 40);
-    PutLE32(plain, 36, area);
-    std::string record(64 + static_cast<std::size_t>(area), '\xFF');
-    std::fill(record.begin(), record.begin() + 64, '\0');
-    PutLE32(record, 0, static_cast<std::int32_t>(std::strlen(kUser)));
-    record.replace(4, std::strlen(kUser), kUser);
-    PutLE32(record, 32, 4);
-    record.replace(36, 4, "pass");
-    for (int k = 0; k < results; ++k) {
-        const std::size_t at = 64 + 3 * static_cast<std::size_t>(k);
-        record[at] = static_cast<char>(20 + k % 30);
-        record[at + 1] = static_cast<char>(10 + k % 10);
-        record[at + 2] = static_cast<char>(k % 7);
-    }
-    return plain + record;
-}
 
 fs::path gFile;
 
@@ -133,7 +101,8 @@ int main(int argc, char** argv) {
     if (!folder.ok()) return 1;
     gFile = folder.Path() / vexamo::kUsersFileName;
     std::ofstream(gFile, std::ios::binary | std::ios::trunc)
-        << vexamo::TripleDESEncrypt(PlainUsersFile(kResults), vexamo::UsersFileKey());
+        << vexamo::TripleDESEncrypt(vexamo::bench::PlainUsersFile({kUser}, kResults),
+                                  vexamo::UsersFileKey());
 
     vexamo::bench::FigureCollector collector;
     benchmark::RunSpecifiedBenchmarks(&collector);

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace {
 namespace fs = std::filesystem;
@@ -21,41 +22,11 @@ constexpr int kUsers = 1000;
 
 fs::path gFolder;
 
-void PutLE32(std::string& s, std::size_t at, std::int32_t v) {
-    for (int i = 0; i < 4; ++i) s[at + static_cast<std::size_t>(i)] = static_cast<char>(static_cast<std::uint32_t>(v) >> (8 * i));
-}
-
-// The plain layout of `kUsers` users with `results` entries each, in areas grown 16 bytes at a
-// time as the results would have grown them.
+// `kUsers` users, "usuario0" onwards, with `results` entries each.
 std::string PlainUsers(int results) {
-    int area = 16;
-    while (3 * results > area) area += 16;
-    std::string plain(32 + 8 * kUsers, '\0');
-    PutLE32(plain, 0, kUsers);
-    PutLE32(plain, 4, 5);
-    plain.replace(8, 5, "admin");
-    std::int32_t offset = 32 + 8 * kUsers;
-    for (int u = 0; u < kUsers; ++u) {
-        PutLE32(plain, 32 + 8 * static_cast<std::size_t>(u), offset);
-        PutLE32(plain, 36 + 8 * static_cast<std::size_t>(u), area);
-        offset += 64 + area;
-    }
-    for (int u = 0; u < kUsers; ++u) {
-        std::string record(64 + static_cast<std::size_t>(area), '\xFF');
-        std::fill(record.begin(), record.begin() + 64, '\0');
-        const std::string name = "usuario" + std::to_string(u);
-        PutLE32(record, 0, static_cast<std::int32_t>(name.size()));
-        record.replace(4, name.size(), name);
-        PutLE32(record, 32, 4);
-        record.replace(36, 4, "pass");
-        for (int k = 0; k < results; ++k) {
-            record[64 + 3 * static_cast<std::size_t>(k)] = static_cast<char>(20 + k % 30);
-            record[65 + 3 * static_cast<std::size_t>(k)] = static_cast<char>(10 + k % 10);
-            record[66 + 3 * static_cast<std::size_t>(k)] = static_cast<char>(k % 7);
-        }
-        plain += record;
-    }
-    return plain;
+    std::vector<std::string> names;
+    for (int u = 0; u < kUsers; ++u) names.push_back("usuario" + std::to_string(u));
+    return vexamo::bench::PlainUsersFile(names, results);
 }
 
 fs::path WriteUsersFile(const std::string& plain, const char* name) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <limits>
 #include <ostream>
 
@@ -128,17 +129,23 @@ TEST(HistoryReplay, StartAgainResetsTheSumAndPosition) {
     EXPECT_TRUE(replay.Finished());
 }
 
-TEST(HistoryReplay, LongHistoryAveragesWithoutOverflow) {
-    // 100,000 tests of 100 over 100, then one of 0: 32-bit sums would still hold this, but the
-    // average must be the exact truncated quotient.
-    std::vector<HistoryEntry> entries(100000, HistoryEntry{254, 254, 0});
-    entries.push_back({254, 0, 0});
+TEST(HistoryReplay, SumPastThe32BitRangeAveragesExactly) {
+    // Sane entries give at most 100 over 100: a 32-bit sum would need over 21 million of them.
+    // A damaged entry with more right answers than presented gives 255 * 100 / 1 = 25,500, so
+    // 90,000 of them sum to 2,295,000,000, past INT32_MAX (2,147,483,647).
+    static_assert(90000LL * 25500 > std::numeric_limits<std::int32_t>::max());
+    std::vector<HistoryEntry> entries(90000, HistoryEntry{1, 255, 0});
+    entries.push_back({1, 0, 0});
     HistoryReplay replay;
     replay.Start(entries);
-    HistoryReplay::Step last;
-    while (!replay.Finished()) last = replay.Next(true, 3);
-    EXPECT_EQ(last.average, static_cast<int>(10000000LL / 100001));
-    EXPECT_EQ(last.drawn, 100001);
+    HistoryReplay::Step step;
+    for (int i = 0; i < 90000; ++i) step = replay.Next(false, 3);
+    ASSERT_EQ(step.figures.markOver100, 25500);
+    EXPECT_EQ(step.average, 25500);
+    step = replay.Next(false, 3);
+    EXPECT_EQ(step.average, static_cast<int>(2295000000LL / 90001)); // 25,499
+    EXPECT_EQ(step.drawn, 90001);
+    EXPECT_TRUE(replay.Finished());
 }
 
 } // namespace

@@ -118,6 +118,24 @@ QScrollBar* SpeedOrDivisions(QWidget* parent, const char* objectName, const QStr
     return bar;
 }
 
+// The penalty field takes ASCII digits only, so that what it shows is the divisor in use: a
+// plain spin box would take "+5" or " 7", show it as typed and rewrite it on losing the focus.
+// Empty or zeros are allowed while typing ("0" may become "05"); a number above 100 is refused.
+class PenaltyField : public QSpinBox {
+  public:
+    using QSpinBox::QSpinBox;
+
+  protected:
+    QValidator::State validate(QString& text, int&) const override {
+        if (text.size() > 3) return QValidator::Invalid;
+        for (const QChar c : text)
+            if (c < QLatin1Char('0') || c > QLatin1Char('9')) return QValidator::Invalid;
+        if (ParsePenaltyDivisor(text.toStdString())) return QValidator::Acceptable;
+        return text.count(QLatin1Char('0')) == text.size() ? QValidator::Intermediate
+                                                           : QValidator::Invalid;
+    }
+};
+
 } // namespace
 
 TFormHistorial::TFormHistorial(TArchivoVexamousers& users, Dialogs& dialogs,
@@ -318,14 +336,16 @@ QWidget* TFormHistorial::BuildPenaltyRow() {
     restar_ = Named(new QCheckBox(kRestarCaption, this), "Restar");
     restar_->setChecked(true);
     // The field lies over the gap in the caption, as a child so that it moves with it.
-    numPreguntasRestar_ = Named(new QSpinBox(restar_), "NumPreguntasRestar");
+    numPreguntasRestar_ = Named(new PenaltyField(restar_), "NumPreguntasRestar");
     numPreguntasRestar_->setRange(kMinPenaltyDivisor, kMaxPenaltyDivisor);
     numPreguntasRestar_->setValue(kStartPenaltyDivisor);
     numPreguntasRestar_->setAccessibleName(
         QStringLiteral("Preguntas mal por cada pregunta restada"));
     restar_->setMinimumHeight(numPreguntasRestar_->sizeHint().height());
     connect(restar_, &QCheckBox::toggled, this, &TFormHistorial::Restart);
-    connect(numPreguntasRestar_, &QSpinBox::textChanged, this, &TFormHistorial::PenaltyTextChanged);
+    // The field's value is always a valid divisor; once the field is left it shows that value.
+    connect(numPreguntasRestar_, &QSpinBox::valueChanged, this,
+            &TFormHistorial::PenaltyValueChanged);
     return restar_;
 }
 
@@ -420,7 +440,9 @@ void TFormHistorial::showEvent(QShowEvent* event) {
 
 void TFormHistorial::hideEvent(QHideEvent* event) {
     // Esc and Ok close the window without a close event: the animation stops however it goes.
-    timer_->stop();
+    // Minimising hides it spontaneously and the restore returns early from showEvent: there
+    // the animation goes on.
+    if (!event->spontaneous()) timer_->stop();
     QDialog::hideEvent(event);
 }
 

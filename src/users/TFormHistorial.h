@@ -109,7 +109,7 @@ class TFormHistorial : public QDialog {
     void ShowIdle();
     void UpdateOperations();
     void SetPausePressed(bool pressed);
-    void PenaltyTextChanged(const QString& text);
+    void PenaltyValueChanged(int divisor);
     // List and selection after the names changed; the row is clamped to the list.
     void FillList(int row);
     bool AskDestructive(const QString& text);

@@ -4,7 +4,7 @@
 #include "users/TFormHistorial.h"
 
 #include "platform/Dialogs.h"
-#include "platform/QtText.h"
+#include "users/DialogParts.h"
 #include "users/GradientBar.h"
 #include "users/TrendChart.h"
 #include "users/UsersFile.h"
@@ -15,37 +15,27 @@
 #include <QSignalBlocker>
 #include <QTimer>
 
-#include <exception>
+#include <string>
 
 namespace vexamo {
 
 void TFormHistorial::Restart() {
     if (!isVisible()) return;
-    timer_->stop();
     respuestas_.Clear();
     respuestas_.ClearBase();
     notas_.Clear();
     replay_.Clear();
+    // Idle until a history is read, and idle it stays when none can be.
+    ShowIdle();
     UpdateOperations();
     const int row = CurrentRow();
     if (row >= 0) {
         SetPausePressed(false);
-        try {
-            replay_.Start(users_.ReadHistory(names_[static_cast<std::size_t>(row)]));
-        } catch (const std::exception& e) {
-            replay_.Clear();
-            ShowIdle();
-            dialogs_.Error(this, QString::fromUtf8(e.what()));
+        const std::string& name = names_[static_cast<std::size_t>(row)];
+        if (!accounts::Guarded(dialogs_, this, [&] { replay_.Start(users_.ReadHistory(name)); }))
             return;
-        }
     }
-    if (replay_.Count() == 0) {
-        ShowIdle();
-        return;
-    }
-    // Nothing drawn yet: the labels describe what is on the charts.
-    media_.SetPosition(0);
-    labelMedia_->setText(QStringLiteral("0"));
+    if (replay_.Count() == 0) return;
     labelNumTests_->setText(QStringLiteral("0/") + QString::number(replay_.Count()));
     timer_->start(tickInterval_);
 }
@@ -100,11 +90,9 @@ void TFormHistorial::ScrollBarDivisionesChange(int divisions) {
     notas_.SetDivisions(divisions);
 }
 
-void TFormHistorial::PenaltyTextChanged(const QString& text) {
-    // Anything but a whole number from 1 to 100 leaves the last valid divisor in use.
-    const std::optional<int> divisor = ParsePenaltyDivisor(ToCp1252(text.trimmed()));
-    if (!divisor || *divisor == penaltyDivisor_) return;
-    penaltyDivisor_ = *divisor;
+void TFormHistorial::PenaltyValueChanged(int divisor) {
+    if (divisor == penaltyDivisor_) return;
+    penaltyDivisor_ = divisor;
     Restart();
 }
 

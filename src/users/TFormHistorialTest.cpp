@@ -268,6 +268,63 @@ TEST_F(HistoryWindowTest, PenaltyFieldKeepsTheLastValidDivisor) {
     EXPECT_EQ(Text("LabelMedia"), QStringLiteral("-80")); // 1 - 9 = -8 of 10
 }
 
+// Typed into the field: what it shows is the divisor the marks use, while typing and once left.
+TEST_F(HistoryWindowTest, PenaltyFieldTakesDigitsOnlyAndShowsTheDivisorInUse) {
+    Record("ana", {{100, 50, 40}}); // the mark is 50 - 40 / N
+    ShowOwn("ana");
+    auto* spin = Child<QSpinBox>(form.get(), "NumPreguntasRestar");
+    auto* edit = spin->findChild<QLineEdit*>();
+    ASSERT_NE(edit, nullptr);
+    struct Case {
+        const char* typed;
+        const char* shown; // while the field has the focus
+        int divisor;
+    };
+    const Case cases[] = {
+        {"+5", "5", 5},   {"-1", "1", 1},    {" 7", "7", 7},   {"x1e2", "12", 12},
+        {"10", "10", 10}, {"101", "10", 10}, {"007", "007", 7}, {"100", "100", 100},
+        // Nothing valid yet: the last valid divisor stays, and the field shows it once left.
+        {"0", "0", 3},    {"+", "", 3},      {"-0", "0", 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        spin->setValue(3);
+        edit->clear();
+        QTest::keyClicks(edit, QString::fromLatin1(c.typed));
+        EXPECT_EQ(edit->text(), QString::fromLatin1(c.shown));
+        EXPECT_EQ(form->PenaltyDivisor(), c.divisor);
+        QFocusEvent leave(QEvent::FocusOut, Qt::TabFocusReason);
+        QApplication::sendEvent(spin, &leave);
+        EXPECT_EQ(spin->text(), QString::number(c.divisor));
+        EXPECT_EQ(form->PenaltyDivisor(), c.divisor);
+        form->Restart();
+        Tick();
+        EXPECT_EQ(form->Notas().Model().Shown().back(), 50 - 40 / c.divisor);
+    }
+}
+
+// Minimising hides the window spontaneously; the animation goes on where it was.
+TEST_F(HistoryWindowTest, MinimisingAndRestoringKeepsTheAnimationGoing) {
+    Record("ana", {{10, 1, 0}, {10, 2, 0}, {10, 3, 0}});
+    ShowOwn("ana");
+    Tick();
+    form->setWindowState(Qt::WindowMinimized);
+    form->setWindowState(Qt::WindowNoState);
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_FALSE(Button("BotonReproductorPausa")->isChecked());
+    EXPECT_TRUE(form->Timer()->isActive());
+    EXPECT_EQ(form->Replay().Drawn(), 1) << "restoring does not restart";
+    Tick();
+    EXPECT_EQ(Text("LabelNumTests"), QStringLiteral("2/3"));
+
+    // Paused before minimising, it stays paused.
+    QTest::keyClick(form.get(), Qt::Key_P);
+    form->setWindowState(Qt::WindowMinimized);
+    form->setWindowState(Qt::WindowNoState);
+    EXPECT_TRUE(Button("BotonReproductorPausa")->isChecked());
+    EXPECT_FALSE(form->Timer()->isActive());
+}
+
 TEST_F(HistoryWindowTest, UsersFileErrorAtRestartShowsOnceAndLeavesTheWindowIdle) {
     Record("ana", {{10, 7, 3}});
     ASSERT_TRUE(form->PrepareManagement());
