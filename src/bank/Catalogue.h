@@ -63,6 +63,10 @@ struct CatalogueRebuild {
     std::vector<std::string> subjects;        // the subjects found, in their new order
     std::vector<std::string> repairedIndexes; // subjects whose index had to be rebuilt
     std::vector<std::string> leftOut;         // folders past the 128th subject
+    // Subject folders (a folder holding "<name>.txt") whose names the catalogue cannot hold,
+    // as they are on disk (UTF-8): with characters outside Windows-1252, or too long.
+    std::vector<std::string> unencodableNames;
+    std::vector<std::string> overlongNames;
 };
 
 // The in-memory copy of the catalogue and every operation that reads or writes the file.

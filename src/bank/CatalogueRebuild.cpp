@@ -82,24 +82,49 @@ bool Catalogue::RebuildFromFolders(CatalogueRebuild& report) {
         return true;
     }
 
+    // The damaged file is kept before anything else changes: without its copy, nothing may.
+    std::error_code existsError;
+    if (fs::exists(FilePath(), existsError)) {
+        report.damagedCopy = KeepDamagedCopy(FilePath());
+        if (report.damagedCopy.empty()) {
+            error_ = "\nNo se puede guardar una copia del catálogo dañado junto a \"" +
+                     FilePath().string() + "\".";
+            return false;
+        }
+    }
+
     std::vector<std::string> names;
     std::error_code ec;
     for (fs::directory_iterator it(dataFolder_, ec), end; !ec && it != end; it.increment(ec)) {
         std::error_code entryError;
         if (!it->is_directory(entryError))
             continue;
+        const std::string folder = it->path().filename().string();
         bool lossless = true;
-        const std::string name = Utf8ToCp1252(it->path().filename().string(), &lossless);
-        if (!lossless || !IsValidName(name) || name == "." || name == ".." ||
-            name.find('/') != std::string::npos)
+        const std::string name = Utf8ToCp1252(folder, &lossless);
+        // A listing never yields ".", ".." or a name holding '/'; what is left to refuse is a
+        // name the catalogue cannot hold. Such a folder is named in the report if it is a
+        // subject's, so that the user learns which subjects did not come back.
+        if (!lossless || !IsValidName(name)) {
+            if (fs::is_regular_file(it->path() / (folder + ".txt"), entryError))
+                (lossless ? report.overlongNames : report.unencodableNames).push_back(folder);
             continue;
+        }
         if (fs::is_regular_file(PathFromCp1252(it->path(), name + ".txt"), entryError))
             names.push_back(name);
     }
     if (ec) {
+        // Nothing else has changed yet: the copy would only pile up on every attempt.
+        if (!report.damagedCopy.empty()) {
+            std::error_code removeError;
+            fs::remove(report.damagedCopy, removeError);
+            report.damagedCopy.clear();
+        }
         error_ = "\nNo se puede leer la carpeta de datos \"" + dataFolder_.string() + "\".";
         return false;
     }
+    std::sort(report.unencodableNames.begin(), report.unencodableNames.end());
+    std::sort(report.overlongNames.begin(), report.overlongNames.end());
     std::sort(names.begin(), names.end(), NameBefore);
     if (names.size() > static_cast<std::size_t>(kMaxSubjects)) {
         report.leftOut.assign(names.begin() + kMaxSubjects, names.end());
@@ -122,16 +147,6 @@ bool Catalogue::RebuildFromFolders(CatalogueRebuild& report) {
         exam.SetIncluded(static_cast<int>(subs.size()), true);
         subs.push_back(SubjectRecord::Make(name, IndexCount(paths)));
         report.subjects.push_back(name);
-    }
-
-    std::error_code existsError;
-    if (fs::exists(FilePath(), existsError)) {
-        report.damagedCopy = KeepDamagedCopy(FilePath());
-        if (report.damagedCopy.empty()) {
-            error_ = "\nNo se puede guardar una copia del catálogo dañado junto a \"" +
-                     FilePath().string() + "\".";
-            return false;
-        }
     }
 
     return WriteWhole(NewHeader(static_cast<int>(subs.size())), {exam}, subs) && ReadFile();

@@ -25,6 +25,14 @@ QString Names(const std::vector<std::string>& names) {
     return list.join(QStringLiteral(", "));
 }
 
+// Folder names as they are on disk (UTF-8).
+QString FolderNames(const std::vector<std::string>& names) {
+    QStringList list;
+    for (const std::string& name : names)
+        list << QString::fromStdString(name);
+    return list.join(QStringLiteral(", "));
+}
+
 QString RebuiltText(const CatalogueRebuild& report) {
     const std::size_t count = report.subjects.size();
     QString text = QStringLiteral("\nSe ha reconstruido el catálogo con ") +
@@ -43,6 +51,14 @@ QString RebuiltText(const CatalogueRebuild& report) {
     if (!report.leftOut.empty())
         text += QStringLiteral("\nNo caben más de 128 materias; han quedado fuera: ") +
                 Names(report.leftOut) + QStringLiteral(".");
+    if (!report.unencodableNames.empty())
+        text += QStringLiteral("\nEstas carpetas no han vuelto como materias porque su nombre "
+                               "tiene caracteres que no se pueden guardar: ") +
+                FolderNames(report.unencodableNames) + QStringLiteral(".");
+    if (!report.overlongNames.empty())
+        text += QStringLiteral("\nEstas carpetas no han vuelto como materias porque su nombre "
+                               "pasa de 62 caracteres: ") +
+                FolderNames(report.overlongNames) + QStringLiteral(".");
     return text;
 }
 

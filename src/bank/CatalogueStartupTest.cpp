@@ -81,6 +81,28 @@ TEST_F(CatalogueStartupTest, AcceptedRebuildBringsTheSubjectsBackAndSaysWhere) {
     EXPECT_TRUE(done.text.contains(QStringLiteral("índices de: Historia")));
 }
 
+TEST_F(CatalogueStartupTest, TheReportNamesTheFoldersThatCouldNotComeBack) {
+    const std::string tooLong(63, 'x');
+    for (const std::string& name : {std::string("日本"), std::string("Química 𝛑"), tooLong}) {
+        fs::create_directory(dir / name);
+        WriteBytes(dir / name / (name + ".txt"), "P\r\nA\r\nB\r\nC\r\nD\r\n=b\r\n\r\n");
+    }
+    dialogs.ExpectMessage(Yes);
+    EXPECT_TRUE(LoadCatalogueAtStart(catalogue, dialogs, nullptr));
+
+    EXPECT_EQ(catalogue.SubjectCount(), 1);
+    ASSERT_EQ(dialogs.Messages().size(), 2u);
+    const QString done = dialogs.Messages().back().text;
+    EXPECT_TRUE(done.contains(QStringLiteral(
+        "\nEstas carpetas no han vuelto como materias porque su nombre tiene caracteres que no "
+        "se pueden guardar: Química 𝛑, 日本.")))
+        << done.toStdString();
+    EXPECT_TRUE(done.contains(QStringLiteral("\nEstas carpetas no han vuelto como materias porque "
+                                             "su nombre pasa de 62 caracteres: ") +
+                              QString::fromStdString(tooLong) + QStringLiteral(".")))
+        << done.toStdString();
+}
+
 TEST_F(CatalogueStartupTest, AMissingCatalogueIsCreatedWithoutAWord) {
     fs::remove(file);
     EXPECT_TRUE(LoadCatalogueAtStart(catalogue, dialogs, nullptr));

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <map>
 #include <optional>
 
 #include <sys/stat.h>
@@ -801,6 +802,73 @@ TEST(CatalogueRebuild, FoldersPastThe128thAreLeftOut) {
     EXPECT_EQ(cat.subjectNames.back(), "M127");
     EXPECT_EQ(report.leftOut, (std::vector<std::string>{"M128", "M129"}));
     EXPECT_EQ(ReadBytes(dir / "Vexamodat.bin.dañado"), "short");
+}
+
+// Every file under `dir` with its bytes, and every folder.
+std::map<std::string, std::string> Tree(const fs::path& dir) {
+    std::map<std::string, std::string> tree;
+    for (const auto& e : fs::recursive_directory_iterator(dir))
+        tree[fs::relative(e.path(), dir).string()] =
+            e.is_directory() ? std::string("<folder>") : ReadBytes(e.path());
+    return tree;
+}
+
+// With no free name for the copy of the damaged file, the rebuild stops before it rewrites any
+// index (or clears any asked flag): the program ends and the subjects are as they were.
+TEST(CatalogueRebuild, NoRoomForTheDamagedCopyChangesNothing) {
+    Bank b;
+    b.WriteWithField(40, 225);
+    WriteBytes(b.dir / "Historia" / "Historia.txt", kQuestion + kQuestion);
+    // An index that no longer fits its question file, and one whose asked flag a rebuild drops.
+    WriteBytes(b.dir / "Historia" / "Off_Materia.bin", IndexBytes({0, 29 | 0x80000000u, 58}));
+    WriteBytes(b.dir / "Arte" / "Off_Materia.bin", IndexBytes({0x80000000u}));
+    fs::remove(b.dir / "Geografía" / "Off_Materia.bin");
+    // A folder already holds every name a copy could take.
+    fs::create_directory(b.dir / "Vexamodat.bin.dañado");
+    for (int i = 2; i < 1000; ++i)
+        fs::create_directory(b.dir / ("Vexamodat.bin.dañado-" + std::to_string(i)));
+    const auto before = Tree(b.dir.Path());
+
+    CatalogueRebuild report;
+    EXPECT_FALSE(b.cat.RebuildFromFolders(report));
+    EXPECT_EQ(b.cat.ErrorString(), "\nNo se puede guardar una copia del catálogo dañado "
+                                   "junto a \"" + (b.dir / "Vexamodat.bin").string() + "\".");
+    EXPECT_TRUE(report.damagedCopy.empty());
+    EXPECT_TRUE(report.repairedIndexes.empty());
+    auto after = Tree(b.dir.Path());
+    after.erase("Vexamodat.bin.lock"); // the lock the rebuild ran under
+    EXPECT_TRUE(after == before) << "a file changed, appeared or went";
+}
+
+// Subject folders whose names the catalogue cannot hold stay out, and the report says which:
+// the length that counts is that of the stored Windows-1252 name, not of the UTF-8 one.
+TEST(CatalogueRebuild, FoldersWhoseNamesCannotBeStoredAreNamed) {
+    TempDir dir;
+    WriteBytes(dir / "Vexamodat.bin", "short");
+    const std::string longest = [] {
+        std::string s;
+        for (int i = 0; i < 62; ++i) s += "é"; // 62 stored bytes, 124 on disk
+        return s;
+    }();
+    const std::string tooLong(63, 'x');
+    for (const std::string& name : {std::string("Historia"), std::string("Química 𝛑"),
+                                    std::string("日本"), longest, tooLong}) {
+        fs::create_directory(dir / name);
+        WriteBytes(dir / name / (name + ".txt"), kQuestion);
+    }
+    // Not a subject folder: no question file named after it.
+    fs::create_directory(dir / "Ωmega");
+    WriteBytes(dir / "Ωmega" / "notas.txt", kQuestion);
+
+    Catalogue cat(dir.Path());
+    CatalogueRebuild report;
+    ASSERT_TRUE(cat.RebuildFromFolders(report)) << cat.ErrorString();
+    EXPECT_EQ(report.subjects, (std::vector<std::string>{"Historia", std::string(62, '\xE9')}));
+    EXPECT_EQ(report.unencodableNames,
+              (std::vector<std::string>{"Química 𝛑", "日本"}));
+    EXPECT_EQ(report.overlongNames, std::vector<std::string>{tooLong});
+    EXPECT_EQ(cat.SubjectCount(), 2);
+    EXPECT_EQ(ReadBytes(dir / "Química 𝛑" / "Química 𝛑.txt"), kQuestion);
 }
 
 // ---- Several processes on one catalogue ----

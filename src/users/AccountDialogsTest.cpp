@@ -600,6 +600,41 @@ TEST_F(AccountDialogsTest, NewUserFromTheLogInChecksInOrderAndIsLoggedInWithOneO
     EXPECT_EQ(texts, (std::vector<QString>{kPasswordError, kNoName, kPasswordError, kNameTaken}));
 }
 
+// Another copy of the program adds the same name between the new-user window's look-up and the
+// log-in's AddUser: the name is reported as taken and stored once, with the other's password.
+TEST_F(AccountDialogsTest, NewUserAddedMeanwhileByAnotherProgramIsReportedAsTaken) {
+    users.AddUser("Luis", "l");
+    TFormInicioSesion form(users, dialogs);
+    dialogs.ExpectExec([&](QDialog* d) {
+        d->show();
+        Click(Find<QPushButton>(d, "BotonNuevoUsuario"));
+        EXPECT_EQ(dialogs.LastMessage(), kNameTaken);
+        auto* list = Find<QListWidget>(d, "ListaUsuarios");
+        EXPECT_EQ(Items(list), (QStringList{QStringLiteral("Carla"), QStringLiteral("Luis")}));
+        EXPECT_TRUE(Find<QRadioButton>(d, "CheckerUsuario")->isChecked());
+        EXPECT_TRUE(Find(d, "EditContrasena")->text().isEmpty());
+        d->reject();
+        return d->result();
+    });
+    dialogs.ExpectExec([&](QDialog* d) {
+        d->show();
+        Type(Find(d, "EditNombreUsuario"), QStringLiteral("Carla"));
+        Type(Find(d, "EditContrasena1"), QStringLiteral("mia"));
+        Type(Find(d, "EditContrasena2"), QStringLiteral("mia"));
+        Click(Find<QPushButton>(d, "BotonOk"));
+        EXPECT_EQ(d->result(), QDialog::Accepted) << "the window found the name free";
+        TArchivoVexamousers other;
+        other.OpenUsersFile(path);
+        EXPECT_EQ(other.AddUser("Carla", "suya"), 2);
+        return d->result();
+    });
+    EXPECT_EQ(dialogs.Exec(&form), QDialog::Rejected);
+    ASSERT_EQ(dialogs.Messages().size(), 1u);
+    EXPECT_EQ(dialogs.Messages().front().kind, MessageKind::Error);
+    EXPECT_EQ(users.ListUsers(), (std::vector<std::string>{"Carla", "Luis"}));
+    EXPECT_EQ(UserPasswordOnDisk("Carla"), "suya");
+}
+
 TEST_F(AccountDialogsTest, CancelledNewUserAddsNobodyAndGivesTheFocusBack) {
     users.AddUser("Luis", "l");
     TFormInicioSesion form(users, dialogs);

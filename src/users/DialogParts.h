@@ -105,6 +105,9 @@ inline constexpr const char* kPasswordNotStorable =
     "\nLa contraseña lleva caracteres que no se pueden guardar.\nUsa solo letras, cifras y signos "
     "corrientes";
 
+inline constexpr const char* kUserNameTaken =
+    "Ya existe un usuario con ese nombre\nIntroduce otro nombre distinto...";
+
 // Empties a field and gives it the focus.
 void ClearAndFocus(QLineEdit* field);
 

@@ -188,8 +188,17 @@ void TFormInicioSesion::BotonNuevoUsuarioClick() {
     }
     const QString name = formNuevoUsuario_->UserName();
     const QString password = formNuevoUsuario_->Password();
+    int added = -1;
     if (!Guarded(dialogs_, this,
-                 [&] { users_.AddUser(ToCp1252(name), ToCp1252(password)); })) {
+                 [&] { added = users_.AddUser(ToCp1252(name), ToCp1252(password)); })) {
+        return;
+    }
+    if (added == -1) {
+        // Another copy of the program added the name after the window looked it up.
+        dialogs_.Error(this, QString::fromUtf8(kUserNameTaken));
+        FillList();
+        checkerUsuario_->setChecked(true);
+        CheckerUsuarioClick();
         return;
     }
     checkerUsuario_->setChecked(true);

@@ -71,9 +71,7 @@ void TFormNuevoUsuario::BotonOkClick() {
     int existing = -1;
     if (!Guarded(dialogs_, this, [&] { existing = users_.UserExists(ToCp1252(name)); })) return;
     if (existing != -1) {
-        dialogs_.Error(
-            this, QStringLiteral(
-                      "Ya existe un usuario con ese nombre\nIntroduce otro nombre distinto..."));
+        dialogs_.Error(this, QString::fromUtf8(kUserNameTaken));
         editNombreUsuario_->setFocus(Qt::OtherFocusReason);
         return;
     }

@@ -330,12 +330,17 @@ int TArchivoVexamousers::AddUser(std::string_view name, std::string_view passwor
     CheckFits(password, kRecordFieldSize, "La contraseña");
     int added = -1;
     Modify([&]() -> std::optional<Edit> {
+        // Callers look the name up before asking, but another process may have added it since:
+        // only the file as it is under the lock tells.
+        UserInfo existing;
+        if (FindUser(name, existing)) return std::nullopt;
         const std::int32_t n = CheckedUserCount();
         const auto size = static_cast<std::int64_t>(buffer_.size());
         if (n == std::numeric_limits<std::int32_t>::max() ||
             size + kEntrySize + kRecordFixedSize + kInitialHistoryBytes >
                 std::numeric_limits<std::int32_t>::max())
-            return std::nullopt;
+            throw std::runtime_error("No caben más usuarios en el archivo de usuarios \"" +
+                                     path_.string() + "\".");
         // The file as the count, directory-entry and record splices leave it, built in one go:
         // the directory grows by one entry, every older record moves 8 bytes on, and the new
         // record goes at the end.

@@ -79,6 +79,8 @@ public:
     int UserExists(std::string_view name);   // -1, or historyBytes
     int CountHistory(std::string_view name); // -1 when there is no such user
     std::vector<HistoryEntry> ReadHistory(std::string_view name);
+    // The new number of users, or -1 when a user of that name already exists (nothing is
+    // written); throws std::runtime_error when the file has no room for another user.
     int AddUser(std::string_view name, std::string_view password);
     std::string GetUserPassword(std::string_view name);
     std::string GetAdminPassword(); // throws std::runtime_error when the header is damaged

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <sys/stat.h>
 
@@ -644,6 +645,37 @@ TEST_F(UsersFileTest, ChangesStartFromTheFileAsItIsNow) {
     other.AddUser("bea", "b");
     ASSERT_TRUE(users.RecordResult("ana", 3, 2, 1));
     ExpectStored(Layout("admin", {{"ana", "a", History({{3, 2, 1}}), 16}, {"bea", "b", "", 16}}));
+}
+
+// The caller looked the name up and found it free; another object (another process) added it
+// before this one's AddUser took the lock.
+TEST_F(UsersFileTest, AddUserRefusesANameAddedSinceTheCallerLookedItUp) {
+    users.CreateUsersFile(file, "admin");
+    users.AddUser("bea", "b");
+    ASSERT_EQ(users.UserExists("ana"), -1);
+    TArchivoVexamousers other;
+    other.OpenUsersFile(file);
+    ASSERT_EQ(other.AddUser("ana", "suya"), 2);
+
+    EXPECT_EQ(users.AddUser("ana", "mia"), -1);
+    ExpectStored(Layout("admin", {{"bea", "b", "", 16}, {"ana", "suya", "", 16}}));
+    EXPECT_EQ(users.AddUser("Ana", "mia"), 3); // another case is another user
+}
+
+// Four processes create the same user at once: one adds it, the others are told it exists.
+TEST_F(UsersFileTest, FourProcessesAddingOneNameAtOnceStoreItOnce) {
+    constexpr int kProcesses = 4;
+    users.CreateUsersFile(file, "admin");
+    const std::vector<int> statuses = testing::RunInChildren(kProcesses, [&](int) {
+        TArchivoVexamousers mine;
+        mine.OpenUsersFile(file);
+        if (mine.UserExists("ana") != -1) return 2; // the window's look-up
+        const int added = mine.AddUser("ana", "clave");
+        return added == 1 ? 0 : added == -1 ? 2 : 1;
+    });
+    EXPECT_EQ(std::count(statuses.begin(), statuses.end(), 0), 1);
+    EXPECT_EQ(std::count(statuses.begin(), statuses.end(), 2), kProcesses - 1);
+    ExpectStored(Layout("admin", {{"ana", "clave", "", 16}}));
 }
 
 TEST_F(UsersFileTest, ReadsSeeAFileAnotherObjectReplaced) {
