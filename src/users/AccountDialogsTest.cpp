@@ -844,9 +844,8 @@ TEST_F(AccountDialogsTest, NamedUserChangesTheirPasswordAndMayKeepTheSameOne) {
     }
 }
 
-TEST_F(AccountDialogsTest, PasswordChangeThatFailsSaysSo) {
-    users.AddUser("Luis", "l");
-    TFormCambiarContrasena form(users, dialogs);
+// Luis ("l") asks for the password "otra" and the dialog accepts; the change is not yet applied.
+void AcceptLuisPasswordChange(TFormCambiarContrasena& form, ScriptedDialogs& dialogs) {
     ASSERT_TRUE(form.Prepare(0, QStringLiteral("Luis")));
     dialogs.ExpectExec([&](QDialog* d) {
         d->show();
@@ -857,6 +856,12 @@ TEST_F(AccountDialogsTest, PasswordChangeThatFailsSaysSo) {
         return d->result();
     });
     ASSERT_EQ(dialogs.Exec(&form), QDialog::Accepted);
+}
+
+TEST_F(AccountDialogsTest, PasswordChangeThatFailsSaysSo) {
+    users.AddUser("Luis", "l");
+    TFormCambiarContrasena form(users, dialogs);
+    ASSERT_NO_FATAL_FAILURE(AcceptLuisPasswordChange(form, dialogs));
     users.DeleteUser("Luis"); // gone before the change is applied
     EXPECT_FALSE(form.ApplyChange());
     EXPECT_EQ(dialogs.Messages().back().kind, MessageKind::Error);
@@ -867,16 +872,7 @@ TEST_F(AccountDialogsTest, PasswordChangeThatFailsSaysSo) {
 TEST_F(AccountDialogsTest, PasswordChangeOnAnInconsistentUsersFileNamesTheDamagedFile) {
     users.AddUser("Luis", "l");
     TFormCambiarContrasena form(users, dialogs);
-    ASSERT_TRUE(form.Prepare(0, QStringLiteral("Luis")));
-    dialogs.ExpectExec([&](QDialog* d) {
-        d->show();
-        Type(Find(d, "EditContrasenaActual"), QStringLiteral("l"));
-        Type(Find(d, "EditContrasena1"), QStringLiteral("otra"));
-        Type(Find(d, "EditContrasena2"), QStringLiteral("otra"));
-        Enter(Find(d, "EditContrasena2"));
-        return d->result();
-    });
-    ASSERT_EQ(dialogs.Exec(&form), QDialog::Accepted);
+    ASSERT_NO_FATAL_FAILURE(AcceptLuisPasswordChange(form, dialogs));
     // Damaged between the dialog and the change: bytes after the last record.
     const std::string encrypted = TripleDESEncrypt(users.PlainContent() + "zz", UsersFileKey());
     testing::WriteBytes(path, encrypted);
