@@ -134,7 +134,7 @@ void ReadOptions(const std::vector<std::string_view>& t, std::size_t begin, std:
 }
 
 // Window blocks "position name / top left width height" in [begin, end); the font name is the
-// last word before `end` that no block used. Blocks are found by name; the position is not
+// line before `end` when no block used it. Blocks are found by name; the position is not
 // trusted, since another build may have listed its windows in another order. The four numbers
 // must make up the next line, so that a cut line does not borrow the next block's position.
 void ReadWindows(const Words& words, std::size_t begin, std::size_t end, bool fontMayFollow,
@@ -162,6 +162,9 @@ void ReadWindows(const Words& words, std::size_t begin, std::size_t end, bool fo
         usedUpTo = i + 1;
     }
     if (!fontMayFollow || end == 0 || end - 1 < usedUpTo) return;
+    // The font is a line of its own (its spaces were written "_").
+    if (end >= 2 && line[end - 2] == line[end - 1]) return;
+    if (end < t.size() && line[end] == line[end - 1]) return;
     const std::string_view font = t[end - 1];
     // A number or a window name there is what is left of a cut block, not a font.
     if (Number(font) || IndexOf(kSettingsWindows, font) >= 0) return;

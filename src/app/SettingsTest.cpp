@@ -280,6 +280,8 @@ INSTANTIATE_TEST_SUITE_P(
         Damage{"answer", "ShapeColorRespuestas : 1193046\n", "ShapeColorRespuestas :\n"},
         Damage{"answer", "ShapeColorRespuestas : 1193046\n", ""},
         Damage{"font", "\nTimes_New_Roman\n", "\n\n"},
+        Damage{"font", "\nTimes_New_Roman\n", "\nTimes New Roman\n"},
+        Damage{"font", "\nTimes_New_Roman\nShapeColorPreguntas", "\nTimes_New_Roman ShapeColorPreguntas"},
         // Items that change nothing: an extra window block, one with a name we do not have,
         // a repeated window block in another position, an unknown item.
         Damage{"none", "11 FormPerfilUsuario", "12 FormOtra\n1 2 3 4\n\n11 FormPerfilUsuario"},
