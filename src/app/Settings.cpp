@@ -120,7 +120,8 @@ void ReadOptions(const std::vector<std::string_view>& t, std::size_t begin, std:
             }
         } else if (const int c = IndexOf(kSettingsCheckBoxes, name); c >= 0) {
             if (yes || no) {
-                s.checks[static_cast<std::size_t>(c)] = yes;
+                // The topic filter always starts off, even from a file edited by hand.
+                s.checks[static_cast<std::size_t>(c)] = yes && c != kCheckTemas;
                 taken = true;
             }
         } else if (const int f = NumberFieldIndex(name); f >= 0) {

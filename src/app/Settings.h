@@ -82,7 +82,8 @@ struct SettingsData {
 std::string FormatSettings(const SettingsData& data);
 
 // Reads what it can of `bytes` over `current`. Whatever is missing, damaged or out of range
-// keeps its value in `current`, except a window state outside 0..2, which reads as 0.
+// keeps its value in `current`, except a window state outside 0..2, which reads as 0. A stored
+// CheckTemas reads as off, whatever its value.
 SettingsData ParseSettings(std::string_view bytes, SettingsData current = {});
 
 // Reads the file over `current`; nullopt when it cannot be opened.

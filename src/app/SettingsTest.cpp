@@ -114,6 +114,9 @@ TEST(SettingsFormat, TopicFilterIsAlwaysStoredOff) {
     const std::string f = FormatSettings(s);
     EXPECT_NE(f.find("CheckTemas                    : NO \n"), std::string::npos);
     EXPECT_FALSE(ParseSettings(f).checks[kCheckTemas]);
+    // A file edited by hand does not switch it on either.
+    EXPECT_FALSE(ParseSettings("CheckTemas : SI\n").checks[kCheckTemas]);
+    EXPECT_TRUE(ParseSettings("CheckMayMin : SI\n").checks[10]);
 }
 
 TEST(SettingsFormat, NumberFieldThatCouldNotBeTypedIsWrittenAsItsDefault) {
