@@ -1,6 +1,7 @@
 // Fuzzes the users file: decryption of arbitrary bytes, and every lookup and change over
 // arbitrary plain content (the input is encrypted and written as the users file first).
 
+#include "platform/Files.h"
 #include "users/UsersFile.h"
 
 #include "ScratchFolder.h"
@@ -87,24 +88,36 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string extra = size > 0 ? bytes.substr(0, std::min<std::size_t>(size, data[0] % 20)) : "";
     Lookups(users, extra);
 
-    // Changes, each followed by the lookups on what it wrote.
+    // Changes, each followed by the lookups on what it wrote. A file that is not intact is
+    // refused with EUsersFileDamaged, and then nothing may have been written.
+    const auto change = [&](auto&& write) {
+        const auto before = vexamo::ReadWholeFile(file);
+        try {
+            write();
+        } catch (const vexamo::EUsersFileDamaged&) {
+            Check(vexamo::ReadWholeFile(file) == before);
+        }
+    };
     const std::vector<std::string> names = users.ListUsers();
     const std::string target = names.empty() ? extra : names[size % names.size()];
     const int p = size > 1 ? data[1] * 2 - 30 : 10;
-    users.RecordResult(target, p, p / 2, p / 3);
+    change([&] { users.RecordResult(target, p, p / 2, p / 3); });
     Lookups(users, target);
-    users.SetUserPassword(target, "nueva");
-    users.ClearHistory(target);
-    users.RecordResult(target, 300, 255, -1);
+    change([&] { users.SetUserPassword(target, "nueva"); });
+    change([&] { users.ClearHistory(target); });
+    change([&] { users.RecordResult(target, 300, 255, -1); });
     Lookups(users, target);
     const int before = static_cast<int>(users.ListUsers().size());
-    const int added = users.AddUser("fuzz", "clave");
-    if (added >= 0) Check(static_cast<int>(users.ListUsers().size()) >= before);
+    change([&] {
+        if (users.AddUser("fuzz", "clave") >= 0) Check(static_cast<int>(users.ListUsers().size()) >= before);
+    });
     Lookups(users, "fuzz");
-    users.DeleteUser(target);
+    change([&] { users.DeleteUser(target); });
     Lookups(users, target);
-    users.SetAdminPassword("admin");
+    change([&] { users.SetAdminPassword("admin"); });
     Lookups(users, extra);
-    if (users.DeleteAllUsers()) Check(users.ListUsers().empty());
+    change([&] {
+        if (users.DeleteAllUsers()) Check(users.ListUsers().empty());
+    });
     return 0;
 }
