@@ -16,9 +16,8 @@ namespace vexamo {
 
 namespace {
 
-QString Quoted(const std::string& name) {
-    return QLatin1Char('"') + ToQString(name) + QLatin1Char('"');
-}
+// A stored (Windows-1252) user name as the messages quote it.
+QString Quoted(const std::string& name) { return vexamo::Quoted(ToQString(name)); }
 
 // A users-file operation's result; a file that cannot be read or written counts as failure.
 template <class Operation> bool Succeeds(Operation&& operation) {
