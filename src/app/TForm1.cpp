@@ -111,8 +111,11 @@ TForm1::TForm1(std::filesystem::path dataFolder, Dialogs& dialogs, QWidget* pare
     lists_->FillExamList();
     lists_->RebuildLists();
     ApplyRole();
-    SetOptionsOpen(false);
-    resize(kClosedWidth, kInitialHeight);
+    // With no settings file both options panels are open, the panels at their design heights.
+    SetOptionsOpen(true);
+    resize(kOpenWidth, kInitialHeight);
+    pendingPanelHeights_ = std::make_pair(SettingsData{}.panelMateriasInHeight,
+                                          SettingsData{}.panelExportarImprimirHeight);
     // Centred, so that the log-in, which comes before the window appears, is centred too.
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect area = screen->availableGeometry();
@@ -369,6 +372,7 @@ void TForm1::ApplyRoleAndModeRules() {
 bool TForm1::FormShow() {
     if (!firstShowDone_) {
         firstShowDone_ = true;
+        LoadSettings();
         std::error_code error;
         if (!std::filesystem::exists(UsersFilePath(), error)) {
             if (dialogs_.Exec(formNuevoAdministrador_) != QDialog::Accepted) {
@@ -424,6 +428,7 @@ void TForm1::setVisible(bool visible) {
         if (!goOn) return; // the program is ending: the window never appears
     }
     QMainWindow::setVisible(visible);
+    if (visible) ApplyPanelHeights(); // the layout has given the panels their room by now
 }
 
 void TForm1::SetOptionsOpen(bool open) {
@@ -457,6 +462,7 @@ void TForm1::MenuCerrarSesionClick() {
         return;
     }
     hide();
+    LoadSettings();
     show(); // showing runs the log-in again
 }
 

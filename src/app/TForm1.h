@@ -4,6 +4,7 @@
 // the test and document options on the right, builds the menu bar and runs the log-in every
 // time it is shown.
 
+#include "app/Settings.h"
 #include "bank/Catalogue.h"
 #include "platform/Session.h"
 #include "users/UsersFile.h"
@@ -11,8 +12,11 @@
 #include <QMainWindow>
 #include <QString>
 #include <QStringList>
+#include <array>
 #include <filesystem>
 #include <map>
+#include <optional>
+#include <utility>
 
 class QAction;
 class QMenu;
@@ -81,8 +85,16 @@ public:
     bool OptionsOpen() const { return optionsOpen_; }
     void SetOptionsOpen(bool open);
 
-    // Runs before the window appears: the first time, makes sure the users file exists;
-    // every time, the log-in and the role. False when the program is ending instead.
+    // The settings file (TForm1Settings.cpp). LoadSettings applies what it can read of it and
+    // returns false, applying nothing, when there is no file; SaveSettings returns false when
+    // the file could not be written, the old one kept.
+    bool LoadSettings();
+    bool SaveSettings();
+    std::filesystem::path SettingsPath() const { return dataFolder_ / kSettingsFileName; }
+
+    // Runs before the window appears: the first time, reads the settings and makes sure the
+    // users file exists; every time, the log-in and the role. False when the program is
+    // ending instead.
     bool FormShow();
     void setVisible(bool visible) override;
 
@@ -111,6 +123,10 @@ protected:
     virtual bool OpenDocument(const std::filesystem::path& file);
 
     void resizeEvent(QResizeEvent* event) override;
+    // Closing the window writes the settings file.
+    void closeEvent(QCloseEvent* event) override;
+    // False where the desktop places the windows itself and ignores positions (Wayland).
+    virtual bool WindowPositionsApply() const;
 
 private:
     void BuildMenus();
@@ -121,6 +137,12 @@ private:
     // Commands that hang on both the role and the test mode; run after either changes.
     void ApplyRoleAndModeRules();
     QString DefaultTitle() const;
+    // Settings file helpers (TForm1Settings.cpp).
+    SettingsData CurrentSettings() const;
+    void ApplySettings(const SettingsData& settings, bool examTypeRead);
+    void ApplyWindowBlocks(const SettingsData& settings);
+    void ApplyPanelHeights();
+    std::array<QWidget*, kSettingsWindows.size()> SettingsWindows() const;
 
     std::filesystem::path dataFolder_;
     Dialogs& dialogs_;
@@ -133,6 +155,11 @@ private:
     bool inFormShow_ = false;
     bool ending_ = false; // the start-up was declined: the program ends unseen
     bool optionsOpen_ = false;
+    // Panel heights waiting for the window's layout (the included list's, the document
+    // options'); the defaults until a settings file says otherwise.
+    std::optional<std::pair<int, int>> pendingPanelHeights_;
+    // Window blocks as last read, written back for windows not shown since.
+    std::array<std::optional<WindowGeometry>, kSettingsWindows.size()> storedWindows_{};
 
     std::map<QString, QAction*> items_;
     QMenu* menuUsuario_ = nullptr;

@@ -12,6 +12,7 @@
 #include "users/TFormInicioSesion.h"
 #include "users/TFormNuevoAdministrador.h"
 #include "ScriptedDialogs.h"
+#include "TForm1TestSupport.h"
 #include "TempDir.h"
 
 #include <QAction>
@@ -44,88 +45,8 @@ namespace {
 
 using testing::ScriptedDialogs;
 using testing::TempDir;
+using namespace testing::form1;
 namespace fs = std::filesystem;
-
-// The main window with its ways out of the process observed instead of taken.
-class ObservedForm1 : public TForm1 {
-public:
-    using TForm1::TForm1;
-    int exits = 0;
-    int exitCode = -1;
-    int terminations = 0;
-    std::vector<fs::path> opened;
-    bool openSucceeds = true;
-
-protected:
-    void ExitProcess(int code) override {
-        ++exits;
-        exitCode = code;
-    }
-    void Terminate() override { ++terminations; }
-    bool OpenDocument(const fs::path& file) override {
-        opened.push_back(file);
-        return openSucceeds;
-    }
-};
-
-template <typename T>
-T* Child(QObject* parent, const char* name) {
-    T* child = parent->findChild<T*>(QString::fromLatin1(name));
-    EXPECT_NE(child, nullptr) << name;
-    return child;
-}
-
-enum class Choice { User, Administrator, Guest };
-
-// Scripts the first-run dialog: both password fields, then "Ok".
-void ScriptFirstRun(ScriptedDialogs& dialogs, const QString& password) {
-    dialogs.ExpectExec([password](QDialog* dialog) {
-        auto* form = qobject_cast<TFormNuevoAdministrador*>(dialog);
-        EXPECT_NE(form, nullptr) << "expected the first-run dialog";
-        if (form == nullptr) return int(QDialog::Rejected);
-        form->FormShow();
-        Child<QLineEdit>(form, "EditContrasena1")->setText(password);
-        Child<QLineEdit>(form, "EditContrasena2")->setText(password);
-        form->BotonOkClick();
-        return form->result();
-    });
-}
-
-// Scripts the log-in dialog the way a person fills it in.
-void ScriptLogIn(ScriptedDialogs& dialogs, Choice choice, const QString& password = {},
-                 const QString& userName = {}) {
-    dialogs.ExpectExec([=](QDialog* dialog) {
-        auto* form = qobject_cast<TFormInicioSesion*>(dialog);
-        EXPECT_NE(form, nullptr) << "expected the log-in dialog";
-        if (form == nullptr) return int(QDialog::Rejected);
-        form->FormShow();
-        switch (choice) {
-        case Choice::Guest:
-            Child<QRadioButton>(form, "CheckerInvitado")->setChecked(true);
-            form->CheckerInvitadoClick();
-            break;
-        case Choice::Administrator:
-            Child<QRadioButton>(form, "CheckerAdministrador")->setChecked(true);
-            form->CheckerAdministradorClick();
-            break;
-        case Choice::User: {
-            auto* list = Child<QListWidget>(form, "ListaUsuarios");
-            const auto found = list->findItems(userName, Qt::MatchExactly);
-            EXPECT_EQ(found.size(), 1) << userName.toStdString();
-            if (!found.isEmpty()) list->setCurrentItem(found.front());
-            form->ListaUsuariosClick();
-            break;
-        }
-        }
-        if (choice != Choice::Guest) Child<QLineEdit>(form, "EditContrasena")->setText(password);
-        form->BotonOkClick();
-        return form->result();
-    });
-}
-
-void ScriptCancel(ScriptedDialogs& dialogs) {
-    dialogs.ExpectExec([](QDialog*) { return int(QDialog::Rejected); });
-}
 
 // A data folder whose users file holds the administrator and two named users; the log-in
 // list shows them as "ana" (0) and "Bruno" (1).
@@ -481,7 +402,14 @@ TEST_F(MainWindowTest, OptionsButtonTogglesCaptionWidthAndPanel) {
     // The test window has a button of the same name: take the main window's own.
     auto* button = Child<QPushButton>(Child<QWidget>(form.get(), "PanelIzquierdo"), "BotonOpciones");
     auto* panel = Child<QWidget>(form.get(), "PanelOpciones");
+    // With no settings file the options start open.
+    EXPECT_EQ(button->text(), QStringLiteral("Opciones  <<"));
+    EXPECT_EQ(form->width(), 663);
+    EXPECT_TRUE(panel->isVisible());
+
+    QTest::mouseClick(button, Qt::LeftButton);
     EXPECT_EQ(button->text(), QStringLiteral("Opciones  >>"));
+    EXPECT_FALSE(form->OptionsOpen());
     EXPECT_EQ(form->width(), 407);
     EXPECT_FALSE(panel->isVisible());
 
@@ -492,11 +420,6 @@ TEST_F(MainWindowTest, OptionsButtonTogglesCaptionWidthAndPanel) {
     EXPECT_TRUE(panel->isVisible());
     EXPECT_NE(panel->findChild<QWidget*>(QStringLiteral("EditTitulo")), nullptr);
     EXPECT_NE(panel->findChild<QWidget*>(QStringLiteral("CheckerNumPreguntas")), nullptr);
-
-    QTest::mouseClick(button, Qt::LeftButton);
-    EXPECT_EQ(button->text(), QStringLiteral("Opciones  >>"));
-    EXPECT_EQ(form->width(), 407);
-    EXPECT_FALSE(panel->isVisible());
 }
 
 struct ResizeCase {

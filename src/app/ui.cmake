@@ -1,9 +1,11 @@
 vexamo_ui_library(app SOURCES
   src/app/TForm1.cpp
+  src/app/TForm1Settings.cpp
   src/app/TFormAcercaDe.cpp
   src/app/TFormAyuda.cpp
   src/app/VexamoApplication.cpp
-  DEPS vexamo_bank_ui vexamo_users_ui vexamo_practice_ui vexamo_authoring_ui vexamo_documents_ui
+  src/app/WindowPlacement.cpp
+  DEPS vexamo_app_core vexamo_bank_ui vexamo_users_ui vexamo_practice_ui vexamo_authoring_ui vexamo_documents_ui
        vexamo_platform_ui)
 # The HTML help is built into the program: "Ayuda..." shows it in a window of its own when
 # the desktop cannot open "Vexamo.chm", wherever the data folder is.
@@ -16,7 +18,8 @@ if(VEXAMO_SANITIZE)
 endif()
 
 vexamo_ui_test(app_ui_tests
-  SOURCES src/app/TForm1Test.cpp src/app/VexamoApplicationTest.cpp
+  SOURCES src/app/TForm1Test.cpp src/app/TForm1SettingsTest.cpp src/app/VexamoApplicationTest.cpp
+          src/app/WindowPlacementTest.cpp
   DEPS vexamo_app_ui)
 target_compile_definitions(app_ui_tests PRIVATE
   VEXAMO_SINGLE_INSTANCE_SENDER="$<TARGET_FILE:single_instance_sender>"

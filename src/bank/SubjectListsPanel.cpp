@@ -420,7 +420,20 @@ void SubjectListsPanel::SetIncludedPanelHeight(int height) {
     int total = 0;
     for (const int size : sizes)
         total += size;
+    if (total > 0) {
+        // Neither part may be squeezed below what it needs to show.
+        const auto needed = [](const QWidget* part) {
+            return std::max(part->minimumSizeHint().height(), part->minimumHeight());
+        };
+        const int low = needed(splitter_->widget(0));
+        const int high = std::max(low, total - needed(splitter_->widget(1)));
+        height = std::clamp(height, low, high);
+    }
     splitter_->setSizes({height, std::max(total - height, 1)});
+}
+
+void SubjectListsPanel::SetSpecificMode(bool specific) {
+    (specific ? testEspecifico_ : testGeneral_)->setChecked(true);
 }
 
 QString SubjectListsPanel::ExamTypeName(int examType) const {

@@ -60,9 +60,15 @@ class SubjectListsPanel : public QWidget {
     QString EditMateriaText() const;
     std::uint32_t LargestSubject() const;
 
-    // Height of the included list's panel, kept by the settings file.
+    // Height of the included list's panel, kept by the settings file. A height set once the
+    // panel is laid out is clamped so that both lists keep their minimum heights.
     int IncludedPanelHeight() const;
     void SetIncludedPanelHeight(int height);
+
+    // Selects an exam type as choosing it does: the lists are rebuilt and the title follows.
+    void SelectExamType(int index);
+    // Selects "Específico" or "General", with the mode's usual effects.
+    void SetSpecificMode(bool specific);
 
   public slots:
     // Commands of the main window's menus.
@@ -130,7 +136,6 @@ class SubjectListsPanel : public QWidget {
     void ListaMateriasOutCurrentChanged();
     void ListClicked(QTableWidget* list, int row);
     void RenameRow(int row);
-    void SelectExamType(int index);
     void EllipsisClick(int row);
     void BotonNumPreguntasOkClick();
     void BotonNumPreguntasCancelClick();

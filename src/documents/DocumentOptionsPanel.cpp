@@ -13,6 +13,8 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace vexamo {
 
 namespace {
@@ -166,12 +168,39 @@ void DocumentOptionsPanel::PanelExportarImprimirEncabezadoClick() {
 }
 
 void DocumentOptionsPanel::CheckTituloClick() {
+    ApplyTitleCheck();
+    if (checkTitulo_->isChecked()) editTitulo_->setFocus();
+}
+
+void DocumentOptionsPanel::SetTitleChecked(bool on) {
+    checkTitulo_->setChecked(on);
+    ApplyTitleCheck();
+}
+
+void DocumentOptionsPanel::ApplyTitleCheck() {
     const bool on = checkTitulo_->isChecked();
     editTitulo_->setEnabled(on);
     numTamanoTitulo_->setEnabled(on);
     // A title already written follows the current test kind; an empty one stays empty.
     if (defaultTitle_ && !editTitulo_->text().isEmpty()) editTitulo_->setText(defaultTitle_());
-    if (on) editTitulo_->setFocus();
+}
+
+QString DocumentOptionsPanel::SelectedFontName() const { return comboFuentes_->currentText(); }
+
+bool DocumentOptionsPanel::SelectFont(const QString& name) {
+    const int index = comboFuentes_->findText(name, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (comboFuentes_->count() > 0) comboFuentes_->setCurrentIndex(std::max(index, 0));
+    return index >= 0;
+}
+
+void DocumentOptionsPanel::SetQuestionColor(const QColor& color) {
+    questionColor_ = dialogColorPreguntas_ = color;
+    SetSwatch(shapeColorPreguntas_, color);
+}
+
+void DocumentOptionsPanel::SetAnswerColor(const QColor& color) {
+    answerColor_ = dialogColorRespuestas_ = color;
+    SetSwatch(shapeColorRespuestas_, color);
 }
 
 void DocumentOptionsPanel::Label10Click() {

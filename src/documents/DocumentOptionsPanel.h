@@ -28,6 +28,23 @@ public:
 
     QLineEdit* EditTitulo() const { return editTitulo_; }
     QCheckBox* CheckTitulo() const { return checkTitulo_; }
+    // Controls kept by the settings file.
+    QCheckBox* CheckFechaHora() const { return checkFechaHora_; }
+    QCheckBox* CheckMarcaAgua() const { return checkMarcaAgua_; }
+    QCheckBox* CheckColumnas() const { return checkColumnas_; }
+    QSpinBox* NumTamanoTitulo() const { return numTamanoTitulo_; }
+    QSpinBox* NumTamanoPreguntas() const { return numTamanoPreguntas_; }
+    QSpinBox* NumTamanoRespuestas() const { return numTamanoRespuestas_; }
+    // Ticks or clears CheckTitulo with the effect of a click, the focus apart: the title
+    // field and its size follow it.
+    void SetTitleChecked(bool on);
+    // The font shown in ComboFuentes, as its list names it.
+    QString SelectedFontName() const;
+    // Selects the first font of the list named exactly `name`, else the first font; false
+    // when the name was not found.
+    bool SelectFont(const QString& name);
+    void SetQuestionColor(const QColor& color);
+    void SetAnswerColor(const QColor& color);
 
     // The title the current test kind suggests ("Test general - ..." or "Test específico - ...");
     // asked for when CheckTitulo is clicked.
@@ -62,6 +79,7 @@ protected:
 private:
     // The colour box opens on the colour last chosen there; a cancelled box keeps it.
     void ChooseColour(QColor& dialogColour, QColor& colour, QLabel* swatch);
+    void ApplyTitleCheck();
     void SetSwatch(QLabel* swatch, const QColor& color);
 
     Dialogs& dialogs_;

@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QSignalBlocker>
 #include <QStyle>
 #include <QRegularExpressionValidator>
 #include <QToolButton>
@@ -215,6 +216,20 @@ TestOptionsPanel::~TestOptionsPanel() = default;
 
 void TestOptionsPanel::SetSeedSource(std::function<std::uint32_t()> seedSource) {
     seedSource_ = std::move(seedSource);
+}
+
+bool TestOptionsPanel::FontSize8() const { return tamanoFuente8_->isChecked(); }
+
+void TestOptionsPanel::SetFontSize8(bool eight) {
+    (eight ? tamanoFuente8_ : tamanoFuente12_)->setChecked(true);
+}
+
+void TestOptionsPanel::SetTopicFilter(bool on) {
+    {
+        const QSignalBlocker blocker(checkTemas_);
+        checkTemas_->setChecked(on);
+    }
+    CheckTemasClick();
 }
 
 void TestOptionsPanel::CheckTemasClick() {

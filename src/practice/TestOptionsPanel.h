@@ -34,6 +34,21 @@ public:
     ~TestOptionsPanel() override;
 
     QCheckBox* CheckerNumPreguntas() const { return checkerNumPreguntas_; }
+    // Controls kept by the settings file; a change made to them from code runs their usual
+    // reactions (the test window follows the font size and "no repeat").
+    QCheckBox* CheckerTiempo() const { return checkerTiempo_; }
+    QCheckBox* CheckerAgruparPreguntas() const { return checkerAgruparPreguntas_; }
+    QCheckBox* CheckerNoRepetir() const { return checkerNoRepetir_; }
+    QCheckBox* CheckTemas() const { return checkTemas_; }
+    QCheckBox* CheckInclResp() const { return checkInclResp_; }
+    QCheckBox* CheckMayMin() const { return checkMayMin_; }
+    QLineEdit* NumTiempo() const { return numTiempo_; }
+    QLineEdit* NumPreguntas() const { return numPreguntas_; }
+    bool FontSize8() const;
+    void SetFontSize8(bool eight); // else 12
+    // Switches the topic filter and enables its options exactly when it is on, even when it
+    // had that state already.
+    void SetTopicFilter(bool on);
     // The topic controls (CheckTemas, EditTemas, CheckInclResp, CheckMayMin), placed by the
     // lists panel inside PanelTestEspecifico.
     QWidget* TopicOptions() const { return topicOptions_; }
