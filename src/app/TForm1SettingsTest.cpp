@@ -486,6 +486,24 @@ TEST_F(SettingsWindowTest, StoredSpecificModeForcesTheCountCheckAndOutlivesTheRo
     EXPECT_TRUE(eliminar->isEnabled());
 }
 
+// A log-out from specific mode into a stored general mode: the count check is the stored
+// one, not the one the specific mode had put aside.
+TEST_F(SettingsWindowTest, LogOutFromSpecificModeTakesTheStoredCountCheck) {
+    WriteBytes(File(), Replace(StoredFile("x"), "CheckerNumPreguntas           : SI ",
+                               "CheckerNumPreguntas           : NO "));
+    auto form = Open();
+    auto* count = Child<QCheckBox>(Panels(*form), "CheckerNumPreguntas");
+    ASSERT_FALSE(count->isChecked());
+    count->setChecked(true);
+    Child<QRadioButton>(Panels(*form), "TestEspecifico")->click();
+    ASSERT_TRUE(form->Lists().IsSpecificMode());
+    LogOut(*form);
+    EXPECT_FALSE(form->Lists().IsSpecificMode());
+    EXPECT_FALSE(count->isChecked());
+    EXPECT_TRUE(count->isEnabled());
+    EXPECT_TRUE(form->MenuItem(QStringLiteral("MenuEliminarExamen"))->isEnabled());
+}
+
 TEST_F(SettingsWindowTest, ClosingWritesTheFileButSalirLeavesItUntouched) {
     const std::string stored = WriteStoredFile();
     auto form = Open();
@@ -711,6 +729,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.label); });
 
 struct HeightCase {
+    const char* label;
     int stored;
     int expected; // -1: as high as fits, the lower list kept at its least
 };
@@ -740,8 +759,10 @@ TEST_P(SettingsPanelHeights, AppliedAfterTheLayoutAndClampedToWhatFits) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Heights, SettingsPanelHeights,
-                         ::testing::Values(HeightCase{150, 150}, HeightCase{100000, -1},
-                                           HeightCase{1, -2}));
+                         ::testing::Values(HeightCase{"Fits", 150, 150},
+                                           HeightCase{"TallerThanTheList", 100000, -1},
+                                           HeightCase{"LowerThanItsContent", 1, -2}),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 // Where the desktop places windows itself, positions are left to it; sizes still apply.
 // Elsewhere fixed-size windows take only their position.
