@@ -67,6 +67,22 @@ void SetFieldText(QSpinBox* field, const std::string& text) {
         field->setValue(value);
 }
 
+// The main window's check boxes, in the file's order (kSettingsCheckBoxes).
+std::array<QCheckBox*, kSettingsCheckBoxes.size()> CheckBoxes(const DocumentOptionsPanel& d,
+                                                              const TestOptionsPanel& t) {
+    return {d.CheckTitulo(),
+            d.CheckFechaHora(),
+            d.CheckMarcaAgua(),
+            d.CheckColumnas(),
+            t.CheckerNumPreguntas(),
+            t.CheckerTiempo(),
+            t.CheckerAgruparPreguntas(),
+            t.CheckerNoRepetir(),
+            t.CheckTemas(),
+            t.CheckInclResp(),
+            t.CheckMayMin()};
+}
+
 } // namespace
 
 std::array<QWidget*, kSettingsWindows.size()> TForm1::SettingsWindows() const {
@@ -101,18 +117,7 @@ SettingsData TForm1::CurrentSettings() const {
 
     const DocumentOptionsPanel& d = *documentOptions_;
     const TestOptionsPanel& t = *testOptions_;
-    const std::array<const QCheckBox*, kSettingsCheckBoxes.size()> checks = {
-        d.CheckTitulo(),
-        d.CheckFechaHora(),
-        d.CheckMarcaAgua(),
-        d.CheckColumnas(),
-        t.CheckerNumPreguntas(),
-        t.CheckerTiempo(),
-        t.CheckerAgruparPreguntas(),
-        t.CheckerNoRepetir(),
-        t.CheckTemas(),
-        t.CheckInclResp(),
-        t.CheckMayMin()};
+    const auto checks = CheckBoxes(d, t);
     for (std::size_t i = 0; i < checks.size(); ++i)
         s.checks[i] = checks[i]->isChecked();
     s.tamanoFuente12 = !t.FontSize8();
@@ -171,17 +176,7 @@ void TForm1::ApplySettings(const SettingsData& s, bool examTypeRead) {
     DocumentOptionsPanel& d = *documentOptions_;
     TestOptionsPanel& t = *testOptions_;
     d.SetTitleChecked(s.checks[0]);
-    const std::array<QCheckBox*, kSettingsCheckBoxes.size()> checks = {d.CheckTitulo(),
-                                                                       d.CheckFechaHora(),
-                                                                       d.CheckMarcaAgua(),
-                                                                       d.CheckColumnas(),
-                                                                       t.CheckerNumPreguntas(),
-                                                                       t.CheckerTiempo(),
-                                                                       t.CheckerAgruparPreguntas(),
-                                                                       t.CheckerNoRepetir(),
-                                                                       t.CheckTemas(),
-                                                                       t.CheckInclResp(),
-                                                                       t.CheckMayMin()};
+    const auto checks = CheckBoxes(d, t);
     for (std::size_t i = 1; i < checks.size(); ++i) {
         if (static_cast<int>(i) != kCheckTemas)
             checks[i]->setChecked(s.checks[i]);
