@@ -205,7 +205,8 @@ void SingleInstance::Deliver(const QStringList& parameters) {
         return;
     }
     kept_.append(parameters); // after the ones still kept, in order
-    if (connected) QMetaObject::invokeMethod(this, &SingleInstance::DeliverKept, Qt::QueuedConnection);
+    if (connected)
+        QMetaObject::invokeMethod(this, &SingleInstance::DeliverKept, Qt::QueuedConnection);
 }
 
 void SingleInstance::connectNotify(const QMetaMethod& signal) {
@@ -217,7 +218,8 @@ void SingleInstance::connectNotify(const QMetaMethod& signal) {
 
 void SingleInstance::DeliverKept() {
     while (!kept_.isEmpty()) {
-        if (!isSignalConnected(QMetaMethod::fromSignal(&SingleInstance::ParametersReceived))) return;
+        if (!isSignalConnected(QMetaMethod::fromSignal(&SingleInstance::ParametersReceived)))
+            return;
         emit ParametersReceived(kept_.takeFirst());
     }
 }
