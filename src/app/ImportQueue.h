@@ -22,7 +22,8 @@ class ImportQueue : public QObject {
   public:
     static constexpr int kIntervalMs = 250;
 
-    // Imports the given files, in order, with the general origin.
+    // Imports the given files, in order, with the general origin. They are out of the queue
+    // already: files handed over meanwhile wait in it for the next tick.
     using Runner = std::function<void(const QStringList& files)>;
     // The runner until the subject import is connected: it imports nothing.
     static void RunnerNotConnected(const QStringList& files);
@@ -45,9 +46,9 @@ class ImportQueue : public QObject {
     // A window during whose showing no import may start (it may be using a subject).
     void AddBlocker(QWidget* window);
 
-    // The program's own arguments (absolute paths). Their .mtr files wait for the first
-    // administrator's log-in, and are queued that once; arguments none of which is an .mtr
-    // file are reported once, after the first log-in.
+    // The program's own arguments (relative ones mean the current folder). Their .mtr files
+    // wait for the first administrator's log-in, and are queued that once; arguments none of
+    // which is an .mtr file are reported once, after the first log-in.
     void SetProgramArguments(const QStringList& arguments);
     // After every log-in: queues the program's own files for the administrator and starts
     // the timer.
