@@ -1,5 +1,6 @@
 #include "app/TForm1.h"
 
+#include "app/ImportQueue.h"
 #include "app/TFormAcercaDe.h"
 #include "app/TFormAyuda.h"
 #include "authoring/TFormNuevaPregunta.h"
@@ -31,6 +32,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <initializer_list>
 
 namespace vexamo {
 
@@ -38,11 +40,6 @@ namespace {
 
 const QString kOpenCaption = QStringLiteral("Opciones  <<");
 const QString kClosedCaption = QStringLiteral("Opciones  >>");
-
-// The import queue takes the files whose name ends in ".mtr", in any case.
-bool IsSubjectFile(const QString& name) {
-    return name.size() >= 4 && name.right(4).toUpper() == QStringLiteral(".MTR");
-}
 
 // Holds one child at the child's own minimum width at least, from the left edge: a window
 // made narrower than the panels clips their right-hand part instead of squeezing them over
@@ -105,6 +102,14 @@ TForm1::TForm1(std::filesystem::path dataFolder, Dialogs& dialogs, QWidget* pare
     formCambiarContrasena_ = new TFormCambiarContrasena(users_, dialogs_, this);
     formPerfilUsuario_ = new TFormPerfilUsuario(users_, dialogs_, this);
     formHistorial_ = new TFormHistorial(users_, dialogs_, *formPerfilUsuario_, this);
+    imports_ = new ImportQueue(*this, this);
+    // An import could change or delete a subject any of these windows is using; the help
+    // window, which uses none, is left out.
+    for (QWidget* window : std::initializer_list<QWidget*>{
+             formAcercaDe_, formNuevaPregunta_, formPregunta_, formNuevoAdministrador_,
+             formInicioSesion_, formCambiarContrasena_, formPerfilUsuario_, formHistorial_}) {
+        imports_->AddBlocker(window);
+    }
 
     BuildMenus();
     BuildPanels();
@@ -126,6 +131,8 @@ TForm1::TForm1(std::filesystem::path dataFolder, Dialogs& dialogs, QWidget* pare
 TForm1::~TForm1() = default;
 
 void TForm1::RebuildLists() { lists_->RebuildLists(); }
+
+const QStringList& TForm1::PendingImports() const { return imports_->Pending(); }
 
 QAction* TForm1::MenuItem(const QString& name) const {
     const auto it = items_.find(name);
@@ -411,6 +418,7 @@ bool TForm1::FormShow() {
         menuUsuario_->setTitle(QStringLiteral("&Usuario"));
     }
     ApplyRole();
+    imports_->LoggedIn();
     if (auto* general = lists_->findChild<QRadioButton*>(QStringLiteral("TestGeneral")))
         general->setFocus();
     return true;
@@ -509,9 +517,7 @@ void TForm1::ReceiveParameters(const QStringList& parameters) {
         raise();
         activateWindow();
     }
-    for (const QString& parameter : parameters) {
-        if (IsSubjectFile(parameter)) pendingImports_.append(parameter);
-    }
+    imports_->Receive(parameters);
 }
 
 void TForm1::ExitProcess(int code) {

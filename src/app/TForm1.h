@@ -26,6 +26,7 @@ class QToolButton;
 namespace vexamo {
 
 class DocumentOptionsPanel;
+class ImportQueue;
 class SubjectListsPanel;
 class TFormAcercaDe;
 class TFormAyuda;
@@ -59,7 +60,10 @@ public:
 
     const std::filesystem::path& DataFolder() const { return dataFolder_; }
     std::filesystem::path UsersFilePath() const { return dataFolder_ / kUsersFileName; }
-    const QStringList& PendingImports() const { return pendingImports_; }
+    // The .mtr files waiting to be imported, and the queue that holds them and imports them
+    // after the log-in (its runner, its timer TimerImportarMaterias, the program's own files).
+    const QStringList& PendingImports() const;
+    ImportQueue& Imports() const { return *imports_; }
 
     // A menu item by its objectName ("MenuSalir"), or null.
     QAction* MenuItem(const QString& name) const;
@@ -148,7 +152,7 @@ private:
     Dialogs& dialogs_;
     TArchivoVexamousers users_;
     Catalogue catalogue_;
-    QStringList pendingImports_;
+    ImportQueue* imports_ = nullptr;
     int currentRole_ = kRoleGuest; // nobody has logged in yet: the fewest rights
     QString currentUserName_;
     bool firstShowDone_ = false;

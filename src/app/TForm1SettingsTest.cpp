@@ -5,7 +5,7 @@
 #include "app/TForm1.h"
 
 #include "ScriptedDialogs.h"
-#include "TForm1TestSupport.h"
+#include "app/MainWindowTestSupport.h"
 #include "TempDir.h"
 #include "app/Settings.h"
 #include "app/TFormAcercaDe.h"
@@ -38,7 +38,7 @@ using testing::ReadBytes;
 using testing::ScriptedDialogs;
 using testing::TempDir;
 using testing::WriteBytes;
-using namespace testing::form1;
+using namespace testing;
 
 // A font of this machine's list, not the first one, whose name has a space; empty when the
 // machine has none.

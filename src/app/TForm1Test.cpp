@@ -11,8 +11,9 @@
 #include "users/TFormHistorial.h"
 #include "users/TFormInicioSesion.h"
 #include "users/TFormNuevoAdministrador.h"
+#include "app/ImportQueue.h"
+#include "app/MainWindowTestSupport.h"
 #include "ScriptedDialogs.h"
-#include "TForm1TestSupport.h"
 #include "TempDir.h"
 
 #include <QAction>
@@ -43,36 +44,17 @@
 namespace vexamo {
 namespace {
 
+using testing::Child;
+using testing::Choice;
+using testing::MainWindowTest;
+using testing::ObservedForm1;
+using testing::RunProcess;
+using testing::ScriptCancel;
 using testing::ScriptedDialogs;
+using testing::ScriptFirstRun;
+using testing::ScriptLogIn;
 using testing::TempDir;
-using namespace testing::form1;
 namespace fs = std::filesystem;
-
-// A data folder whose users file holds the administrator and two named users; the log-in
-// list shows them as "ana" (0) and "Bruno" (1).
-class MainWindowTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        TArchivoVexamousers users;
-        users.CreateUsersFile(dir / kUsersFileName, "jefe");
-        ASSERT_EQ(users.AddUser("Bruno", "b2"), 1);
-        ASSERT_EQ(users.AddUser("ana", "a1"), 2);
-    }
-
-    // Shown and logged in as the administrator.
-    std::unique_ptr<ObservedForm1> AdministratorWindow() {
-        auto form = std::make_unique<ObservedForm1>(dir.Path(), dialogs);
-        ScriptLogIn(dialogs, Choice::Administrator, QStringLiteral("jefe"));
-        form->show();
-        EXPECT_TRUE(form->isVisible());
-        return form;
-    }
-
-    bool MenuShown(QMenu* menu) const { return menu->menuAction()->isVisible(); }
-
-    TempDir dir;
-    ScriptedDialogs dialogs;
-};
 
 TEST(MainWindowFirstRun, AsksForTheAdministratorPasswordCreatesTheFileAndLogsIn) {
     TempDir dir;
@@ -730,46 +712,28 @@ TEST_F(MainWindowTest, ParametersFromASecondStartQueueTheSubjectFiles) {
     EXPECT_TRUE(form->isVisible());
 }
 
-// Runs `program` as another process while this one's event loop keeps serving.
-int RunProcess(const QString& program, const QStringList& arguments,
-               const QString& workingFolder = {}) {
-    QProcess process;
-    process.setWorkingDirectory(workingFolder);
-    process.start(program, arguments);
-    if (!process.waitForStarted(10000)) return -1;
-    QEventLoop loop;
-    QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
-    QTimer::singleShot(30000, &loop, &QEventLoop::quit); // a hung child fails, not hangs
-    if (process.state() != QProcess::NotRunning) loop.exec();
-    if (process.state() != QProcess::NotRunning) {
-        process.kill();
-        process.waitForFinished();
-        return -1;
-    }
-    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-}
-
-TEST_F(MainWindowTest, SecondStartInAnotherProcessReachesTheImportQueue) {
+TEST_F(MainWindowTest, SecondStartInAnotherProcessReachesTheImportQueueWhole) {
     auto form = AdministratorWindow();
-    SingleInstance guard(QStringLiteral("vexamo-mainwindow-test-%1").arg(QCoreApplication::applicationPid()));
+    std::vector<QStringList> imported;
+    form->Imports().SetRunner([&](const QStringList& files) { imported.push_back(files); });
+    SingleInstance guard(
+        QStringLiteral("vexamo-mainwindow-test-%1").arg(QCoreApplication::applicationPid()));
     ASSERT_TRUE(guard.Listen());
     QObject::connect(&guard, &SingleInstance::ParametersReceived, form.get(),
                      &TForm1::ReceiveParameters);
 
     QStringList parameters;
     for (int i = 0; i < 12; ++i) parameters << QStringLiteral("/datos/tema%1.mtr").arg(i);
-    // 300 characters after the cut, still ending in ".mtr"; cut beyond that, it would not.
-    parameters[2] = QString(296, QLatin1Char('a')) + QStringLiteral(".mtr");
-    parameters[3] = QString(297, QLatin1Char('b')) + QStringLiteral(".mtr");
+    parameters[2] = QStringLiteral("/") + QString(296, QLatin1Char('a')) + QStringLiteral(".mtr");
+    parameters[3] = QStringLiteral("/") + QString(1000, QLatin1Char('b')) + QStringLiteral(".mtr");
     EXPECT_EQ(RunProcess(QStringLiteral(VEXAMO_SINGLE_INSTANCE_SENDER),
                          QStringList{guard.ServerName(), QStringLiteral("10000")} + parameters),
               0);
-
-    QStringList expected;
-    for (int i = 0; i < 10; ++i) {
-        if (i != 3) expected << parameters.at(i);
-    }
-    EXPECT_EQ(form->PendingImports(), expected);
+    // The timer may have ticked while the second start ran; if not, tick it now.
+    if (imported.empty()) form->Imports().TimerImportarMateriasTimer();
+    ASSERT_EQ(imported.size(), 1u);
+    EXPECT_EQ(imported.front(), parameters);
+    EXPECT_TRUE(form->PendingImports().isEmpty());
 }
 
 struct HistoryMenuCase {

@@ -1,5 +1,6 @@
 // Program entry: the application, the data folder, the single-instance guard and the main
 // window.
+#include "app/ImportQueue.h"
 #include "app/TForm1.h"
 #include "app/VexamoApplication.h"
 #include "bank/Catalogue.h"
@@ -45,6 +46,7 @@ int main(int argc, char** argv) {
                         dialogs);
     QObject::connect(&guard, &vexamo::SingleInstance::ParametersReceived, &form,
                      &vexamo::TForm1::ReceiveParameters);
+    form.Imports().SetProgramArguments(start.parameters);
     // The first show runs the log-in before the event loop is up: its errors are reported too.
     vexamo::DeliverReportingErrors([&] {
         form.show();

@@ -1,4 +1,5 @@
 vexamo_ui_library(app SOURCES
+  src/app/ImportQueue.cpp
   src/app/TForm1.cpp
   src/app/TForm1Settings.cpp
   src/app/TFormAcercaDe.cpp
@@ -17,11 +18,18 @@ if(VEXAMO_SANITIZE)
   target_sources(vexamo PRIVATE src/app/LeakSuppressions.cpp)
 endif()
 
+# A start of the program that answers its own log-in and prints what it would import, run as
+# its own process by the import queue's tests.
+add_executable(import_queue_start src/app/ImportQueueStart.cpp)
+target_link_libraries(import_queue_start PRIVATE vexamo_app_ui)
+
 vexamo_ui_test(app_ui_tests
   SOURCES src/app/TForm1Test.cpp src/app/TForm1SettingsTest.cpp src/app/VexamoApplicationTest.cpp
-          src/app/WindowPlacementTest.cpp
+          src/app/WindowPlacementTest.cpp src/app/ImportQueueTest.cpp
+          src/app/ImportQueueProcessTest.cpp
   DEPS vexamo_app_ui)
 target_compile_definitions(app_ui_tests PRIVATE
   VEXAMO_SINGLE_INSTANCE_SENDER="$<TARGET_FILE:single_instance_sender>"
-  VEXAMO_PROGRAM="$<TARGET_FILE:vexamo>")
-add_dependencies(app_ui_tests single_instance_sender vexamo)
+  VEXAMO_PROGRAM="$<TARGET_FILE:vexamo>"
+  VEXAMO_IMPORT_QUEUE_START="$<TARGET_FILE:import_queue_start>")
+add_dependencies(app_ui_tests single_instance_sender vexamo import_queue_start)

@@ -9,6 +9,7 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
+#include <QMetaMethod>
 #include <QStandardPaths>
 
 #include <unistd.h>
@@ -20,8 +21,11 @@ namespace {
 // Message: quint32 count, then `count` QStrings; the answer is one byte.
 constexpr QDataStream::Version kStreamVersion = QDataStream::Qt_6_4;
 constexpr char kAcknowledge = 'A';
-// More than a full message may ever need (10 strings of 300 UTF-16 characters).
-constexpr qint64 kMaxMessageBytes = 16 * 1024;
+// Far more than any command line can hold (a few megabytes, twice that in UTF-16); only a
+// guard against a peer that never stops sending.
+constexpr qint64 kMaxMessageBytes = 64 * 1024 * 1024;
+// Every QString takes at least its 4-byte length.
+constexpr quint32 kMaxParameters = kMaxMessageBytes / 4;
 
 } // namespace
 
@@ -41,13 +45,15 @@ QString SingleInstance::ServerNameFor(const QString& dataFolder) {
         .arg(QString::fromLatin1(hash.left(8).toHex()));
 }
 
-QStringList SingleInstance::Limit(const QStringList& parameters) {
-    QStringList limited;
+QStringList SingleInstance::AbsoluteParameters(const QStringList& parameters,
+                                               const QString& workingFolder) {
+    const QDir folder(workingFolder);
+    QStringList absolute;
+    absolute.reserve(parameters.size());
     for (const QString& parameter : parameters) {
-        if (limited.size() == kMaxParameters) break;
-        limited.append(parameter.left(kMaxParameterLength));
+        absolute.append(parameter.isEmpty() ? parameter : folder.absoluteFilePath(parameter));
     }
-    return limited;
+    return absolute;
 }
 
 QString SingleInstance::LockFilePath() const {
@@ -88,13 +94,13 @@ bool SingleInstance::HandOver(const QStringList& parameters, int timeoutMs) {
 }
 
 bool SingleInstance::Send(QLocalSocket& socket, const QStringList& parameters, int timeoutMs) {
-    const QStringList limited = Limit(parameters);
+    const QStringList absolute = AbsoluteParameters(parameters, QDir::currentPath());
     QByteArray message;
     {
         QDataStream out(&message, QIODevice::WriteOnly);
         out.setVersion(kStreamVersion);
-        out << static_cast<quint32>(limited.size());
-        for (const QString& parameter : limited) out << parameter;
+        out << static_cast<quint32>(absolute.size());
+        for (const QString& parameter : absolute) out << parameter;
     }
     socket.write(message);
 
@@ -169,7 +175,7 @@ void SingleInstance::ReadParameters(QLocalSocket* socket) {
     in.startTransaction();
     quint32 count = 0;
     in >> count;
-    if (in.status() == QDataStream::Ok && count > static_cast<quint32>(kMaxParameters)) {
+    if (in.status() == QDataStream::Ok && count > kMaxParameters) {
         socket->abort(); // not one of ours
         return;
     }
@@ -184,11 +190,38 @@ void SingleInstance::ReadParameters(QLocalSocket* socket) {
         return;                                                       // else: wait for the rest
     }
     socket->setProperty("done", true);
-    // The sender cuts them already; a foreign sender gets the same limits.
-    const QStringList limited = Limit(parameters);
     socket->putChar(kAcknowledge);
     socket->flush();
-    emit ParametersReceived(limited);
+    Deliver(parameters);
+}
+
+void SingleInstance::Deliver(const QStringList& parameters) {
+    // The program listens before its main window exists, and that window's creation may ask
+    // something: a start handed over meanwhile waits here instead of being lost.
+    const bool connected =
+        isSignalConnected(QMetaMethod::fromSignal(&SingleInstance::ParametersReceived));
+    if (connected && kept_.isEmpty()) {
+        emit ParametersReceived(parameters);
+        return;
+    }
+    kept_.append(parameters); // after the ones still kept, in order
+    if (connected)
+        QMetaObject::invokeMethod(this, &SingleInstance::DeliverKept, Qt::QueuedConnection);
+}
+
+void SingleInstance::connectNotify(const QMetaMethod& signal) {
+    if (signal != QMetaMethod::fromSignal(&SingleInstance::ParametersReceived) || kept_.isEmpty())
+        return;
+    // After the connection is complete, and in the receiver's own event handling.
+    QMetaObject::invokeMethod(this, &SingleInstance::DeliverKept, Qt::QueuedConnection);
+}
+
+void SingleInstance::DeliverKept() {
+    while (!kept_.isEmpty()) {
+        if (!isSignalConnected(QMetaMethod::fromSignal(&SingleInstance::ParametersReceived)))
+            return;
+        emit ParametersReceived(kept_.takeFirst());
+    }
 }
 
 } // namespace vexamo

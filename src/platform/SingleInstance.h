@@ -17,8 +17,6 @@ namespace vexamo {
 class SingleInstance : public QObject {
     Q_OBJECT
 public:
-    static constexpr int kMaxParameters = 10;
-    static constexpr int kMaxParameterLength = 300;
     static constexpr int kDefaultTimeoutMs = 10000;
 
     enum class Start { HandedOver, First };
@@ -29,8 +27,10 @@ public:
     // "vexamo-<user id>-<hash of the folder's canonical path>": every spelling of one folder
     // (relative, with "..", through a symbolic link) gives the same name.
     static QString ServerNameFor(const QString& dataFolder);
-    // At most kMaxParameters parameters, each cut to kMaxParameterLength characters.
-    static QStringList Limit(const QStringList& parameters);
+    // Each parameter as a path resolved against `workingFolder`: the running copy that gets
+    // them works in another folder. Absolute ones and empty ones stay as they are.
+    static QStringList AbsoluteParameters(const QStringList& parameters,
+                                          const QString& workingFolder);
 
     // The start of the program, in one step under the lock: hands `parameters` to the running
     // instance (HandedOver: the caller ends without a window), or listens as the first one.
@@ -40,8 +40,9 @@ public:
     // again for the hand-over.
     Start Claim(const QStringList& parameters, int timeoutMs = kDefaultTimeoutMs);
 
-    // Hands the parameters to a running instance. True when that instance confirmed it got
-    // them; false when none answers within `timeoutMs`.
+    // Hands the parameters, whole and made absolute against the current folder, to a running
+    // instance. True when that instance confirmed it got them; false when none answers within
+    // `timeoutMs`.
     bool HandOver(const QStringList& parameters, int timeoutMs = kDefaultTimeoutMs);
 
     // Listens when nobody answers on the name, under the same lock as Claim. A socket file
@@ -54,7 +55,12 @@ public:
     QString LockFilePath() const;
 
 signals:
+    // Parameters that arrive before anything is connected here are kept and delivered, in
+    // order, once something is.
     void ParametersReceived(const QStringList& parameters);
+
+protected:
+    void connectNotify(const QMetaMethod& signal) override;
 
 private:
     bool Send(QLocalSocket& socket, const QStringList& parameters, int timeoutMs);
@@ -62,9 +68,12 @@ private:
     bool ListenAfterProbe(QLocalSocket::LocalSocketError probeError);
     void AcceptConnections();
     void ReadParameters(QLocalSocket* socket);
+    void Deliver(const QStringList& parameters);
+    void DeliverKept();
 
     QString serverName_;
     QLocalServer* server_ = nullptr;
+    QList<QStringList> kept_; // received while nothing was connected
 };
 
 } // namespace vexamo

@@ -43,11 +43,13 @@ QString UniqueName(const char* what) {
         .arg(::testing::UnitTest::GetInstance()->random_seed());
 }
 
-// Runs the sender executable as a second start and returns its exit code (-1 on a crash),
-// letting this process's event loop serve the socket meanwhile.
+// Runs the sender executable as a second start, in `workingFolder` when given, and returns
+// its exit code (-1 on a crash), letting this process's event loop serve the socket meanwhile.
 int RunSecondStart(const QString& serverName, const QStringList& parameters,
-                   int timeoutMs = SingleInstance::kDefaultTimeoutMs) {
+                   int timeoutMs = SingleInstance::kDefaultTimeoutMs,
+                   const QString& workingFolder = {}) {
     QProcess process;
+    process.setWorkingDirectory(workingFolder);
     process.start(QStringLiteral(VEXAMO_SINGLE_INSTANCE_SENDER),
                   QStringList{serverName, QString::number(timeoutMs)} + parameters);
     if (!process.waitForStarted(10000)) return -1;
@@ -58,26 +60,83 @@ int RunSecondStart(const QString& serverName, const QStringList& parameters,
     return process.exitCode();
 }
 
-TEST(SingleInstance, SecondStartHandsItsParametersToTheFirstAndEnds) {
+// What the sender makes of a parameter started in this process's current folder.
+QString Seen(const QString& parameter) { return QDir::current().absoluteFilePath(parameter); }
+
+TEST(SingleInstance, SecondStartHandsEveryParameterWholeAndAbsoluteToTheFirst) {
+    TempDir base;
+    fs::create_directories(base / "trabajo");
+    const QString work = Text(base / "trabajo");
     SingleInstance first(UniqueName("handover"));
     ASSERT_TRUE(first.Listen());
     QSignalSpy received(&first, &SingleInstance::ParametersReceived);
 
+    // As many as a file manager opening a folder's worth of files, and one as long as a
+    // single argument may be; the message then arrives in many pieces.
     QStringList parameters;
-    for (int i = 0; i < 12; ++i) parameters << QStringLiteral("Tema %1.mtr").arg(i);
+    for (int i = 0; i < 200; ++i) parameters << QStringLiteral("Tema %1.mtr").arg(i);
     parameters[1] = QStringLiteral("/home/ana/Matemáticas ñ €.MTR");
     parameters[2] = QString(350, QLatin1Char('x'));
-    parameters[3] = QString(300, QLatin1Char('y'));
+    parameters[3] = QStringLiteral("/") + QString(100000, QLatin1Char('y'));
+    parameters[4] = QStringLiteral("../arriba.mtr");
+    parameters[5] = QString();
 
-    EXPECT_EQ(RunSecondStart(first.ServerName(), parameters), 0);
+    ASSERT_EQ(RunSecondStart(first.ServerName(), parameters, 10000, work), 0);
     ASSERT_EQ(received.count(), 1);
     const QStringList got = received.at(0).at(0).toStringList();
-    ASSERT_EQ(got.size(), 10);
-    EXPECT_EQ(got.at(0), QStringLiteral("Tema 0.mtr"));
+    ASSERT_EQ(got.size(), parameters.size());
+    const QString workSeen = QFileInfo(work).canonicalFilePath();
+    EXPECT_EQ(got.at(0), workSeen + QStringLiteral("/Tema 0.mtr"));
     EXPECT_EQ(got.at(1), parameters.at(1));
-    EXPECT_EQ(got.at(2), QString(300, QLatin1Char('x')));
+    EXPECT_EQ(got.at(2), workSeen + QLatin1Char('/') + parameters.at(2));
     EXPECT_EQ(got.at(3), parameters.at(3));
-    EXPECT_EQ(got.at(9), QStringLiteral("Tema 9.mtr"));
+    EXPECT_EQ(got.at(4), workSeen + QStringLiteral("/../arriba.mtr"));
+    EXPECT_EQ(got.at(5), QString());
+    EXPECT_EQ(got.at(199), workSeen + QStringLiteral("/Tema 199.mtr"));
+}
+
+struct AbsoluteCase {
+    const char* parameter;
+    const char* expected; // with the working folder "/w/x"
+};
+
+TEST(SingleInstance, AbsoluteParametersResolveAgainstTheStartingFolder) {
+    const AbsoluteCase cases[] = {
+        {"a.mtr", "/w/x/a.mtr"},
+        {"./b.mtr", "/w/x/./b.mtr"},
+        {"../c.mtr", "/w/x/../c.mtr"},
+        {"sub/d e.MTR", "/w/x/sub/d e.MTR"},
+        {"/abs/f.mtr", "/abs/f.mtr"},
+        {"", ""},
+    };
+    for (const AbsoluteCase& c : cases) {
+        EXPECT_EQ(SingleInstance::AbsoluteParameters({QString::fromUtf8(c.parameter)},
+                                                     QStringLiteral("/w/x")),
+                  QStringList{QString::fromUtf8(c.expected)})
+            << c.parameter;
+    }
+    EXPECT_EQ(SingleInstance::AbsoluteParameters(
+                  {QStringLiteral("z.mtr"), QStringLiteral("/y.mtr"), QStringLiteral("z.mtr")},
+                  QStringLiteral("/w")),
+              (QStringList{"/w/z.mtr", "/y.mtr", "/w/z.mtr"}));
+}
+
+TEST(SingleInstance, ParametersThatArriveBeforeAnyReceiverWaitForIt) {
+    SingleInstance first(UniqueName("early"));
+    ASSERT_TRUE(first.Listen());
+    // Both starts are answered although nothing listens to the signal yet.
+    ASSERT_EQ(RunSecondStart(first.ServerName(), {QStringLiteral("/a/uno.mtr")}), 0);
+    ASSERT_EQ(RunSecondStart(first.ServerName(), {QStringLiteral("/a/dos.mtr")}), 0);
+
+    QSignalSpy received(&first, &SingleInstance::ParametersReceived);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return received.count() == 2; }, 5000));
+    EXPECT_EQ(received.at(0).at(0).toStringList(), QStringList{QStringLiteral("/a/uno.mtr")});
+    EXPECT_EQ(received.at(1).at(0).toStringList(), QStringList{QStringLiteral("/a/dos.mtr")});
+
+    // Once delivered they are not delivered again; later starts come straight through.
+    ASSERT_EQ(RunSecondStart(first.ServerName(), {QStringLiteral("/a/tres.mtr")}), 0);
+    ASSERT_EQ(received.count(), 3);
+    EXPECT_EQ(received.at(2).at(0).toStringList(), QStringList{QStringLiteral("/a/tres.mtr")});
 }
 
 TEST(SingleInstance, SecondStartWithoutParametersStillReachesTheFirst) {
@@ -92,7 +151,7 @@ TEST(SingleInstance, SecondStartWithoutParametersStillReachesTheFirst) {
     // The first instance keeps serving later starts.
     EXPECT_EQ(RunSecondStart(first.ServerName(), {QStringLiteral("b.mtr")}), 0);
     ASSERT_EQ(received.count(), 2);
-    EXPECT_EQ(received.at(1).at(0).toStringList(), QStringList{QStringLiteral("b.mtr")});
+    EXPECT_EQ(received.at(1).at(0).toStringList(), QStringList{Seen(QStringLiteral("b.mtr"))});
 }
 
 TEST(SingleInstance, WithNobodyListeningTheStartRunsAsFirst) {
@@ -132,7 +191,7 @@ TEST(SingleInstance, ALiveInstanceKeepsItsNameAgainstALaterListener) {
     EXPECT_EQ(received.count(), 1);
 }
 
-TEST(SingleInstance, AMessageWithTooManyParametersIsRefused) {
+TEST(SingleInstance, AMessageClaimingMoreParametersThanItCouldHoldIsRefused) {
     SingleInstance first(UniqueName("foreign"));
     ASSERT_TRUE(first.Listen());
     QSignalSpy received(&first, &SingleInstance::ParametersReceived);
@@ -143,24 +202,14 @@ TEST(SingleInstance, AMessageWithTooManyParametersIsRefused) {
     QByteArray message;
     QDataStream out(&message, QIODevice::WriteOnly);
     out.setVersion(QDataStream::Qt_6_4);
-    out << quint32(11);
-    for (int i = 0; i < 11; ++i) out << QStringLiteral("p");
+    out << quint32(0xFFFFFFFFu); // more strings than the largest message accepted could hold
+    out << QStringLiteral("p");
     peer.write(message);
     peer.flush();
     QSignalSpy closed(&peer, &QLocalSocket::disconnected);
     EXPECT_TRUE(closed.wait(5000));
     EXPECT_EQ(received.count(), 0);
     EXPECT_EQ(peer.bytesAvailable(), 0);
-}
-
-TEST(SingleInstance, LimitKeepsTenParametersOfAtMostThreeHundredCharacters) {
-    QStringList many;
-    for (int i = 0; i < 11; ++i) many << QString(299 + i, QLatin1Char('a' + i));
-    const QStringList limited = SingleInstance::Limit(many);
-    ASSERT_EQ(limited.size(), 10);
-    EXPECT_EQ(limited.at(0).size(), 299);
-    EXPECT_EQ(limited.at(1).size(), 300);
-    EXPECT_EQ(limited.at(2), QString(300, QLatin1Char('c')));
 }
 
 TEST(SingleInstance, TheNameIsTheUserAndTheDataFolderWhateverItsSpelling) {
@@ -247,7 +296,7 @@ TEST(SingleInstance, OfSeveralStartsAtOnceExactlyOneBecomesFirst) {
             } else {
                 EXPECT_EQ(outcome, QStringLiteral("handed")) << "start " << i;
                 EXPECT_TRUE(starts[i]->Ended()) << "start " << i;
-                handedParameters << QStringLiteral("got p%1").arg(i);
+                handedParameters << QStringLiteral("got ") + Seen(QStringLiteral("p%1").arg(i));
             }
         }
         ASSERT_EQ(firsts.size(), 1u);
@@ -322,7 +371,7 @@ TEST(SingleInstance, AClaimHandsOverToTheFirstInstance) {
                  {QStringLiteral("--claim"), first.ServerName(), QStringLiteral("10000"),
                   QStringLiteral("e.mtr")});
     ASSERT_TRUE(QTest::qWaitFor([&] { return received.count() == 1; }, 20000));
-    EXPECT_EQ(received.at(0).at(0).toStringList(), QStringList{QStringLiteral("e.mtr")});
+    EXPECT_EQ(received.at(0).at(0).toStringList(), QStringList{Seen(QStringLiteral("e.mtr"))});
     ASSERT_TRUE(second.waitForFinished(10000));
     EXPECT_EQ(second.readAll().trimmed(), QByteArray("handed"));
 }
