@@ -38,6 +38,8 @@ int main(int argc, char** argv) {
         QStringList arguments;
         for (int i = 1; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
         const vexamo::StartupChoice early = vexamo::ChooseDataFolder(arguments, {});
+        // A start from a terminal sees a refused command line even without a display.
+        if (!early.error.isEmpty()) Print(stderr, early.error.trimmed() + '\n');
         if (early.error.isEmpty() && (early.help || early.version)) {
             Print(stdout, early.help ? vexamo::HelpText(QStringLiteral("vexamo"))
                                      : vexamo::VersionText(QStringLiteral(VEXAMO_VERSION)));
@@ -60,7 +62,6 @@ int main(int argc, char** argv) {
     const vexamo::StartupChoice start =
         vexamo::ChooseDataFolder(QCoreApplication::arguments().mid(1), places);
     if (!start.error.isEmpty()) {
-        Print(stderr, start.error.trimmed() + '\n');
         dialogs.Error(nullptr, start.error);
         return 2;
     }
