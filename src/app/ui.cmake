@@ -27,6 +27,7 @@ endif()
 
 vexamo_ui_test(app_ui_tests
   SOURCES src/app/TForm1Test.cpp src/app/VexamoApplicationTest.cpp src/app/FirstStartTest.cpp
+    src/app/ProgramStartTest.cpp
   DEPS vexamo_app_ui)
 target_compile_definitions(app_ui_tests PRIVATE
   VEXAMO_SINGLE_INSTANCE_SENDER="$<TARGET_FILE:single_instance_sender>"
