@@ -107,8 +107,9 @@ int main(int argc, char** argv) {
     if (mode != QStringLiteral("wait"))
         dialogs.logIn = mode;
 
+    // Never an installed copy: the tests always name their data folder.
     const StartupChoice start = ChooseDataFolder(
-        arguments, CurrentDataFolderPlaces(QString::fromLatin1(kCatalogueFileName)));
+        arguments, CurrentDataFolderPlaces(QString::fromLatin1(kCatalogueFileName), QString()));
     if (!start.error.isEmpty() || !QDir().mkpath(start.dataFolder))
         return 3;
     SingleInstance guard(SingleInstance::ServerNameFor(start.dataFolder));

@@ -4,6 +4,9 @@
 
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
 #include <gtest/gtest.h>
 #include <stdexcept>
 
@@ -45,6 +48,62 @@ TEST(VexamoApplication, TheToolkitsOwnWindowsSpeakSpanish) {
     QTranslator* translation = InstallToolkitTranslation();
     ASSERT_NE(translation, nullptr) << "the toolkit's Spanish translation is not installed";
     EXPECT_EQ(cancel(), QStringLiteral("Cancelar"));
+    QCoreApplication::removeTranslator(translation);
+    delete translation;
+}
+
+// What a real message box showed before the scripted click on the button with `answer`.
+struct SeenBox {
+    QString title;
+    QStringList buttons;
+};
+
+DialogButton AnswerRealBox(MessageKind kind, int buttons, QMessageBox::StandardButton answer,
+                           SeenBox& seen) {
+    QTimer script;
+    QObject::connect(&script, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr) return; // not up yet
+        script.stop();
+        seen.title = box->windowTitle();
+        for (QAbstractButton* button : box->buttons()) seen.buttons << button->text();
+        box->button(answer)->click();
+    });
+    script.start(0);
+    QtDialogs dialogs;
+    return dialogs.Message(nullptr, kind, QStringLiteral("\n¿Seguro?"), buttons);
+}
+
+TEST(VexamoApplication, WithTheTranslationLoadedMessageBoxesAreSpanish) {
+    QTranslator* translation = InstallToolkitTranslation();
+    ASSERT_NE(translation, nullptr) << "the toolkit's Spanish translation is not installed";
+    struct Case {
+        MessageKind kind;
+        int buttons;
+        QMessageBox::StandardButton click;
+        DialogButton expected;
+        const char* title;
+        QStringList captions;
+    };
+    const Case cases[] = {
+        {MessageKind::Confirmation, Yes | No, QMessageBox::No, No, "Confirmación",
+         {"&Sí", "&No"}},
+        {MessageKind::Warning, Yes | No | Cancel, QMessageBox::Yes, Yes, "Advertencia",
+         {"&Sí", "&No", "Cancelar"}},
+        {MessageKind::Information, Ok, QMessageBox::Ok, Ok, "Información", {"Aceptar"}},
+        {MessageKind::Error, Ok, QMessageBox::Ok, Ok, "Error", {"Aceptar"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        SeenBox seen;
+        EXPECT_EQ(AnswerRealBox(c.kind, c.buttons, c.click, seen), c.expected);
+        EXPECT_EQ(seen.title, QString::fromUtf8(c.title));
+        QStringList sorted = seen.buttons;
+        QStringList expected = c.captions;
+        sorted.sort();
+        expected.sort();
+        EXPECT_EQ(sorted, expected);
+    }
     QCoreApplication::removeTranslator(translation);
     delete translation;
 }

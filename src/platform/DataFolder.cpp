@@ -1,5 +1,7 @@
 #include "platform/DataFolder.h"
 
+#include <QCommandLineOption>
+#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -9,64 +11,120 @@ namespace vexamo {
 
 namespace {
 
-const QString kOption = QStringLiteral("--data-folder");
+const QString kFolderOption = QStringLiteral("data-folder");
 const QString kMissingFolder = QStringLiteral("\nFalta la carpeta de datos tras \"--data-folder\".");
 
 QString Absolute(const QString& workingFolder, const QString& name) {
     return QDir::cleanPath(QDir(workingFolder).absoluteFilePath(name));
 }
 
+struct Options {
+    QCommandLineOption help{{QStringLiteral("h"), QStringLiteral("help")},
+                            QStringLiteral("Muestra esta ayuda y termina.")};
+    QCommandLineOption version{{QStringLiteral("v"), QStringLiteral("version")},
+                               QStringLiteral("Muestra la versión del programa y termina.")};
+    QCommandLineOption folder{kFolderOption,
+                              QStringLiteral("Guarda todo (banco de preguntas, usuarios y "
+                                             "ajustes) en <carpeta>."),
+                              QStringLiteral("carpeta")};
+    QList<QCommandLineOption> All() const { return {help, version, folder}; }
+};
+
+QString Dashed(const QString& name) {
+    return (name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + name;
+}
+
 } // namespace
 
 StartupChoice ChooseDataFolder(const QStringList& arguments, const DataFolderPlaces& places) {
     StartupChoice choice;
-    QString chosen;
-    for (qsizetype i = 0; i < arguments.size(); ++i) {
-        const QString& argument = arguments.at(i);
-        QString folder;
-        if (argument == kOption) {
-            if (i + 1 == arguments.size() || arguments.at(i + 1).isEmpty()) {
-                choice.error = kMissingFolder;
-                return choice;
-            }
-            folder = arguments.at(++i);
-        } else if (argument.startsWith(kOption + QLatin1Char('='))) {
-            folder = argument.mid(kOption.size() + 1);
-            if (folder.isEmpty()) {
-                choice.error = kMissingFolder;
-                return choice;
-            }
+    const Options options;
+    QCommandLineParser parser;
+    parser.addOptions(options.All());
+    // The parser expects the program's name first.
+    if (!parser.parse(QStringList{QStringLiteral("vexamo")} + arguments)) {
+        const QStringList unknown = parser.unknownOptionNames();
+        if (!unknown.isEmpty()) {
+            choice.error = QStringLiteral("\nOpción desconocida: \"") + Dashed(unknown.first()) +
+                           QStringLiteral("\".\nLas opciones válidas se ven con \"--help\".");
+        } else if (!arguments.isEmpty() &&
+                   arguments.last() == QStringLiteral("--") + kFolderOption) {
+            choice.error = kMissingFolder;
         } else {
-            // The running copy that gets them has another current folder.
-            choice.parameters.append(argument.isEmpty()
-                                         ? argument
-                                         : QDir(places.workingFolder).absoluteFilePath(argument));
-            continue;
+            choice.error = QStringLiteral("\nNo se entiende la línea de órdenes: \"") +
+                           arguments.join(QLatin1Char(' ')) + QStringLiteral("\".");
         }
-        chosen = Absolute(places.workingFolder, folder);
+        return choice;
     }
-    if (!chosen.isEmpty()) {
-        choice.dataFolder = chosen;
+    choice.help = parser.isSet(options.help);
+    choice.version = parser.isSet(options.version);
+    // The running copy that gets them has another current folder.
+    for (const QString& argument : parser.positionalArguments()) {
+        choice.parameters.append(argument.isEmpty()
+                                     ? argument
+                                     : QDir(places.workingFolder).absoluteFilePath(argument));
+    }
+    if (parser.isSet(options.folder)) {
+        const QString folder = parser.value(options.folder); // the last one given
+        if (folder.isEmpty()) {
+            choice.error = kMissingFolder;
+            return choice;
+        }
+        choice.dataFolder = Absolute(places.workingFolder, folder);
         return choice;
     }
     const QString own = QDir::cleanPath(places.executableFolder);
     const bool holdsData = QFileInfo::exists(own + QLatin1Char('/') + places.catalogueFileName);
-    choice.dataFolder = holdsData || places.executableFolderWritable
-                            ? own
-                            : Absolute(places.workingFolder, places.installedFolder);
+    choice.dataFolder = !holdsData && places.runsInstalled
+                            ? Absolute(places.workingFolder, places.installedFolder)
+                            : own;
     return choice;
 }
 
-DataFolderPlaces CurrentDataFolderPlaces(const QString& catalogueFileName) {
+QString HelpText(const QString& programName) {
+    QString text = QStringLiteral("Uso: ") + programName +
+                   QStringLiteral(" [opciones] [materia.mtr...]\n"
+                                  "Entrenador de exámenes tipo test.\n\n"
+                                  "Opciones:\n");
+    for (const QCommandLineOption& option : Options().All()) {
+        QStringList names;
+        for (const QString& name : option.names()) names << Dashed(name);
+        QString left = names.join(QStringLiteral(", "));
+        if (!option.valueName().isEmpty()) left += QStringLiteral(" <") + option.valueName() + '>';
+        text += QStringLiteral("  ") + left.leftJustified(26) + ' ' + option.description() + '\n';
+    }
+    text += QStringLiteral("\nArgumentos:\n  ") + QStringLiteral("materia.mtr").leftJustified(26) +
+            QStringLiteral(" Materias que se importan tras iniciar sesión.\n\n"
+                           "Sin --data-folder, los datos se guardan junto al programa si allí "
+                           "hay un banco\n(Vexamodat.bin); en un programa instalado, en "
+                           "~/.local/share/vexamo\n($XDG_DATA_HOME/vexamo).\n");
+    return text;
+}
+
+QString VersionText(const QString& version) {
+    return QStringLiteral("Vexamo ") + version + QLatin1Char('\n');
+}
+
+DataFolderPlaces CurrentDataFolderPlaces(const QString& catalogueFileName,
+                                         const QString& installedResources) {
     DataFolderPlaces places;
     places.executableFolder = QCoreApplication::applicationDirPath();
-    places.executableFolderWritable = QFileInfo(places.executableFolder).isWritable();
+    places.runsInstalled = QFileInfo(installedResources + QStringLiteral("/demo")).isDir();
     places.workingFolder = QDir::currentPath();
     places.installedFolder =
         QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
         QStringLiteral("/vexamo");
     places.catalogueFileName = catalogueFileName;
     return places;
+}
+
+bool CreateDataFolder(const QString& folder) {
+    const QFileInfo info(folder);
+    if (info.isDir()) return true;
+    if (!QDir().mkpath(info.absolutePath())) return false;
+    return QDir().mkdir(info.absoluteFilePath(),
+                        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner) ||
+           QFileInfo(folder).isDir(); // another start made it meanwhile
 }
 
 } // namespace vexamo

@@ -21,7 +21,6 @@ protected:
         fs::create_directories(base_ / "programa");
         fs::create_directories(base_ / "trabajo");
         places_.executableFolder = Text(base_ / "programa");
-        places_.executableFolderWritable = true;
         places_.workingFolder = Text(base_ / "trabajo");
         places_.installedFolder = Text(base_ / "usuario" / "vexamo");
         places_.catalogueFileName = QStringLiteral("Vexamodat.bin");
@@ -67,17 +66,98 @@ TEST_F(DataFolderTest, TheOptionWithoutAFolderIsRefused) {
     }
 }
 
-TEST_F(DataFolderTest, WithoutTheOptionTheProgramFolderUnlessItIsAReadOnlyInstallation) {
-    // a build or an unpacked copy
-    EXPECT_EQ(ChooseDataFolder({QStringLiteral("a.mtr")}, places_).dataFolder, In("programa"));
+TEST_F(DataFolderTest, TheRuleChoosesTheFolderFromWhereTheProgramRuns) {
+    struct Case {
+        const char* label;
+        bool catalogueBesideTheProgram;
+        bool runsInstalled;
+        QStringList arguments;
+        const char* folder; // under the temporary base
+    };
+    const Case cases[] = {
+        {"installation copied as it is", true, false, {}, "programa"},
+        {"catalogue beside an installed program", true, true, {"a.mtr"}, "programa"},
+        {"installed place", false, true, {"a.mtr"}, "usuario/vexamo"},
+        {"build or unpacked copy", false, false, {"a.mtr"}, "programa"},
+        {"option over the installed place", false, true, {"--data-folder", "d"}, "trabajo/d"},
+        {"option over a catalogue beside", true, false, {"--data-folder=../e"}, "e"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const fs::path catalogue = base_ / "programa" / "Vexamodat.bin";
+        if (c.catalogueBesideTheProgram) {
+            QFile file(Text(catalogue));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        } else {
+            fs::remove(catalogue);
+        }
+        places_.runsInstalled = c.runsInstalled;
+        const StartupChoice choice = ChooseDataFolder(c.arguments, places_);
+        EXPECT_TRUE(choice.error.isEmpty());
+        EXPECT_EQ(choice.dataFolder, In(c.folder));
+    }
+}
 
-    places_.executableFolderWritable = false; // installed for the whole machine
-    EXPECT_EQ(ChooseDataFolder({}, places_).dataFolder, In("usuario/vexamo"));
+TEST_F(DataFolderTest, AnUnknownOptionIsNamedAndStopsTheStart) {
+    struct Case {
+        QStringList arguments;
+        const char* named;
+    };
+    const Case cases[] = {
+        {{"a.mtr", "--datafolder", "x"}, "\"--datafolder\""},
+        {{"--data-folder", "d", "-q"}, "\"-q\""},
+        {{"--verbose=2"}, "\"--verbose\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        const StartupChoice choice = ChooseDataFolder(c.arguments, places_);
+        EXPECT_TRUE(choice.error.startsWith(QStringLiteral("\nOpción desconocida: ") + c.named))
+            << choice.error.toStdString();
+        EXPECT_TRUE(choice.dataFolder.isEmpty());
+    }
+}
 
-    QFile catalogue(In("programa/Vexamodat.bin")); // a bank laid beside the program
-    ASSERT_TRUE(catalogue.open(QIODevice::WriteOnly));
-    catalogue.close();
-    EXPECT_EQ(ChooseDataFolder({}, places_).dataFolder, In("programa"));
+TEST_F(DataFolderTest, HelpVersionAndTheEndOfOptions) {
+    const StartupChoice help = ChooseDataFolder({QStringLiteral("--help")}, places_);
+    EXPECT_TRUE(help.help);
+    EXPECT_FALSE(help.version);
+    EXPECT_TRUE(ChooseDataFolder({QStringLiteral("-h")}, places_).help);
+    const StartupChoice version = ChooseDataFolder({QStringLiteral("--version")}, places_);
+    EXPECT_TRUE(version.version);
+    EXPECT_FALSE(version.help);
+    EXPECT_FALSE(ChooseDataFolder({QStringLiteral("a.mtr")}, places_).help);
+
+    // After "--" a name that starts with a dash is a file.
+    const StartupChoice file =
+        ChooseDataFolder({QStringLiteral("--"), QStringLiteral("-raro.mtr")}, places_);
+    EXPECT_TRUE(file.error.isEmpty());
+    EXPECT_EQ(file.parameters, QStringList{Text(base_ / "trabajo" / "-raro.mtr")});
+
+    const QString text = HelpText(QStringLiteral("vexamo"));
+    for (const char* part : {"Uso: vexamo", "--help", "--version", "--data-folder <carpeta>",
+                             "materia.mtr", "~/.local/share/vexamo"}) {
+        EXPECT_TRUE(text.contains(QString::fromUtf8(part))) << part;
+    }
+    EXPECT_EQ(VersionText(QStringLiteral("0.99")), QStringLiteral("Vexamo 0.99\n"));
+}
+
+TEST_F(DataFolderTest, ANewDataFolderIsTheOwnersAloneAnExistingOneIsLeftAsItIs) {
+    const QString fresh = In("usuario/nuevo/vexamo");
+    ASSERT_TRUE(CreateDataFolder(fresh));
+    EXPECT_EQ(fs::status(base_ / "usuario" / "nuevo" / "vexamo").permissions() & fs::perms::all,
+              fs::perms::owner_all);
+
+    const fs::path shared = base_ / "compartida";
+    fs::create_directories(shared);
+    fs::permissions(shared, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
+    ASSERT_TRUE(CreateDataFolder(Text(shared)));
+    EXPECT_EQ(fs::status(shared).permissions() & fs::perms::all,
+              fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
+
+    QFile blocker(In("archivo"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    EXPECT_FALSE(CreateDataFolder(In("archivo/vexamo")));
 }
 
 } // namespace

@@ -13,7 +13,7 @@ namespace vexamo {
 DialogButton QtDialogs::Message(QWidget* parent, MessageKind kind, const QString& text,
                                 int buttons, int defaultButton) {
     QMessageBox::Icon icon = QMessageBox::Information;
-    QString title = QStringLiteral("Information");
+    QString title = QStringLiteral("Información");
     switch (kind) {
     case MessageKind::Error:
         icon = QMessageBox::Critical;
@@ -21,20 +21,21 @@ DialogButton QtDialogs::Message(QWidget* parent, MessageKind kind, const QString
         break;
     case MessageKind::Warning:
         icon = QMessageBox::Warning;
-        title = QStringLiteral("Warning");
+        title = QStringLiteral("Advertencia");
         break;
     case MessageKind::Confirmation:
         icon = QMessageBox::Question;
-        title = QStringLiteral("Confirm");
+        title = QStringLiteral("Confirmación");
         break;
     case MessageKind::Information:
         break;
     }
     QMessageBox box(icon, title, text, QMessageBox::NoButton, parent);
-    if (buttons & Yes) box.addButton(QMessageBox::Yes)->setText(QStringLiteral("&Yes"));
-    if (buttons & No) box.addButton(QMessageBox::No)->setText(QStringLiteral("&No"));
-    if (buttons & Ok) box.addButton(QMessageBox::Ok)->setText(QStringLiteral("OK"));
-    if (buttons & Cancel) box.addButton(QMessageBox::Cancel)->setText(QStringLiteral("Cancel"));
+    // The toolkit's own captions, in Spanish once its translation is loaded.
+    if (buttons & Yes) box.addButton(QMessageBox::Yes);
+    if (buttons & No) box.addButton(QMessageBox::No);
+    if (buttons & Ok) box.addButton(QMessageBox::Ok);
+    if (buttons & Cancel) box.addButton(QMessageBox::Cancel);
     switch (defaultButton & buttons) {
     case Yes:
         box.setDefaultButton(QMessageBox::Yes);

@@ -14,8 +14,9 @@ namespace vexamo {
 
 enum class MessageKind { Error, Warning, Information, Confirmation };
 
-// Buttons of a message box; titles and captions are the toolkit's own English ones
-// ("Error", "Warning", "Information", "Confirm"; "&Yes", "&No", "OK", "Cancel").
+// Buttons of a message box. Titles are Spanish ("Error", "Advertencia", "Información",
+// "Confirmación"); button captions are the toolkit's own, Spanish with its translation
+// loaded ("&Sí", "&No", "Aceptar", "Cancelar").
 enum DialogButton : int { Ok = 1, Yes = 2, No = 4, Cancel = 8 };
 
 class Dialogs {
