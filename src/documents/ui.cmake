@@ -1,10 +1,8 @@
 vexamo_ui_library(documents SOURCES
-  src/documents/BackgroundPicture.cpp
   src/documents/DocumentOptionsPanel.cpp
   src/documents/ExportFolder.cpp
   DEPS vexamo_platform_ui)
 
 vexamo_ui_test(documents_ui_tests
-  SOURCES src/documents/BackgroundPictureTest.cpp src/documents/DocumentOptionsPanelTest.cpp
-          src/documents/ExportFolderTest.cpp
+  SOURCES src/documents/DocumentOptionsPanelTest.cpp src/documents/ExportFolderTest.cpp
   DEPS vexamo_documents_ui)
