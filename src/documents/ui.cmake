@@ -1,6 +1,7 @@
 vexamo_ui_library(documents SOURCES
   src/documents/DocumentOptionsPanel.cpp
-  DEPS vexamo_platform_ui)
+  src/documents/BackgroundPictureFile.cpp
+  DEPS vexamo_platform_ui vexamo_documents_core Qt6::Gui)
 
 vexamo_ui_test(documents_ui_tests
   SOURCES src/documents/DocumentOptionsPanelTest.cpp
