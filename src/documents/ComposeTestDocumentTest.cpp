@@ -1,6 +1,6 @@
 #include "documents/TestDocument.h"
 
-#include "practice/TestAssembly.h"
+#include "documents/DocumentFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -12,34 +12,9 @@
 namespace vexamo {
 namespace {
 
-constexpr LocalDateTime kWhen{2026, 3, 7, 9, 5, 3};
-const Clock kClock = [] { return kWhen; };
-
-// Questions of subject 0 by number: question q has text "Q<q>", answers "A<q><letter>" (five
-// for odd q, four for even), and the key "abcd"[q % 4], upper case for q divisible by 3.
-std::optional<Question> MadeUp(int subject, std::uint32_t q) {
-    if (subject != 0) return std::nullopt;
-    Question question;
-    question.text = "Q" + std::to_string(q);
-    const int count = q % 2 ? 5 : 4;
-    for (int a = 0; a < count; ++a)
-        question.answers.push_back("A" + std::to_string(q) + static_cast<char>('a' + a));
-    char key = static_cast<char>('a' + q % 4);
-    if (q % 3 == 0) key = static_cast<char>(key - 32);
-    question.key = std::string(1, key);
-    return question;
-}
-
-// Position p shows question p of subject 0.
-TestPlan PlanOf(int n) {
-    TestPlan plan;
-    plan.length = n;
-    for (int i = 0; i < n; ++i) {
-        plan.drawn[i] = {0, i};
-        plan.order[i] = i;
-    }
-    return plan;
-}
+using fixtures::PlanOf;
+const Clock kClock = fixtures::FixedClock();
+const QuestionReader MadeUp = fixtures::MadeUpReader();
 
 std::vector<const Paragraph*> Paragraphs(const TestDocument& d, std::size_t from,
                                          std::size_t to) {

@@ -6,5 +6,7 @@ vexamo_core_library(documents SOURCES
   DEPS vexamo_practice_core)
 
 vexamo_core_test(documents_core_tests
-  SOURCES src/documents/ComposeTestDocumentTest.cpp
+  SOURCES src/documents/ComposeTestDocumentTest.cpp src/documents/RtfWriterTest.cpp
   DEPS vexamo_documents_core)
+target_compile_definitions(documents_core_tests PRIVATE
+  VEXAMO_DOCUMENTS_TESTDATA="${CMAKE_CURRENT_LIST_DIR}/testdata")
