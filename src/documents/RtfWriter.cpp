@@ -185,14 +185,19 @@ private:
             height = BackgroundPicture::kBoxHeight * 20L;
             width = height * pic.widthPixels / pic.heightPixels;
         }
-        out_ += "{\\header\\pard\\plain\\fs2{\\shp{\\*\\shpinst\\shpleft0\\shptop0";
-        AppendNumber(out_, "\\shpright", width);
-        AppendNumber(out_, "\\shpbottom", height);
-        out_ += "\\shpfhdr1\\shpbxpage\\shpbxignore\\shpbypage\\shpbyignore\\shpwr3\\shpwrk0"
-                "\\shpfblwtxt1\\shpz0\\shplid1025\r\n"
+        // Centred on the page by its absolute place: the word processor of a Linux desktop
+        // does not centre a header shape by the "centre" position properties.
+        const long left = (PageLayout::kPaperWidth - width) / 2;
+        const long top = (PageLayout::kPaperHeight - height) / 2;
+        out_ += "{\\header\\pard\\plain\\fs2{\\shp{\\*\\shpinst";
+        AppendNumber(out_, "\\shpleft", left);
+        AppendNumber(out_, "\\shptop", top);
+        AppendNumber(out_, "\\shpright", left + width);
+        AppendNumber(out_, "\\shpbottom", top + height);
+        out_ += "\\shpfhdr1\\shpbxpage\\shpbypage\\shpwr3\\shpwrk0\\shpfblwtxt1\\shpz0"
+                "\\shplid1025\r\n"
                 "{\\sp{\\sn shapeType}{\\sv 75}}{\\sp{\\sn wzName}{\\sv WordPictureWatermark1}}"
-                "{\\sp{\\sn posh}{\\sv 2}}{\\sp{\\sn posrelh}{\\sv 1}}"
-                "{\\sp{\\sn posv}{\\sv 2}}{\\sp{\\sn posrelv}{\\sv 1}}"
+                "{\\sp{\\sn posrelh}{\\sv 1}}{\\sp{\\sn posrelv}{\\sv 1}}"
                 "{\\sp{\\sn fBehindDocument}{\\sv 1}}{\\sp{\\sn fLockAspectRatio}{\\sv 1}}\r\n"
                 "{\\sp{\\sn pib}{\\sv {\\pict";
         out_ += pic.format == PictureFormat::Jpeg ? "\\jpegblip" : "\\pngblip";

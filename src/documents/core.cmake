@@ -4,3 +4,9 @@ vexamo_core_library(documents SOURCES
   src/documents/RtfWriter.cpp
   src/documents/PictureWash.cpp
   DEPS vexamo_practice_core)
+
+vexamo_core_test(documents_core_tests
+  SOURCES src/documents/ComposeTestDocumentTest.cpp src/documents/RtfWriterTest.cpp
+  DEPS vexamo_documents_core)
+target_compile_definitions(documents_core_tests PRIVATE
+  VEXAMO_DOCUMENTS_TESTDATA="${CMAKE_CURRENT_LIST_DIR}/testdata")
