@@ -32,6 +32,7 @@ class TFormNuevaPregunta;
 class TFormNuevoAdministrador;
 class TFormPerfilUsuario;
 class TFormPregunta;
+class TestDocumentCommands;
 class TestOptionsPanel;
 
 class TForm1 : public QMainWindow, public Session {
@@ -68,6 +69,7 @@ public:
     SubjectListsPanel& Lists() const { return *lists_; }
     TestOptionsPanel& TestOptions() const { return *testOptions_; }
     DocumentOptionsPanel& DocumentOptions() const { return *documentOptions_; }
+    TestDocumentCommands& Documents() const { return *documents_; }
     TFormAcercaDe& FormAcercaDe() const { return *formAcercaDe_; }
     TFormAyuda& FormAyuda() const { return *formAyuda_; }
     TFormNuevoAdministrador& FormNuevoAdministrador() const { return *formNuevoAdministrador_; }
@@ -96,6 +98,11 @@ public:
     void MenuAyudaClick();
     void MenuAcercaDeClick();
     void MenuNuevaPreguntaClick();
+    // "Exportar a Word...", "Imprimir test..." and "Guardar como PDF...": a new test, drawn
+    // with the current options, as a document; nothing happens when the drawing fails.
+    void MenuTestWordClick();
+    void MenuTestImpresoraClick();
+    void MenuTestPdfClick();
 
 public slots:
     // Parameters handed over by a second start of the program.
@@ -160,6 +167,7 @@ private:
     SubjectListsPanel* lists_ = nullptr;
     TestOptionsPanel* testOptions_ = nullptr;
     DocumentOptionsPanel* documentOptions_ = nullptr;
+    TestDocumentCommands* documents_ = nullptr;
 };
 
 } // namespace vexamo
