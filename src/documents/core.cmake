@@ -10,3 +10,11 @@ vexamo_core_test(documents_core_tests
   DEPS vexamo_documents_core)
 target_compile_definitions(documents_core_tests PRIVATE
   VEXAMO_DOCUMENTS_TESTDATA="${CMAKE_CURRENT_LIST_DIR}/testdata")
+
+# The RTF through LibreOffice Writer and poppler (skipped where they are missing).
+vexamo_core_test(documents_libreoffice_tests
+  SOURCES src/documents/RtfLibreOfficeTest.cpp
+  DEPS vexamo_documents_core)
+target_compile_definitions(documents_libreoffice_tests PRIVATE
+  VEXAMO_DOCUMENTS_TESTDATA="${CMAKE_CURRENT_LIST_DIR}/testdata"
+  VEXAMO_BUILD_DIR="${CMAKE_BINARY_DIR}")
