@@ -260,11 +260,7 @@ void TForm1::BuildPanels() {
                                      QStringLiteral("Exportar test a Word (Ctrl+W)"));
     QToolButton* testImpresora =
         makeTool("TestImpresora", PrinterIcon(), QStringLiteral("Imprimir test (Ctrl+P)"));
-    QToolButton* testPdf = makeTool(
-        "TestPdf",
-        QIcon::fromTheme(QStringLiteral("application-pdf"),
-                         standard(QStyle::SP_FileDialogDetailedView)),
-        QStringLiteral("Guardar test como PDF"));
+    QToolButton* testPdf = makeTool("TestPdf", PdfIcon(), QStringLiteral("Guardar test como PDF"));
     botonBuscarMateria_ = makeTool("BuscarMateria", standard(QStyle::SP_FileDialogContentsView),
                                    QStringLiteral("Buscar materia (Ctrl+B)"));
     tools->addStretch();

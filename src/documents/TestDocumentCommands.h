@@ -7,6 +7,7 @@
 
 #include "documents/TestDocument.h"
 
+#include <QIcon>
 #include <QObject>
 #include <QString>
 
@@ -22,6 +23,9 @@ class DocumentOptionsPanel;
 class Session;
 class TFormPregunta;
 struct TestPlan;
+
+// The icon theme's PDF document, or a drawn page marked "PDF" where the theme has none.
+QIcon PdfIcon();
 
 class TestDocumentCommands : public QObject {
     Q_OBJECT
