@@ -14,6 +14,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -199,11 +200,17 @@ TEST_F(DocumentPainterTest, SolutionsComeOnTheirOwnLastPageWithTheGrid) {
     EXPECT_EQ(letters, "bea");
 }
 
-TEST_F(DocumentPainterTest, TwoHundredQuestionsKeepTheWholeGridOnTheLastPage) {
-    const std::vector<PdfPage> pages = Pages(Document(200, Options(true, "Examen", true)));
+class TwoHundredQuestionsTest : public DocumentPainterTest,
+                                public ::testing::WithParamInterface<bool> {};
+
+TEST_P(TwoHundredQuestionsTest, KeepTheWholeGridOnTheLastPage) {
+    const bool columns = GetParam();
+    const std::vector<PdfPage> pages = Pages(Document(200, Options(true, "Examen", columns)));
     ASSERT_GE(pages.size(), 3u);
-    for (std::size_t p = 0; p + 1 < pages.size(); ++p)
+    for (std::size_t p = 0; p + 1 < pages.size(); ++p) {
         EXPECT_FALSE(pages[p].Has("(solución)")) << "page " << p + 1;
+        for (const PdfWord& word : pages[p].words) EXPECT_LE(word.yMax, kPageHeight - 36.85);
+    }
     const PdfPage& last = pages.back();
     ASSERT_TRUE(last.Has("(solución)"));
     for (int q = 1; q <= 200; ++q) {
@@ -219,9 +226,20 @@ TEST_F(DocumentPainterTest, TwoHundredQuestionsKeepTheWholeGridOnTheLastPage) {
     EXPECT_NEAR(row2->yMin - row1->yMin, 13, 0.3);
     EXPECT_NEAR(row50->yMin - row1->yMin, 49 * 13, 1);
     EXPECT_NEAR(head2->yMin, row1->yMin, 1);
-    // The pages of questions fill both columns.
-    EXPECT_TRUE(AnyWord(pages[1], [](const PdfWord& w) { return w.xMin > kMiddle; }));
+    // Every question is on the pages before.
+    std::set<std::string> numbers;
+    for (std::size_t p = 0; p + 1 < pages.size(); ++p)
+        for (const PdfWord& word : pages[p].words) numbers.insert(word.text);
+    for (int q = 1; q <= 200; ++q) EXPECT_TRUE(numbers.count(std::to_string(q) + ".")) << q;
+    // Text runs across the middle of a page of questions only without columns.
+    EXPECT_EQ(AnyWord(pages[1], [](const PdfWord& w) { return w.xMin < kMiddle && w.xMax > kMiddle; }),
+              !columns);
 }
+
+INSTANTIATE_TEST_SUITE_P(Columns, TwoHundredQuestionsTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "TwoColumns" : "OneColumn");
+                         });
 
 // A page rendered in grey levels by poppler: what the eye sees at a point.
 class Rendered {
@@ -274,11 +292,18 @@ TEST_F(DocumentPainterTest, BackgroundGoesUnderTheTextOfEveryPageAndAMissingOneI
             // The corner of the page lies outside the picture's centred box.
             EXPECT_GE(shot.At(10, 10), 250);
         }
-        // The text stays dark on top of it.
+        // The text stays dark on top of it: a word well inside the picture's box.
         const Rendered first(pdf, 1, dir / "first");
-        const PdfWord* word = (*pages)[0].Find("Pregunta");
-        ASSERT_NE(word, nullptr);
-        EXPECT_LT(first.DarkestIn(*word), 100);
+        const PdfWord* inside = nullptr;
+        for (const PdfWord& word : (*pages)[0].words) {
+            if (word.text.size() >= 4 && word.xMin > 70 && word.xMax < 520 && word.yMin > 130 &&
+                word.yMax < 700) {
+                inside = &word;
+                break;
+            }
+        }
+        ASSERT_NE(inside, nullptr);
+        EXPECT_LT(first.DarkestIn(*inside), 100) << inside->text;
     }
 }
 

@@ -276,6 +276,19 @@ TEST_F(TestDocumentCommandsTest, CancelledPrinterDialogPrintsNothing) {
     EXPECT_TRUE(session.dialogs.Messages().empty());
 }
 
+TEST_F(TestDocumentCommandsTest, APrinterThatCannotStartIsReported) {
+    PlanHistoria(2);
+    session.dialogs.ExpectPrint([&](QPrinter& printer) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(QString::fromStdString((saved / "no" / "existe.pdf").string()));
+        return true;
+    });
+    EXPECT_FALSE(commands.Run(TestDocumentCommands::Output::Printer, window.Plan(), &window));
+    ASSERT_EQ(session.dialogs.Messages().size(), 1u);
+    EXPECT_EQ(session.dialogs.Messages()[0].kind, MessageKind::Error);
+    EXPECT_EQ(session.dialogs.LastMessage(), QStringLiteral("\nNo se ha podido imprimir el test."));
+}
+
 TEST_F(TestDocumentCommandsTest, OptionsAreReadFromThePanel) {
     DocumentOptions options = commands.ReadOptions();
     EXPECT_EQ(options.title, "") << "no title while Título is off";
