@@ -129,7 +129,7 @@ struct Separator {
 // The page frames and the flow of lines through them.
 class Flow {
 public:
-    Flow(QRectF frame) : frame_(frame), y_(frame.top()) {}
+    explicit Flow(QRectF frame) : frame_(frame), y_(frame.top()) {}
 
     // Lines across the whole frame; a line that no longer fits goes to the next page.
     void Across(const std::vector<Line>& lines) {
