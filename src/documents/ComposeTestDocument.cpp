@@ -147,9 +147,12 @@ TestDocument ComposeTestDocument(const TestPlan& plan, const QuestionReader& rea
     keys.fill(kNoAnswer);
     for (int p = 0; p < total; ++p) {
         const int n = p + 1;
-        const TestSlot& slot = plan.AtPosition(p);
+        const std::int32_t drawn = plan.order[static_cast<std::size_t>(p)];
+        const TestSlot slot = drawn >= 0 && drawn < kMaxTestQuestions
+                                  ? plan.drawn[static_cast<std::size_t>(drawn)]
+                                  : TestSlot{-1, -1};
         std::optional<Question> question;
-        if (reader && slot.questionNumber >= 0)
+        if (reader && slot.subjectNumber >= 0 && slot.questionNumber >= 0)
             question = reader(slot.subjectNumber, static_cast<std::uint32_t>(slot.questionNumber));
         if (question) keys[static_cast<std::size_t>(p)] = CorrectAnswerOfKey(question->key);
 

@@ -156,7 +156,9 @@ TEST(ComposeTestDocument, UnreadableQuestionAndUnknownKeyPrintAQuestionMark) {
         if (q == 3) question.key = "x"; // not a letter a to e
         return question;
     };
-    const TestDocument d = ComposeTestDocument(PlanOf(5), reader, DocumentOptions{}, kClock);
+    TestPlan plan = PlanOf(6);
+    plan.order[5] = -1; // a damaged plan: no slot at this position
+    const TestDocument d = ComposeTestDocument(plan, reader, DocumentOptions{}, kClock);
     std::vector<std::string> texts;
     for (const Paragraph* p :
          Paragraphs(d, d.Find(BlockKind::EndOfHeading), d.Find(BlockKind::EndOfQuestions)))
@@ -167,12 +169,13 @@ TEST(ComposeTestDocument, UnreadableQuestionAndUnknownKeyPrintAQuestionMark) {
         "  2. ",   "",
         "  3. T2", "a) w", "b) x", "c) y", "d) z", "",
         "  4. T3", "a) w", "b) x", "c) y", "d) z", "",
-        "  5. T4", "a) w", "b) x", "c) y", "d) z", ""};
+        "  5. T4", "a) w", "b) x", "c) y", "d) z", "",
+        "  6. ",   ""};
     EXPECT_EQ(texts, expected);
     std::vector<std::string> grid;
     for (const Paragraph* p : Grid(d)) grid.push_back(p->Text());
     EXPECT_EQ(grid, (std::vector<std::string>{"    1. b", "    2. ?", "    3. ?", "    4. ?",
-                                              "    5. b"}));
+                                              "    5. b", "    6. ?"}));
 }
 
 struct HeadingCase {

@@ -97,13 +97,17 @@ public:
                 break;
             case BlockKind::Paragraph: {
                 // A paragraph that ends a section ends with the section break itself, so the
-                // break adds no empty line.
-                const BlockKind next = NextMarker(i);
-                const bool endsSection =
-                    columns && (next == BlockKind::EndOfHeading || next == BlockKind::EndOfQuestions);
+                // break adds no empty line. Without questions the column section is left out.
+                bool headingEnds = false, questionsEnd = false;
+                for (std::size_t k = i + 1;
+                     k < blocks.size() && blocks[k].kind != BlockKind::Paragraph; ++k) {
+                    headingEnds |= blocks[k].kind == BlockKind::EndOfHeading;
+                    questionsEnd |= blocks[k].kind == BlockKind::EndOfQuestions;
+                }
+                const bool endsSection = columns && (headingEnds || questionsEnd);
                 WriteParagraph(block.paragraph, pageBreakPending, endsSection);
                 pageBreakPending = false;
-                if (endsSection) WriteSection(next == BlockKind::EndOfHeading);
+                if (endsSection) WriteSection(!questionsEnd);
                 break;
             }
             }
@@ -118,13 +122,6 @@ private:
             fonts_.push_back(format.font);
         if (std::find(colours_.begin(), colours_.end(), format.colour) == colours_.end())
             colours_.push_back(format.colour);
-    }
-
-    // The kind of the first marker right after paragraph i, or Paragraph when another
-    // paragraph (or the end) follows.
-    BlockKind NextMarker(std::size_t i) const {
-        const auto& blocks = document_.blocks;
-        return i + 1 < blocks.size() ? blocks[i + 1].kind : BlockKind::Paragraph;
     }
 
     void WritePreamble() {

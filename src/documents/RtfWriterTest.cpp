@@ -134,6 +134,12 @@ INSTANTIATE_TEST_SUITE_P(
         LayoutCase{"NeitherOneColumnNoPicture", false, "", false, false, 737, "sectd pagebb", ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST(WriteRtf, WithoutQuestionsNoColumnSectionIsOpened) {
+    const std::string rtf = WriteRtf(ComposeTestDocument(
+        fixtures::PlanOf(0), fixtures::MadeUpReader(), DocumentOptions{}, fixtures::FixedClock()));
+    EXPECT_EQ(SectionSequence(rtf), "sectd sect sectd pagebb");
+}
+
 TEST(WriteRtf, PictureBehindTheTextFitsTheBoxCentredOnThePage) {
     struct Case {
         int width, height;
