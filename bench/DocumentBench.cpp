@@ -36,18 +36,65 @@ TestPlan gPlan;
 std::string gPicture;
 
 void MakeSubjects(const fs::path& folder) {
-    const std::vector<std::string> words = {
-        "el", "la", "de", "que", "en", "los", "del", "se", "las", "por", "un", "para", "con",
-        "una", "su", "al", "como", "m\xE1s", "sus", "este", "s\xED", "entre", "cuando", "sin",
-        "sobre", "tambi\xE9n", "hasta", "donde", "desde", "todo", "durante", "ley",
-        "art\xED" "culo", "derecho", "Estado", "Gobierno", "Cortes", "tribunal", "recurso",
-        "plazo", "procedimiento", "administraci\xF3n", "ciudadanos", "p\xFA" "blico", "norma",
-        "reglamento", "competencia", "municipio", "{art. 9}", "\x80", "\\"};
+    const std::vector<std::string> words = {"el",
+                                            "la",
+                                            "de",
+                                            "que",
+                                            "en",
+                                            "los",
+                                            "del",
+                                            "se",
+                                            "las",
+                                            "por",
+                                            "un",
+                                            "para",
+                                            "con",
+                                            "una",
+                                            "su",
+                                            "al",
+                                            "como",
+                                            "m\xE1s",
+                                            "sus",
+                                            "este",
+                                            "s\xED",
+                                            "entre",
+                                            "cuando",
+                                            "sin",
+                                            "sobre",
+                                            "tambi\xE9n",
+                                            "hasta",
+                                            "donde",
+                                            "desde",
+                                            "todo",
+                                            "durante",
+                                            "ley",
+                                            "art\xED"
+                                            "culo",
+                                            "derecho",
+                                            "Estado",
+                                            "Gobierno",
+                                            "Cortes",
+                                            "tribunal",
+                                            "recurso",
+                                            "plazo",
+                                            "procedimiento",
+                                            "administraci\xF3n",
+                                            "ciudadanos",
+                                            "p\xFA"
+                                            "blico",
+                                            "norma",
+                                            "reglamento",
+                                            "competencia",
+                                            "municipio",
+                                            "{art. 9}",
+                                            "\x80",
+                                            "\\"};
     std::mt19937 rng(2026);
     auto sentence = [&](int n) {
         std::string s;
         for (int i = 0; i < n; ++i) {
-            if (i) s += ' ';
+            if (i)
+                s += ' ';
             s += words[rng() % words.size()];
         }
         return s;
@@ -81,9 +128,11 @@ void MakeSubjects(const fs::path& folder) {
     // 50 different questions of each subject, shown in a shuffled order.
     gPlan.length = kMaxTestQuestions;
     for (int i = 0; i < kMaxTestQuestions; ++i)
-        gPlan.drawn[static_cast<std::size_t>(i)] = {i % kSubjects, (i / kSubjects) * 37 % kQuestionsPerSubject};
+        gPlan.drawn[static_cast<std::size_t>(i)] = {i % kSubjects,
+                                                    (i / kSubjects) * 37 % kQuestionsPerSubject};
     std::vector<int> order(kMaxTestQuestions);
-    for (int i = 0; i < kMaxTestQuestions; ++i) order[static_cast<std::size_t>(i)] = i;
+    for (int i = 0; i < kMaxTestQuestions; ++i)
+        order[static_cast<std::size_t>(i)] = i;
     std::shuffle(order.begin(), order.end(), rng);
     std::copy(order.begin(), order.end(), gPlan.order.begin());
 }
@@ -103,7 +152,8 @@ void BM_ReadTheQuestions(benchmark::State& state) {
             auto q = ReadQuestion(gSubjects[static_cast<std::size_t>(slot.subjectNumber)],
                                   static_cast<std::uint32_t>(slot.questionNumber));
             benchmark::DoNotOptimize(q);
-            if (q) bytes += q->text.size();
+            if (q)
+                bytes += q->text.size();
         }
     }
     benchmark::DoNotOptimize(bytes);
@@ -132,7 +182,8 @@ BENCHMARK(BM_ComposeAndWriteRtf)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     const vexamo::bench::ScratchFolder folder("vexamo-bench-document");
-    if (!folder.ok()) return 1;
+    if (!folder.ok())
+        return 1;
     MakeSubjects(folder.Path());
     std::ifstream picture(VEXAMO_BACKGROUND_PICTURE, std::ios::binary);
     gPicture.assign(std::istreambuf_iterator<char>(picture), {});

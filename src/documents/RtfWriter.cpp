@@ -67,14 +67,17 @@ void AppendNumber(std::string& out, const char* word, long value) {
 }
 
 class RtfBuilder {
-public:
+  public:
     explicit RtfBuilder(const TestDocument& document) : document_(document) {
         for (const Block& block : document.blocks) {
-            if (block.kind != BlockKind::Paragraph) continue;
+            if (block.kind != BlockKind::Paragraph)
+                continue;
             Register(block.paragraph.markFormat);
-            for (const TextRun& run : block.paragraph.runs) Register(run.format);
+            for (const TextRun& run : block.paragraph.runs)
+                Register(run.format);
         }
-        if (fonts_.empty()) fonts_.push_back("Times New Roman");
+        if (fonts_.empty())
+            fonts_.push_back("Times New Roman");
     }
 
     std::string Build() {
@@ -107,7 +110,8 @@ public:
                 const bool endsSection = columns && (headingEnds || questionsEnd);
                 WriteParagraph(block.paragraph, pageBreakPending, endsSection);
                 pageBreakPending = false;
-                if (endsSection) WriteSection(!questionsEnd);
+                if (endsSection)
+                    WriteSection(!questionsEnd);
                 break;
             }
             }
@@ -116,7 +120,7 @@ public:
         return std::move(out_);
     }
 
-private:
+  private:
     void Register(const CharFormat& format) {
         if (std::find(fonts_.begin(), fonts_.end(), format.font) == fonts_.end())
             fonts_.push_back(format.font);
@@ -166,15 +170,18 @@ private:
             out_ += "\\linebetcol";
         }
         out_ += "\r\n";
-        if (first) WriteHeader();
+        if (first)
+            WriteHeader();
     }
 
     int HeaderDistance() const { return std::min(document_.layout.topMargin, 340); }
 
     void WriteHeader() {
-        if (!document_.background) return;
+        if (!document_.background)
+            return;
         const BackgroundPicture& pic = *document_.background;
-        if (pic.bytes.empty() || pic.widthPixels <= 0 || pic.heightPixels <= 0) return;
+        if (pic.bytes.empty() || pic.widthPixels <= 0 || pic.heightPixels <= 0)
+            return;
         // Fit the picture into the box, keeping its aspect, in twips.
         long width = BackgroundPicture::kBoxWidth * 20L;
         long height = width * pic.heightPixels / pic.widthPixels;
@@ -213,7 +220,8 @@ private:
                 column = 0;
             }
         }
-        if (column) out_ += "\r\n";
+        if (column)
+            out_ += "\r\n";
         out_ += "}}}}}\\par}\r\n";
     }
 
@@ -224,19 +232,24 @@ private:
         AppendNumber(out_, "\\f", static_cast<long>(font));
         AppendNumber(out_, "\\fs", format.size * 2L);
         AppendNumber(out_, "\\cf", static_cast<long>(colour));
-        if (format.bold) out_ += "\\b";
-        if (format.italic) out_ += "\\i";
+        if (format.bold)
+            out_ += "\\b";
+        if (format.italic)
+            out_ += "\\i";
     }
 
     void WriteParagraph(const Paragraph& p, bool pageBreakBefore, bool endsSection) {
         out_ += "\\pard\\plain";
-        if (p.alignment == Alignment::Centre) out_ += "\\qc";
-        if (p.firstLineIndent) AppendNumber(out_, "\\fi", p.firstLineIndent * 20L);
+        if (p.alignment == Alignment::Centre)
+            out_ += "\\qc";
+        if (p.firstLineIndent)
+            AppendNumber(out_, "\\fi", p.firstLineIndent * 20L);
         if (p.exactLineSpacing) {
             AppendNumber(out_, "\\sl", -p.exactLineSpacing * 20L);
             out_ += "\\slmult0";
         }
-        if (pageBreakBefore) out_ += "\\pagebb";
+        if (pageBreakBefore)
+            out_ += "\\pagebb";
         WriteFormat(p.markFormat);
         for (const TextRun& run : p.runs) {
             out_ += '{';
@@ -290,6 +303,8 @@ std::string EscapeRtfText(std::string_view utf8) {
     return out;
 }
 
-std::string WriteRtf(const TestDocument& document) { return RtfBuilder(document).Build(); }
+std::string WriteRtf(const TestDocument& document) {
+    return RtfBuilder(document).Build();
+}
 
 } // namespace vexamo
