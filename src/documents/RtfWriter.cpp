@@ -108,7 +108,11 @@ class RtfBuilder {
                     questionsEnd |= blocks[k].kind == BlockKind::EndOfQuestions;
                 }
                 const bool endsSection = columns && (headingEnds || questionsEnd);
-                WriteParagraph(block.paragraph, pageBreakPending, endsSection);
+                const bool last = std::none_of(
+                    blocks.begin() + static_cast<std::ptrdiff_t>(i) + 1, blocks.end(),
+                    [](const Block& b) { return b.kind == BlockKind::Paragraph; });
+                WriteParagraph(block.paragraph, pageBreakPending,
+                               endsSection ? "\\sect\r\n" : last ? "\r\n" : "\\par\r\n");
                 pageBreakPending = false;
                 if (endsSection)
                     WriteSection(!questionsEnd);
@@ -238,7 +242,9 @@ class RtfBuilder {
             out_ += "\\i";
     }
 
-    void WriteParagraph(const Paragraph& p, bool pageBreakBefore, bool endsSection) {
+    // `end` closes the paragraph: \par, a section break, or nothing for the last paragraph
+    // (a closing \par would add an empty line that could spill onto a page of its own).
+    void WriteParagraph(const Paragraph& p, bool pageBreakBefore, const char* end) {
         out_ += "\\pard\\plain";
         if (p.alignment == Alignment::Centre)
             out_ += "\\qc";
@@ -258,7 +264,7 @@ class RtfBuilder {
             out_ += EscapeRtfText(run.text);
             out_ += '}';
         }
-        out_ += endsSection ? "\\sect\r\n" : "\\par\r\n";
+        out_ += end;
     }
 
     const TestDocument& document_;
