@@ -171,6 +171,12 @@ TEST_F(LibreOffice, GoldenFileLaysOutHeadingColumnsAnswersAndSolutions) {
     EXPECT_EQ(pdf.PagesWith("espec\xC3\xAD"
                             "fico"),
               (std::set<int>{1, 2}));
+    // The heading's empty line stays between the title and the first question.
+    const auto title = pdf.Find("Prueba", 1);
+    const auto firstQuestion = pdf.Find("1.", 1);
+    ASSERT_EQ(title.size(), 1u);
+    ASSERT_FALSE(firstQuestion.empty());
+    EXPECT_GT(firstQuestion[0]->y0 - title[0]->y1, 10.0);
 
     // Escaped characters, the euro and the accents come through intact.
     for (const char* text : {"\xC2\xBFQu\xC3\xA9", "\\", "{", "}", "\xE2\x82\xAC",

@@ -99,8 +99,9 @@ class RtfBuilder {
             case BlockKind::EndOfQuestions:
                 break;
             case BlockKind::Paragraph: {
-                // A paragraph that ends a section ends with the section break itself, so the
-                // break adds no empty line. Without questions the column section is left out.
+                // A paragraph that ends a section is closed before the break: the word
+                // processor drops an empty paragraph that the break itself would close (the
+                // heading's empty line). Without questions the column section is left out.
                 bool headingEnds = false, questionsEnd = false;
                 for (std::size_t k = i + 1;
                      k < blocks.size() && blocks[k].kind != BlockKind::Paragraph; ++k) {
@@ -112,7 +113,7 @@ class RtfBuilder {
                     blocks.begin() + static_cast<std::ptrdiff_t>(i) + 1, blocks.end(),
                     [](const Block& b) { return b.kind == BlockKind::Paragraph; });
                 WriteParagraph(block.paragraph, pageBreakPending,
-                               endsSection ? "\\sect\r\n" : last ? "\r\n" : "\\par\r\n");
+                               endsSection ? "\\par\\sect\r\n" : last ? "\r\n" : "\\par\r\n");
                 pageBreakPending = false;
                 if (endsSection)
                     WriteSection(!questionsEnd);
@@ -242,7 +243,7 @@ class RtfBuilder {
             out_ += "\\i";
     }
 
-    // `end` closes the paragraph: \par, a section break, or nothing for the last paragraph
+    // `end` closes the paragraph: \par, \par and a section break, or nothing for the last one
     // (a closing \par would add an empty line that could spill onto a page of its own).
     void WriteParagraph(const Paragraph& p, bool pageBreakBefore, const char* end) {
         out_ += "\\pard\\plain";
