@@ -15,8 +15,8 @@ namespace vexamo {
 namespace {
 
 QImage Decode(const BackgroundPicture& picture) {
-    return QImage::fromData(QByteArray(picture.bytes.data(),
-                                       static_cast<qsizetype>(picture.bytes.size())));
+    return QImage::fromData(
+        QByteArray(picture.bytes.data(), static_cast<qsizetype>(picture.bytes.size())));
 }
 
 TEST(LoadBackgroundPicture, MissingOrUnreadableFileLeavesThePictureOut) {
@@ -31,7 +31,8 @@ TEST(LoadBackgroundPicture, WashesTheDrawingIntoLightColoursAndKeepsItsShape) {
     QImage image(40, 20, QImage::Format_RGB32);
     image.fill(Qt::white);
     for (int y = 0; y < 20; ++y)
-        for (int x = 0; x < 20; ++x) image.setPixelColor(x, y, Qt::black);
+        for (int x = 0; x < 20; ++x)
+            image.setPixelColor(x, y, Qt::black);
     const auto file = dir / "Vexamo fondo.jpg";
     ASSERT_TRUE(image.save(QString::fromStdString(file.string()), "JPEG", 100));
 
@@ -46,8 +47,10 @@ TEST(LoadBackgroundPicture, WashesTheDrawingIntoLightColoursAndKeepsItsShape) {
     // and white stayed just short of white.
     const QColor dark = washed.pixelColor(5, 10);
     const QColor light = washed.pixelColor(34, 10);
-    for (int v : {dark.red(), dark.green(), dark.blue()}) EXPECT_NEAR(v, 224, 4);
-    for (int v : {light.red(), light.green(), light.blue()}) EXPECT_NEAR(v, 235, 4);
+    for (int v : {dark.red(), dark.green(), dark.blue()})
+        EXPECT_NEAR(v, 224, 4);
+    for (int v : {light.red(), light.green(), light.blue()})
+        EXPECT_NEAR(v, 235, 4);
 }
 
 TEST(LoadBackgroundPicture, ShippedPictureIsOursAndSmall) {

@@ -16,7 +16,7 @@ namespace vexamo {
 namespace {
 
 class DocumentStream {
-public:
+  public:
     explicit DocumentStream(TestDocument& document) : document_(document) {}
 
     CharFormat format;
@@ -32,18 +32,20 @@ public:
         p.firstLineIndent = firstLineIndent;
         p.exactLineSpacing = exactLineSpacing;
         p.markFormat = format;
-        if (!text.empty()) p.runs.push_back({format, std::move(text)});
+        if (!text.empty())
+            p.runs.push_back({format, std::move(text)});
         return p;
     }
     void Mark(BlockKind kind) { document_.blocks.push_back({kind, {}}); }
 
-private:
+  private:
     TestDocument& document_;
 };
 
 // Splits the paragraph's single run so that its first `count` bytes are bold.
 void MakeLeadBold(Paragraph& p, std::size_t count) {
-    if (p.runs.size() != 1 || count == 0) return;
+    if (p.runs.size() != 1 || count == 0)
+        return;
     TextRun head = p.runs.front();
     if (count >= head.text.size()) {
         p.runs.front().format.bold = true;
@@ -78,7 +80,8 @@ void WriteDocumentHeading(DocumentStream& out, const DocumentOptions& options,
         while (true) {
             const std::size_t end = text.find('\n', start);
             out.Append(std::string(text.substr(start, end - start)));
-            if (end == std::string_view::npos) break;
+            if (end == std::string_view::npos)
+                break;
             start = end + 1;
         }
     }
@@ -86,11 +89,14 @@ void WriteDocumentHeading(DocumentStream& out, const DocumentOptions& options,
     out.alignment = Alignment::Left;
 }
 
-char KeyLetter(std::uint8_t key) { return key <= 4 ? static_cast<char>('a' + key) : '?'; }
+char KeyLetter(std::uint8_t key) {
+    return key <= 4 ? static_cast<char>('a' + key) : '?';
+}
 
 void WriteGrid(DocumentStream& out, std::span<const std::uint8_t> keys) {
     const int n = static_cast<int>(keys.size());
-    if (n == 0) return;
+    if (n == 0)
+        return;
     const int rows = n <= 100 ? 25 : (n + 3) / 4;
     const int lastColumn = (n - 1) / rows;
     out.format.bold = false;
@@ -104,15 +110,17 @@ void WriteGrid(DocumentStream& out, std::span<const std::uint8_t> keys) {
         bold.bold = true;
         for (int c = 0; c <= 3; ++c) {
             const int q = c * rows + j + 1;
-            if (q > n) continue;
+            if (q > n)
+                continue;
             // Pad to the width of a three-digit number: four blanks, two, none.
-            const std::string number = q <= 9 ? "    " + std::to_string(q)
-                                     : q <= 99 ? "  " + std::to_string(q)
-                                               : std::to_string(q);
+            const std::string number = q <= 9    ? "    " + std::to_string(q)
+                                       : q <= 99 ? "  " + std::to_string(q)
+                                                 : std::to_string(q);
             p.runs.push_back({bold, number + "."});
             std::string rest = " ";
             rest += KeyLetter(keys[static_cast<std::size_t>(q - 1)]);
-            if (c != lastColumn) rest += "\t\t\t";
+            if (c != lastColumn)
+                rest += "\t\t\t";
             p.runs.push_back({plain, std::move(rest)});
         }
     }
@@ -130,7 +138,8 @@ TestDocument ComposeTestDocument(const TestPlan& plan, const QuestionReader& rea
     else if (!options.title.empty())
         document.layout.topMargin = 567;
     document.layout.twoColumns = options.columns;
-    if (options.watermark) document.background = std::move(background);
+    if (options.watermark)
+        document.background = std::move(background);
 
     const std::string date = options.dateFlag ? FormatDocumentDate(clock()) : std::string();
     const int total = std::clamp(plan.length, 0, kMaxTestQuestions);
@@ -147,18 +156,23 @@ TestDocument ComposeTestDocument(const TestPlan& plan, const QuestionReader& rea
     keys.fill(kNoAnswer);
     for (int p = 0; p < total; ++p) {
         const int n = p + 1;
-        const TestSlot& slot = plan.AtPosition(p);
+        const std::int32_t drawn = plan.order[static_cast<std::size_t>(p)];
+        const TestSlot slot = drawn >= 0 && drawn < kMaxTestQuestions
+                                  ? plan.drawn[static_cast<std::size_t>(drawn)]
+                                  : TestSlot{-1, -1};
         std::optional<Question> question;
-        if (reader && slot.questionNumber >= 0)
+        if (reader && slot.subjectNumber >= 0 && slot.questionNumber >= 0)
             question = reader(slot.subjectNumber, static_cast<std::uint32_t>(slot.questionNumber));
-        if (question) keys[static_cast<std::size_t>(p)] = CorrectAnswerOfKey(question->key);
+        if (question)
+            keys[static_cast<std::size_t>(p)] = CorrectAnswerOfKey(question->key);
 
         out.format.bold = true;
         out.format.italic = true;
         out.format.colour = options.questionColour;
         out.format.size = options.questionSize;
         // Two blanks line one-digit numbers up with two-digit ones.
-        out.Append((n <= 9 ? "  " : "") + std::to_string(n) + ". " + (question ? Cp1252ToUtf8(question->text) : ""));
+        out.Append((n <= 9 ? "  " : "") + std::to_string(n) + ". " +
+                   (question ? Cp1252ToUtf8(question->text) : ""));
         out.format.bold = false;
         out.format.italic = false;
         out.firstLineIndent = kAnswerIndent;

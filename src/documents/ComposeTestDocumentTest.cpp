@@ -16,11 +16,11 @@ using fixtures::PlanOf;
 const Clock kClock = fixtures::FixedClock();
 const QuestionReader MadeUp = fixtures::MadeUpReader();
 
-std::vector<const Paragraph*> Paragraphs(const TestDocument& d, std::size_t from,
-                                         std::size_t to) {
+std::vector<const Paragraph*> Paragraphs(const TestDocument& d, std::size_t from, std::size_t to) {
     std::vector<const Paragraph*> out;
     for (std::size_t i = from; i < to && i < d.blocks.size(); ++i)
-        if (d.blocks[i].kind == BlockKind::Paragraph) out.push_back(&d.blocks[i].paragraph);
+        if (d.blocks[i].kind == BlockKind::Paragraph)
+            out.push_back(&d.blocks[i].paragraph);
     return out;
 }
 
@@ -28,7 +28,8 @@ std::vector<const Paragraph*> Paragraphs(const TestDocument& d, std::size_t from
 std::vector<const Paragraph*> Grid(const TestDocument& d) {
     auto all = Paragraphs(d, d.Find(BlockKind::PageBreak), d.blocks.size());
     std::size_t k = 0;
-    while (k < all.size() && all[k]->Text() != "(soluci\xC3\xB3n)") ++k;
+    while (k < all.size() && all[k]->Text() != "(soluci\xC3\xB3n)")
+        ++k;
     all.erase(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(std::min(k + 2, all.size())));
     return all;
 }
@@ -46,7 +47,8 @@ TEST_P(GridTest, RowsColumnsPadsAndBoldNumbers) {
     const TestDocument d = ComposeTestDocument(PlanOf(c.n), MadeUp, DocumentOptions{}, kClock);
     const auto grid = Grid(d);
     ASSERT_EQ(grid.size(), c.rows);
-    for (const auto& [row, text] : c.someRows) EXPECT_EQ(grid[row]->Text(), text) << "row " << row;
+    for (const auto& [row, text] : c.someRows)
+        EXPECT_EQ(grid[row]->Text(), text) << "row " << row;
 
     const std::regex number(" *[0-9]+\\.");
     for (const Paragraph* p : grid) {
@@ -67,24 +69,23 @@ TEST_P(GridTest, RowsColumnsPadsAndBoldNumbers) {
 
 INSTANTIATE_TEST_SUITE_P(
     Sizes, GridTest,
-    ::testing::Values(
-        GridCase{7, 7, {{0, "    1. a"}, {3, "    4. d"}, {6, "    7. c"}}},
-        // 100: four full columns of 25, headed by 1, 26, 51 and 76.
-        GridCase{100,
-                 25,
-                 {{0, "    1. a\t\t\t  26. b\t\t\t  51. c\t\t\t  76. d"},
-                  {24, "  25. a\t\t\t  50. b\t\t\t  75. c\t\t\t100. d"}}},
-        // 130: 33 rows; the last column holds 100..130, so its last two rows stay empty but
-        // their third column, not being the last, keeps its tabs.
-        GridCase{130,
-                 33,
-                 {{0, "    1. a\t\t\t  34. b\t\t\t  67. c\t\t\t100. d"},
-                  {30, "  31. c\t\t\t  64. d\t\t\t  97. a\t\t\t130. b"},
-                  {32, "  33. a\t\t\t  66. b\t\t\t  99. c\t\t\t"}}},
-        GridCase{200,
-                 50,
-                 {{0, "    1. a\t\t\t  51. c\t\t\t101. a\t\t\t151. c"},
-                  {49, "  50. b\t\t\t100. d\t\t\t150. b\t\t\t200. d"}}}));
+    ::testing::Values(GridCase{7, 7, {{0, "    1. a"}, {3, "    4. d"}, {6, "    7. c"}}},
+                      // 100: four full columns of 25, headed by 1, 26, 51 and 76.
+                      GridCase{100,
+                               25,
+                               {{0, "    1. a\t\t\t  26. b\t\t\t  51. c\t\t\t  76. d"},
+                                {24, "  25. a\t\t\t  50. b\t\t\t  75. c\t\t\t100. d"}}},
+                      // 130: 33 rows; the last column holds 100..130, so its last two rows stay
+                      // empty but their third column, not being the last, keeps its tabs.
+                      GridCase{130,
+                               33,
+                               {{0, "    1. a\t\t\t  34. b\t\t\t  67. c\t\t\t100. d"},
+                                {30, "  31. c\t\t\t  64. d\t\t\t  97. a\t\t\t130. b"},
+                                {32, "  33. a\t\t\t  66. b\t\t\t  99. c\t\t\t"}}},
+                      GridCase{200,
+                               50,
+                               {{0, "    1. a\t\t\t  51. c\t\t\t101. a\t\t\t151. c"},
+                                {49, "  50. b\t\t\t100. d\t\t\t150. b\t\t\t200. d"}}}));
 
 TEST(ComposeTestDocument, QuestionAndAnswerParagraphs) {
     DocumentOptions options;
@@ -119,7 +120,8 @@ TEST(ComposeTestDocument, QuestionAndAnswerParagraphs) {
     EXPECT_EQ(questions[12]->Text(), "");
     // From 10 on the number is not padded.
     bool sawTen = false;
-    for (const Paragraph* p : questions) sawTen |= p->Text() == "10. Q9";
+    for (const Paragraph* p : questions)
+        sawTen |= p->Text() == "10. Q9";
     EXPECT_TRUE(sawTen);
     // The next question starts at indent 0 again.
     EXPECT_EQ(questions[6]->firstLineIndent, 0);
@@ -138,7 +140,8 @@ TEST(ComposeTestDocument, FollowsTheScreenOrderAndItsOwnKeys) {
     std::vector<std::string> heads;
     for (const Paragraph* p :
          Paragraphs(d, d.Find(BlockKind::EndOfHeading), d.Find(BlockKind::EndOfQuestions)))
-        if (p->runs.size() == 1 && p->runs[0].format.italic) heads.push_back(p->Text());
+        if (p->runs.size() == 1 && p->runs[0].format.italic)
+            heads.push_back(p->Text());
     EXPECT_EQ(heads, (std::vector<std::string>{"  1. Q4", "  2. Q7", "  3. Q8"}));
     const auto grid = Grid(d);
     ASSERT_EQ(grid.size(), 3u);
@@ -150,29 +153,33 @@ TEST(ComposeTestDocument, FollowsTheScreenOrderAndItsOwnKeys) {
 
 TEST(ComposeTestDocument, UnreadableQuestionAndUnknownKeyPrintAQuestionMark) {
     const QuestionReader reader = [](int, std::uint32_t q) -> std::optional<Question> {
-        if (q == 1) return std::nullopt; // cannot be read
+        if (q == 1)
+            return std::nullopt; // cannot be read
         Question question{"T" + std::to_string(q), {"w", "x", "y", "z"}, "b"};
-        if (q == 2) question.key = "";  // no key line
-        if (q == 3) question.key = "x"; // not a letter a to e
+        if (q == 2)
+            question.key = ""; // no key line
+        if (q == 3)
+            question.key = "x"; // not a letter a to e
         return question;
     };
-    const TestDocument d = ComposeTestDocument(PlanOf(5), reader, DocumentOptions{}, kClock);
+    TestPlan plan = PlanOf(6);
+    plan.order[5] = -1; // a damaged plan: no slot at this position
+    const TestDocument d = ComposeTestDocument(plan, reader, DocumentOptions{}, kClock);
     std::vector<std::string> texts;
     for (const Paragraph* p :
          Paragraphs(d, d.Find(BlockKind::EndOfHeading), d.Find(BlockKind::EndOfQuestions)))
         texts.push_back(p->Text());
     // The unreadable question keeps its number with empty text, and the document goes on.
     const std::vector<std::string> expected = {
-        "  1. T0", "a) w", "b) x", "c) y", "d) z", "",
-        "  2. ",   "",
-        "  3. T2", "a) w", "b) x", "c) y", "d) z", "",
-        "  4. T3", "a) w", "b) x", "c) y", "d) z", "",
-        "  5. T4", "a) w", "b) x", "c) y", "d) z", ""};
+        "  1. T0", "a) w", "b) x", "c) y", "d) z",    "",     "  2. ", "",     "  3. T2", "a) w",
+        "b) x",    "c) y", "d) z", "",     "  4. T3", "a) w", "b) x",  "c) y", "d) z",    "",
+        "  5. T4", "a) w", "b) x", "c) y", "d) z",    "",     "  6. ", ""};
     EXPECT_EQ(texts, expected);
     std::vector<std::string> grid;
-    for (const Paragraph* p : Grid(d)) grid.push_back(p->Text());
+    for (const Paragraph* p : Grid(d))
+        grid.push_back(p->Text());
     EXPECT_EQ(grid, (std::vector<std::string>{"    1. b", "    2. ?", "    3. ?", "    4. ?",
-                                              "    5. b"}));
+                                              "    5. b", "    6. ?"}));
 }
 
 struct HeadingCase {
@@ -205,7 +212,8 @@ TEST_P(HeadingTest, LinesAndTopMargin) {
     const auto after = Paragraphs(d, d.Find(BlockKind::PageBreak), d.blocks.size());
     ASSERT_GE(after.size(), c.solutions.size());
     std::vector<std::string> solutions;
-    for (std::size_t i = 0; i < c.solutions.size(); ++i) solutions.push_back(after[i]->Text());
+    for (std::size_t i = 0; i < c.solutions.size(); ++i)
+        solutions.push_back(after[i]->Text());
     EXPECT_EQ(solutions, c.solutions);
 
     for (const Paragraph* p : after) {
@@ -228,12 +236,18 @@ TEST_P(HeadingTest, LinesAndTopMargin) {
 INSTANTIATE_TEST_SUITE_P(
     Options, HeadingTest,
     ::testing::Values(
-        HeadingCase{"DateAndTitle", true, "Test general - Historia", 340,
+        HeadingCase{"DateAndTitle",
+                    true,
+                    "Test general - Historia",
+                    340,
                     {kDateLine, "Test general - Historia", ""},
                     {kDateLine, "Test general - Historia", "(soluci\xC3\xB3n)", ""}},
-        HeadingCase{"DateOnly", true, "", 340, {kDateLine, ""},
-                    {kDateLine, "", "(soluci\xC3\xB3n)", ""}},
-        HeadingCase{"TitleOnly", false, "Mi t\xC3\xADtulo \xE2\x82\xAC", 567,
+        HeadingCase{
+            "DateOnly", true, "", 340, {kDateLine, ""}, {kDateLine, "", "(soluci\xC3\xB3n)", ""}},
+        HeadingCase{"TitleOnly",
+                    false,
+                    "Mi t\xC3\xADtulo \xE2\x82\xAC",
+                    567,
                     {"Mi t\xC3\xADtulo \xE2\x82\xAC", ""},
                     {"Mi t\xC3\xADtulo \xE2\x82\xAC", "(soluci\xC3\xB3n)", ""}},
         HeadingCase{"Neither", false, "", 737, {""}, {"", "(soluci\xC3\xB3n)", ""}}),
@@ -241,14 +255,18 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ComposeTestDocument, FontEverywhereAndQuestionTextConvertedFromCp1252) {
     const QuestionReader reader = [](int, std::uint32_t) -> std::optional<Question> {
-        return Question{"\xBF" "Cu\xE1nto \x80?", {"s\xED", "no", "\x81", "t\xFA"}, "a"};
+        return Question{"\xBF"
+                        "Cu\xE1nto \x80?",
+                        {"s\xED", "no", "\x81", "t\xFA"},
+                        "a"};
     };
     DocumentOptions options;
     options.font = "DejaVu Serif";
     const TestDocument d = ComposeTestDocument(PlanOf(1), reader, options, kClock);
     std::size_t runs = 0;
     for (const Block& b : d.blocks) {
-        if (b.kind != BlockKind::Paragraph) continue;
+        if (b.kind != BlockKind::Paragraph)
+            continue;
         EXPECT_EQ(b.paragraph.markFormat.font, "DejaVu Serif");
         for (const TextRun& r : b.paragraph.runs) {
             EXPECT_EQ(r.format.font, "DejaVu Serif");
@@ -257,7 +275,8 @@ TEST(ComposeTestDocument, FontEverywhereAndQuestionTextConvertedFromCp1252) {
     }
     EXPECT_GT(runs, 5u);
     const auto q = Paragraphs(d, d.Find(BlockKind::EndOfHeading), d.blocks.size());
-    EXPECT_EQ(q[0]->Text(), "  1. \xC2\xBF" "Cu\xC3\xA1nto \xE2\x82\xAC?");
+    EXPECT_EQ(q[0]->Text(), "  1. \xC2\xBF"
+                            "Cu\xC3\xA1nto \xE2\x82\xAC?");
     EXPECT_EQ(q[1]->Text(), "a) s\xC3\xAD");
     EXPECT_EQ(q[3]->Text(), "c) \xC2\x81"); // an undefined byte keeps its C1 code point
 }

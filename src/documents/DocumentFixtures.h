@@ -13,21 +13,27 @@
 
 namespace vexamo::fixtures {
 
-inline LocalDateTime FixedTime() { return {2026, 3, 7, 9, 5, 3}; }
-inline Clock FixedClock() { return [] { return FixedTime(); }; }
+inline LocalDateTime FixedTime() {
+    return {2026, 3, 7, 9, 5, 3};
+}
+inline Clock FixedClock() {
+    return [] { return FixedTime(); };
+}
 
 // Question q of subject 0: text "Q<q>", answers "A<q><letter>" (five for odd q, four for
 // even), key "abcd"[q % 4], upper case when q is divisible by 3. Other subjects do not exist.
 inline QuestionReader MadeUpReader() {
     return [](int subject, std::uint32_t q) -> std::optional<Question> {
-        if (subject != 0) return std::nullopt;
+        if (subject != 0)
+            return std::nullopt;
         Question question;
         question.text = "Q" + std::to_string(q);
         const int count = q % 2 ? 5 : 4;
         for (int a = 0; a < count; ++a)
             question.answers.push_back("A" + std::to_string(q) + static_cast<char>('a' + a));
         char key = static_cast<char>('a' + q % 4);
-        if (q % 3 == 0) key = static_cast<char>(key - 32);
+        if (q % 3 == 0)
+            key = static_cast<char>(key - 32);
         question.key = std::string(1, key);
         return question;
     };
@@ -61,7 +67,8 @@ inline BackgroundPicture TinyPicture() {
 // with the characters RTF must escape, a five-answer one with a tab, and one whose key is an
 // upper-case "B".
 inline std::string GoldenQuestionFile() {
-    return "\xBF" "Qu\xE9 escapa la barra \\, las llaves { } o el \x80?\r\n"
+    return "\xBF"
+           "Qu\xE9 escapa la barra \\, las llaves { } o el \x80?\r\n"
            "La barra \\\r\nLas llaves { }\r\nEl euro \x80\r\nNada\r\n=c\r\n\r\n"
            "Pregunta de cinco respuestas\r\n"
            "Una\r\nDos\r\nTres\r\nCuatro\r\nCinco\tcon tabulador\r\n=e\r\n\r\n"
@@ -71,7 +78,8 @@ inline std::string GoldenQuestionFile() {
 
 inline DocumentOptions GoldenOptions() {
     DocumentOptions options;
-    options.title = "Test espec\xC3\xAD" "fico - Prueba";
+    options.title = "Test espec\xC3\xAD"
+                    "fico - Prueba";
     options.font = "Liberation Serif";
     return options;
 }

@@ -9,10 +9,12 @@ std::uint8_t WashChannel(std::uint8_t value) {
 }
 
 void WashPixels(std::span<std::uint8_t> channels, int stride, bool alphaLast) {
-    if (stride <= 0) return;
+    if (stride <= 0)
+        return;
     const auto step = static_cast<std::size_t>(stride);
     for (std::size_t i = 0; i < channels.size(); ++i) {
-        if (alphaLast && i % step == step - 1) continue;
+        if (alphaLast && i % step == step - 1)
+            continue;
         channels[i] = WashChannel(channels[i]);
     }
 }

@@ -28,7 +28,8 @@ bool Have(const char* tool) {
 
 std::string Quote(const fs::path& path) {
     std::string out = "'";
-    for (char c : path.string()) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    for (char c : path.string())
+        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
     return out + "'";
 }
 
@@ -45,13 +46,15 @@ struct PdfWords {
     std::vector<const Word*> Find(const std::string& text, int page = 0) const {
         std::vector<const Word*> out;
         for (const Word& w : words)
-            if (w.text == text && (page == 0 || w.page == page)) out.push_back(&w);
+            if (w.text == text && (page == 0 || w.page == page))
+                out.push_back(&w);
         return out;
     }
     std::set<int> PagesWith(const std::string& text) const {
         std::set<int> out;
         for (const Word& w : words)
-            if (w.text.find(text) != std::string::npos) out.insert(w.page);
+            if (w.text.find(text) != std::string::npos)
+                out.insert(w.page);
         return out;
     }
     // The word right of `w` on its line.
@@ -67,8 +70,8 @@ struct PdfWords {
 
 std::string Unescape(std::string s) {
     static const std::pair<const char*, const char*> kEntities[] = {
-        {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&apos;", "'"}, {"&#39;", "'"},
-        {"&amp;", "&"}};
+        {"&lt;", "<"},   {"&gt;", ">"},  {"&quot;", "\""},
+        {"&apos;", "'"}, {"&#39;", "'"}, {"&amp;", "&"}};
     for (const auto& [from, to] : kEntities)
         for (std::size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + 1))
             s.replace(at, std::string(from).size(), to);
@@ -95,7 +98,8 @@ fs::path ConvertToPdf(const fs::path& rtf, const std::string& profileName, std::
 PdfWords ReadWords(const fs::path& pdf) {
     const fs::path html = pdf.parent_path() / "words.html";
     PdfWords out;
-    if (std::system(("pdftotext -bbox " + Quote(pdf) + " " + Quote(html)).c_str()) != 0) return out;
+    if (std::system(("pdftotext -bbox " + Quote(pdf) + " " + Quote(html)).c_str()) != 0)
+        return out;
     std::istringstream in(testing::ReadBytes(html));
     static const std::regex page(R"re(<page width="([0-9.]+)")re");
     static const std::regex word(
@@ -130,9 +134,10 @@ std::set<int> PagesWithImages(const fs::path& pdf) {
 }
 
 class LibreOffice : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
-        if (!Have("soffice")) GTEST_SKIP() << "soffice (LibreOffice Writer) is not installed";
+        if (!Have("soffice"))
+            GTEST_SKIP() << "soffice (LibreOffice Writer) is not installed";
         if (!Have("pdftotext") || !Have("pdfimages"))
             GTEST_SKIP() << "pdftotext or pdfimages (poppler-utils) is not installed";
     }
@@ -163,7 +168,15 @@ TEST_F(LibreOffice, GoldenFileLaysOutHeadingColumnsAnswersAndSolutions) {
     ASSERT_EQ(date.size(), 1u);
     EXPECT_LT(date[0]->y0, 30.0);
     EXPECT_EQ(pdf.Find("9:05:03", 1).size(), 1u);
-    EXPECT_EQ(pdf.PagesWith("espec\xC3\xAD" "fico"), (std::set<int>{1, 2}));
+    EXPECT_EQ(pdf.PagesWith("espec\xC3\xAD"
+                            "fico"),
+              (std::set<int>{1, 2}));
+    // The heading's empty line stays between the title and the first question.
+    const auto title = pdf.Find("Prueba", 1);
+    const auto firstQuestion = pdf.Find("1.", 1);
+    ASSERT_EQ(title.size(), 1u);
+    ASSERT_FALSE(firstQuestion.empty());
+    EXPECT_GT(firstQuestion[0]->y0 - title[0]->y1, 10.0);
 
     // Escaped characters, the euro and the accents come through intact.
     for (const char* text : {"\xC2\xBFQu\xC3\xA9", "\\", "{", "}", "\xE2\x82\xAC",
@@ -180,7 +193,8 @@ TEST_F(LibreOffice, GoldenFileLaysOutHeadingColumnsAnswersAndSolutions) {
     EXPECT_NEAR(answersA[0]->x0, kLeftMargin + kIndent, 2.5);
     // The questions fill both columns of page 1.
     bool left = false, right = false;
-    for (const Word* w : answersA) (w->x0 < middle ? left : right) = true;
+    for (const Word* w : answersA)
+        (w->x0 < middle ? left : right) = true;
     EXPECT_TRUE(left && right) << "answers in both columns";
 
     // The solutions: heading and grid on the last page only.
@@ -212,7 +226,8 @@ TEST_F(LibreOffice, TwoHundredQuestionsKeepTheGridOnOnePage) {
     // Page 1 holds questions in both columns.
     bool left = false, right = false;
     for (const Word& w : pdf.words)
-        if (w.page == 1 && w.text.size() > 1 && w.text[0] == 'Q') (w.x0 < middle ? left : right) = true;
+        if (w.page == 1 && w.text.size() > 1 && w.text[0] == 'Q')
+            (w.x0 < middle ? left : right) = true;
     EXPECT_TRUE(left && right);
 
     // The last question comes before the solutions page, which holds the whole grid.
@@ -224,7 +239,8 @@ TEST_F(LibreOffice, TwoHundredQuestionsKeepTheGridOnOnePage) {
     for (const Word& w : pdf.words) {
         static const std::regex entry("([0-9]+)\\.");
         std::smatch m;
-        if (w.page == last && std::regex_match(w.text, m, entry)) numbers.insert(std::stoi(m[1]));
+        if (w.page == last && std::regex_match(w.text, m, entry))
+            numbers.insert(std::stoi(m[1]));
     }
     EXPECT_EQ(numbers.size(), 200u);
     EXPECT_EQ(*numbers.begin(), 1);

@@ -67,14 +67,17 @@ void AppendNumber(std::string& out, const char* word, long value) {
 }
 
 class RtfBuilder {
-public:
+  public:
     explicit RtfBuilder(const TestDocument& document) : document_(document) {
         for (const Block& block : document.blocks) {
-            if (block.kind != BlockKind::Paragraph) continue;
+            if (block.kind != BlockKind::Paragraph)
+                continue;
             Register(block.paragraph.markFormat);
-            for (const TextRun& run : block.paragraph.runs) Register(run.format);
+            for (const TextRun& run : block.paragraph.runs)
+                Register(run.format);
         }
-        if (fonts_.empty()) fonts_.push_back("Times New Roman");
+        if (fonts_.empty())
+            fonts_.push_back("Times New Roman");
     }
 
     std::string Build() {
@@ -96,14 +99,24 @@ public:
             case BlockKind::EndOfQuestions:
                 break;
             case BlockKind::Paragraph: {
-                // A paragraph that ends a section ends with the section break itself, so the
-                // break adds no empty line.
-                const BlockKind next = NextMarker(i);
-                const bool endsSection =
-                    columns && (next == BlockKind::EndOfHeading || next == BlockKind::EndOfQuestions);
-                WriteParagraph(block.paragraph, pageBreakPending, endsSection);
+                // A paragraph that ends a section is closed before the break: the word
+                // processor drops an empty paragraph that the break itself would close (the
+                // heading's empty line). Without questions the column section is left out.
+                bool headingEnds = false, questionsEnd = false;
+                for (std::size_t k = i + 1;
+                     k < blocks.size() && blocks[k].kind != BlockKind::Paragraph; ++k) {
+                    headingEnds |= blocks[k].kind == BlockKind::EndOfHeading;
+                    questionsEnd |= blocks[k].kind == BlockKind::EndOfQuestions;
+                }
+                const bool endsSection = columns && (headingEnds || questionsEnd);
+                const bool last = std::none_of(
+                    blocks.begin() + static_cast<std::ptrdiff_t>(i) + 1, blocks.end(),
+                    [](const Block& b) { return b.kind == BlockKind::Paragraph; });
+                WriteParagraph(block.paragraph, pageBreakPending,
+                               endsSection ? "\\par\\sect\r\n" : last ? "\r\n" : "\\par\r\n");
                 pageBreakPending = false;
-                if (endsSection) WriteSection(next == BlockKind::EndOfHeading);
+                if (endsSection)
+                    WriteSection(!questionsEnd);
                 break;
             }
             }
@@ -112,19 +125,12 @@ public:
         return std::move(out_);
     }
 
-private:
+  private:
     void Register(const CharFormat& format) {
         if (std::find(fonts_.begin(), fonts_.end(), format.font) == fonts_.end())
             fonts_.push_back(format.font);
         if (std::find(colours_.begin(), colours_.end(), format.colour) == colours_.end())
             colours_.push_back(format.colour);
-    }
-
-    // The kind of the first marker right after paragraph i, or Paragraph when another
-    // paragraph (or the end) follows.
-    BlockKind NextMarker(std::size_t i) const {
-        const auto& blocks = document_.blocks;
-        return i + 1 < blocks.size() ? blocks[i + 1].kind : BlockKind::Paragraph;
     }
 
     void WritePreamble() {
@@ -169,15 +175,18 @@ private:
             out_ += "\\linebetcol";
         }
         out_ += "\r\n";
-        if (first) WriteHeader();
+        if (first)
+            WriteHeader();
     }
 
     int HeaderDistance() const { return std::min(document_.layout.topMargin, 340); }
 
     void WriteHeader() {
-        if (!document_.background) return;
+        if (!document_.background)
+            return;
         const BackgroundPicture& pic = *document_.background;
-        if (pic.bytes.empty() || pic.widthPixels <= 0 || pic.heightPixels <= 0) return;
+        if (pic.bytes.empty() || pic.widthPixels <= 0 || pic.heightPixels <= 0)
+            return;
         // Fit the picture into the box, keeping its aspect, in twips.
         long width = BackgroundPicture::kBoxWidth * 20L;
         long height = width * pic.heightPixels / pic.widthPixels;
@@ -216,7 +225,8 @@ private:
                 column = 0;
             }
         }
-        if (column) out_ += "\r\n";
+        if (column)
+            out_ += "\r\n";
         out_ += "}}}}}\\par}\r\n";
     }
 
@@ -227,19 +237,26 @@ private:
         AppendNumber(out_, "\\f", static_cast<long>(font));
         AppendNumber(out_, "\\fs", format.size * 2L);
         AppendNumber(out_, "\\cf", static_cast<long>(colour));
-        if (format.bold) out_ += "\\b";
-        if (format.italic) out_ += "\\i";
+        if (format.bold)
+            out_ += "\\b";
+        if (format.italic)
+            out_ += "\\i";
     }
 
-    void WriteParagraph(const Paragraph& p, bool pageBreakBefore, bool endsSection) {
+    // `end` closes the paragraph: \par, \par and a section break, or nothing for the last one
+    // (a closing \par would add an empty line that could spill onto a page of its own).
+    void WriteParagraph(const Paragraph& p, bool pageBreakBefore, const char* end) {
         out_ += "\\pard\\plain";
-        if (p.alignment == Alignment::Centre) out_ += "\\qc";
-        if (p.firstLineIndent) AppendNumber(out_, "\\fi", p.firstLineIndent * 20L);
+        if (p.alignment == Alignment::Centre)
+            out_ += "\\qc";
+        if (p.firstLineIndent)
+            AppendNumber(out_, "\\fi", p.firstLineIndent * 20L);
         if (p.exactLineSpacing) {
             AppendNumber(out_, "\\sl", -p.exactLineSpacing * 20L);
             out_ += "\\slmult0";
         }
-        if (pageBreakBefore) out_ += "\\pagebb";
+        if (pageBreakBefore)
+            out_ += "\\pagebb";
         WriteFormat(p.markFormat);
         for (const TextRun& run : p.runs) {
             out_ += '{';
@@ -248,7 +265,7 @@ private:
             out_ += EscapeRtfText(run.text);
             out_ += '}';
         }
-        out_ += endsSection ? "\\sect\r\n" : "\\par\r\n";
+        out_ += end;
     }
 
     const TestDocument& document_;
@@ -293,6 +310,8 @@ std::string EscapeRtfText(std::string_view utf8) {
     return out;
 }
 
-std::string WriteRtf(const TestDocument& document) { return RtfBuilder(document).Build(); }
+std::string WriteRtf(const TestDocument& document) {
+    return RtfBuilder(document).Build();
+}
 
 } // namespace vexamo

@@ -25,22 +25,33 @@ struct EscapeCase {
 
 class EscapeTest : public ::testing::TestWithParam<EscapeCase> {};
 
-TEST_P(EscapeTest, Escapes) { EXPECT_EQ(EscapeRtfText(GetParam().utf8), GetParam().rtf); }
+TEST_P(EscapeTest, Escapes) {
+    EXPECT_EQ(EscapeRtfText(GetParam().utf8), GetParam().rtf);
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, EscapeTest,
-    ::testing::Values(
-        EscapeCase{"Plain", "Hola, mundo (1)", "Hola, mundo (1)"},
-        EscapeCase{"BackslashAndBraces", "a\\b{c}d", "a\\\\b\\{c\\}d"},
-        EscapeCase{"Latin1Letters", "\xC2\xBF" "a\xC3\xB1o\xC3\xA9", "\\'bfa\\'f1o\\'e9"},
-        EscapeCase{"Cp1252Only", "\xE2\x82\xAC\xE2\x80\xA6\xC5\x93", "\\'80\\'85\\'9c"},
-        EscapeCase{"UndefinedByteKeepsItsByte", "\xC2\x81", "\\'81"},
-        EscapeCase{"Tab", "x\ty", "x\\tab y"},
-        EscapeCase{"ControlsDropped", "a\x01\n\r\x1F\x7F" "b", "ab"},
-        EscapeCase{"UnicodeBelow32768", "\xCE\xA9 \xE4\xB8\xAD", "\\u937? \\u20013?"},
-        EscapeCase{"UnicodeAbove32767", "\xEF\xBC\xA1", "\\u-223?"},
-        EscapeCase{"OutsideTheBasicPlane", "\xF0\x9F\x98\x80", "\\u-10179?\\u-8704?"},
-        EscapeCase{"InvalidUtf8", "\xFF" "a\xC3", "?a?"}),
+    ::testing::Values(EscapeCase{"Plain", "Hola, mundo (1)", "Hola, mundo (1)"},
+                      EscapeCase{"BackslashAndBraces", "a\\b{c}d", "a\\\\b\\{c\\}d"},
+                      EscapeCase{"Latin1Letters",
+                                 "\xC2\xBF"
+                                 "a\xC3\xB1o\xC3\xA9",
+                                 "\\'bfa\\'f1o\\'e9"},
+                      EscapeCase{"Cp1252Only", "\xE2\x82\xAC\xE2\x80\xA6\xC5\x93",
+                                 "\\'80\\'85\\'9c"},
+                      EscapeCase{"UndefinedByteKeepsItsByte", "\xC2\x81", "\\'81"},
+                      EscapeCase{"Tab", "x\ty", "x\\tab y"},
+                      EscapeCase{"ControlsDropped",
+                                 "a\x01\n\r\x1F\x7F"
+                                 "b",
+                                 "ab"},
+                      EscapeCase{"UnicodeBelow32768", "\xCE\xA9 \xE4\xB8\xAD", "\\u937? \\u20013?"},
+                      EscapeCase{"UnicodeAbove32767", "\xEF\xBC\xA1", "\\u-223?"},
+                      EscapeCase{"OutsideTheBasicPlane", "\xF0\x9F\x98\x80", "\\u-10179?\\u-8704?"},
+                      EscapeCase{"InvalidUtf8",
+                                 "\xFF"
+                                 "a\xC3",
+                                 "?a?"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 std::size_t Count(const std::string& text, const std::string& what) {
@@ -56,7 +67,8 @@ std::string SectionSequence(const std::string& rtf) {
     std::string out;
     for (auto it = std::sregex_iterator(rtf.begin(), rtf.end(), word); it != std::sregex_iterator();
          ++it) {
-        if (!out.empty()) out += ' ';
+        if (!out.empty())
+            out += ' ';
         out += (*it)[1].str();
     }
     return out;
@@ -84,9 +96,9 @@ TEST_P(LayoutTest, MarginsAndSections) {
     options.title = c.title;
     options.columns = c.columns;
     options.watermark = c.watermark;
-    const std::string rtf = WriteRtf(
-        ComposeTestDocument(fixtures::PlanOf(3), fixtures::MadeUpReader(), options,
-                            fixtures::FixedClock(), fixtures::TinyPicture()));
+    const std::string rtf =
+        WriteRtf(ComposeTestDocument(fixtures::PlanOf(3), fixtures::MadeUpReader(), options,
+                                     fixtures::FixedClock(), fixtures::TinyPicture()));
     EXPECT_NE(rtf.find("\\paperw11906\\paperh16838\\margl680\\margr680\\margt" +
                        std::to_string(c.topMargin) + "\\margb737\r\n"),
               std::string::npos);
@@ -120,19 +132,25 @@ TEST_P(LayoutTest, MarginsAndSections) {
 
 INSTANTIATE_TEST_SUITE_P(
     Options, LayoutTest,
-    ::testing::Values(
-        LayoutCase{"DateTitleColumns", true, "T", true, true, 340,
-                   "sectd header sect sectd cols2 sect sectd pagebb", "07/03/2026"},
-        LayoutCase{"DateColumnsNoPicture", true, "", true, false, 340,
-                   "sectd sect sectd cols2 sect sectd pagebb", "07/03/2026"},
-        LayoutCase{"TitleOnlyColumns", false, "T", true, true, 567,
-                   "sectd header sect sectd cols2 sect sectd pagebb", "\\b T}"},
-        LayoutCase{"NeitherColumns", false, "", true, true, 737,
-                   "sectd header sect sectd cols2 sect sectd pagebb", ""},
-        LayoutCase{"DateTitleOneColumn", true, "T", false, true, 340, "sectd header pagebb",
-                   "07/03/2026"},
-        LayoutCase{"NeitherOneColumnNoPicture", false, "", false, false, 737, "sectd pagebb", ""}),
+    ::testing::Values(LayoutCase{"DateTitleColumns", true, "T", true, true, 340,
+                                 "sectd header sect sectd cols2 sect sectd pagebb", "07/03/2026"},
+                      LayoutCase{"DateColumnsNoPicture", true, "", true, false, 340,
+                                 "sectd sect sectd cols2 sect sectd pagebb", "07/03/2026"},
+                      LayoutCase{"TitleOnlyColumns", false, "T", true, true, 567,
+                                 "sectd header sect sectd cols2 sect sectd pagebb", "\\b T}"},
+                      LayoutCase{"NeitherColumns", false, "", true, true, 737,
+                                 "sectd header sect sectd cols2 sect sectd pagebb", ""},
+                      LayoutCase{"DateTitleOneColumn", true, "T", false, true, 340,
+                                 "sectd header pagebb", "07/03/2026"},
+                      LayoutCase{"NeitherOneColumnNoPicture", false, "", false, false, 737,
+                                 "sectd pagebb", ""}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(WriteRtf, WithoutQuestionsNoColumnSectionIsOpened) {
+    const std::string rtf = WriteRtf(ComposeTestDocument(
+        fixtures::PlanOf(0), fixtures::MadeUpReader(), DocumentOptions{}, fixtures::FixedClock()));
+    EXPECT_EQ(SectionSequence(rtf), "sectd sect sectd pagebb");
+}
 
 TEST(WriteRtf, PictureBehindTheTextFitsTheBoxCentredOnThePage) {
     struct Case {
@@ -148,15 +166,13 @@ TEST(WriteRtf, PictureBehindTheTextFitsTheBoxCentredOnThePage) {
         const std::string rtf = WriteRtf(d);
         const long left = (11906 - c.twipsWide) / 2;
         const long top = (16838 - c.twipsHigh) / 2;
-        const std::string place = "\\shpleft" + std::to_string(left) + "\\shptop" +
-                                  std::to_string(top) + "\\shpright" +
-                                  std::to_string(left + c.twipsWide) + "\\shpbottom" +
-                                  std::to_string(top + c.twipsHigh);
+        const std::string place =
+            "\\shpleft" + std::to_string(left) + "\\shptop" + std::to_string(top) + "\\shpright" +
+            std::to_string(left + c.twipsWide) + "\\shpbottom" + std::to_string(top + c.twipsHigh);
         EXPECT_NE(rtf.find(place), std::string::npos) << place;
         EXPECT_NE(rtf.find("\\jpegblip\\picw" + std::to_string(c.width) + "\\pich" +
-                           std::to_string(c.height) + "\\picwgoal" +
-                           std::to_string(c.twipsWide) + "\\pichgoal" +
-                           std::to_string(c.twipsHigh) + "\r\nffd801ab\r\n}"),
+                           std::to_string(c.height) + "\\picwgoal" + std::to_string(c.twipsWide) +
+                           "\\pichgoal" + std::to_string(c.twipsHigh) + "\r\nffd801ab\r\n}"),
                   std::string::npos);
         EXPECT_NE(rtf.find("{\\sp{\\sn fBehindDocument}{\\sv 1}}"), std::string::npos);
         EXPECT_NE(rtf.find("\\shpfblwtxt1"), std::string::npos);
@@ -182,8 +198,9 @@ TEST(WriteRtf, FontNamesOutsideTheCodePageAndColoursInTheirTables) {
 }
 
 TEST(WriteRtf, GridLinesHaveExactThirteenPointSpacing) {
-    const std::string rtf = WriteRtf(ComposeTestDocument(
-        fixtures::PlanOf(200), fixtures::MadeUpReader(), DocumentOptions{}, fixtures::FixedClock()));
+    const std::string rtf =
+        WriteRtf(ComposeTestDocument(fixtures::PlanOf(200), fixtures::MadeUpReader(),
+                                     DocumentOptions{}, fixtures::FixedClock()));
     EXPECT_EQ(Count(rtf, "\\qc\\sl-260\\slmult0"), 50u);
     EXPECT_NE(rtf.find("{\\f0\\fs24\\cf1\\b   50.}{\\f0\\fs24\\cf1  b\\tab \\tab \\tab }"
                        "{\\f0\\fs24\\cf1\\b 100.}"),
@@ -195,12 +212,14 @@ TEST(WriteRtf, ThreeQuestionGoldenFile) {
     testing::TempDir dir;
     const std::string rtf = fixtures::GoldenDocumentRtf(dir.Path());
     const std::filesystem::path golden = fixtures::GoldenFile();
-    if (std::getenv("VEXAMO_WRITE_GOLDEN")) WriteBytes(golden, rtf);
+    if (std::getenv("VEXAMO_WRITE_GOLDEN"))
+        WriteBytes(golden, rtf);
     const std::string expected = ReadBytes(golden);
     ASSERT_FALSE(expected.empty()) << golden;
     if (rtf != expected) {
         std::size_t at = 0;
-        while (at < rtf.size() && at < expected.size() && rtf[at] == expected[at]) ++at;
+        while (at < rtf.size() && at < expected.size() && rtf[at] == expected[at])
+            ++at;
         FAIL() << "first difference at byte " << at << ": got \""
                << rtf.substr(at > 40 ? at - 40 : 0, 120) << "\", expected \""
                << expected.substr(at > 40 ? at - 40 : 0, 120) << "\"";

@@ -10,13 +10,15 @@ namespace vexamo {
 
 std::string Paragraph::Text() const {
     std::string text;
-    for (const TextRun& run : runs) text += run.text;
+    for (const TextRun& run : runs)
+        text += run.text;
     return text;
 }
 
 std::size_t TestDocument::Find(BlockKind kind) const {
     for (std::size_t i = 0; i < blocks.size(); ++i)
-        if (blocks[i].kind == kind) return i;
+        if (blocks[i].kind == kind)
+            return i;
     return blocks.size();
 }
 
@@ -29,8 +31,8 @@ LocalDateTime LocalNow() {
 
 std::string FormatDocumentDate(const LocalDateTime& when) {
     char text[64];
-    std::snprintf(text, sizeof text, "%02d/%02d/%04d %d:%02d:%02d", when.day, when.month,
-                  when.year, when.hour, when.minute, when.second);
+    std::snprintf(text, sizeof text, "%02d/%02d/%04d %d:%02d:%02d", when.day, when.month, when.year,
+                  when.hour, when.minute, when.second);
     return text;
 }
 

@@ -49,8 +49,8 @@ enum class Alignment { Left, Centre };
 
 struct Paragraph {
     Alignment alignment = Alignment::Left;
-    int firstLineIndent = 0;   // points
-    int exactLineSpacing = 0;  // points; 0: the font's own line height
+    int firstLineIndent = 0;  // points
+    int exactLineSpacing = 0; // points; 0: the font's own line height
     // The format of an empty paragraph's line (its height and its paragraph mark).
     CharFormat markFormat;
     std::vector<TextRun> runs;
@@ -75,7 +75,7 @@ struct PageLayout {
     static constexpr int kRightMargin = 680;   // 34 pt
     static constexpr int kBottomMargin = 737;  // 36.85 pt
     static constexpr int kColumnSpacing = 708; // 35.4 pt between the two columns
-    int topMargin = 737; // 17.01 pt (340) with the date line, 28.35 pt (567) with only a title
+    int topMargin = 737;    // 17.01 pt (340) with the date line, 28.35 pt (567) with only a title
     bool twoColumns = true; // the questions in two columns with a line between
 };
 
@@ -103,11 +103,11 @@ struct TestDocument {
 
 // The "Exportar / Imprimir" options as the export reads them.
 struct DocumentOptions {
-    std::string title;   // UTF-8; empty when "Título:" is off
-    int titleSize = 16;  // points
-    bool dateFlag = true;     // "Fecha y hora"
-    bool columns = true;      // "Texto en columnas"
-    bool watermark = true;    // "Marca de agua"
+    std::string title;                    // UTF-8; empty when "Título:" is off
+    int titleSize = 16;                   // points
+    bool dateFlag = true;                 // "Fecha y hora"
+    bool columns = true;                  // "Texto en columnas"
+    bool watermark = true;                // "Marca de agua"
     std::string font = "Times New Roman"; // UTF-8
     Rgb questionColour = kMaroon;
     Rgb answerColour = kBlack;
@@ -132,8 +132,7 @@ using Clock = std::function<LocalDateTime()>;
 std::string FormatDocumentDate(const LocalDateTime& when);
 
 // Reads question `question` of subject `subject`; nullopt when it cannot be read.
-using QuestionReader =
-    std::function<std::optional<Question>(int subject, std::uint32_t question)>;
+using QuestionReader = std::function<std::optional<Question>(int subject, std::uint32_t question)>;
 
 // A reader over the subject files of a catalogue (which must outlive it).
 QuestionReader CatalogueQuestionReader(const Catalogue& catalogue);
