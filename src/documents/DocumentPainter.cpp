@@ -34,13 +34,13 @@ QFont FontOf(const CharFormat& format) {
 struct Line {
     const QTextLayout* layout = nullptr;
     int index = 0;
-    double height = 0;  // device units: the slot the line takes
-    double shift = 0;   // added to the slot's top to reach the line's own top
+    double height = 0; // device units: the slot the line takes
+    double shift = 0;  // added to the slot's top to reach the line's own top
 };
 
 // Every paragraph set at a given width; the layouts own the glyphs the lines point into.
 class SetParagraphs {
-public:
+  public:
     SetParagraphs(QPaintDevice& device, double unit) : device_(device), unit_(unit) {
         // A layout on a device scales tab distances by the device's resolution over the
         // screen's; measure that factor once rather than assume the screen's resolution.
@@ -67,7 +67,8 @@ public:
             range.format.setFont(FontOf(run.format));
             const Rgb c = run.format.colour;
             range.format.setForeground(QColor(c.red, c.green, c.blue));
-            if (range.length > 0) formats.append(range);
+            if (range.length > 0)
+                formats.append(range);
         }
         // The paragraph mark's format sets the height of an empty line.
         auto layout = std::make_unique<QTextLayout>(text, FontOf(paragraph.markFormat), &device_);
@@ -84,7 +85,8 @@ public:
         double y = 0;
         for (bool first = true;; first = false) {
             QTextLine line = layout->createLine();
-            if (!line.isValid()) break;
+            if (!line.isValid())
+                break;
             const double x = first ? std::min(indent, width) : 0;
             line.setLineWidth(width - x);
             line.setPosition(QPointF(x, y));
@@ -108,7 +110,7 @@ public:
         return lines;
     }
 
-private:
+  private:
     QPaintDevice& device_;
     double unit_;
     double tabStop_ = 0;
@@ -128,13 +130,14 @@ struct Separator {
 
 // The page frames and the flow of lines through them.
 class Flow {
-public:
+  public:
     explicit Flow(QRectF frame) : frame_(frame), y_(frame.top()) {}
 
     // Lines across the whole frame; a line that no longer fits goes to the next page.
     void Across(const std::vector<Line>& lines) {
         for (const Line& line : lines) {
-            if (y_ + line.height > frame_.bottom() && y_ > frame_.top()) NewPage();
+            if (y_ + line.height > frame_.bottom() && y_ > frame_.top())
+                NewPage();
             placed_.push_back({line, page_, QPointF(frame_.left(), y_)});
             y_ += line.height;
         }
@@ -143,7 +146,8 @@ public:
     // Lines in two columns, column after column, page after page; the columns of the last
     // page are balanced, as the word processor does before a continuous section break.
     void InColumns(const std::vector<Line>& lines, double gap) {
-        if (lines.empty()) return;
+        if (lines.empty())
+            return;
         const double width = (frame_.width() - gap) / 2;
         std::size_t next = 0;
         while (next < lines.size()) {
@@ -154,20 +158,23 @@ public:
                 continue;
             }
             double bottom = frame_.bottom();
-            if (end == lines.size()) bottom = BalancedBottom(lines, next, top);
+            if (end == lines.size())
+                bottom = BalancedBottom(lines, next, top);
             std::vector<std::pair<int, double>> spots; // column, top of each line
             end = Fill(lines, next, top, bottom, &spots);
             double lowest = top;
             for (std::size_t i = next; i < end; ++i) {
                 const auto [column, y] = spots[i - next];
-                placed_.push_back({lines[i], page_,
-                                   QPointF(frame_.left() + column * (width + gap), y)});
+                placed_.push_back(
+                    {lines[i], page_, QPointF(frame_.left() + column * (width + gap), y)});
                 lowest = std::max(lowest, y + lines[i].height);
             }
             separators_.push_back({page_, frame_.left() + width + gap / 2, top, lowest});
             next = end;
-            if (next < lines.size()) NewPage();
-            else y_ = lowest;
+            if (next < lines.size())
+                NewPage();
+            else
+                y_ = lowest;
         }
     }
 
@@ -177,14 +184,15 @@ public:
     }
     // A page break: the next line starts a page unless the page is still empty.
     void BreakPage() {
-        if (!placed_.empty() && placed_.back().page == page_) NewPage();
+        if (!placed_.empty() && placed_.back().page == page_)
+            NewPage();
     }
 
     int Pages() const { return page_ + 1; }
     const std::vector<PlacedLine>& Placed() const { return placed_; }
     const std::vector<Separator>& Separators() const { return separators_; }
 
-private:
+  private:
     // Lines from `first` into two columns between `top` and `bottom`: the index after the last
     // line that fits.
     std::size_t Fill(const std::vector<Line>& lines, std::size_t first, double top, double bottom,
@@ -196,12 +204,15 @@ private:
             while (y + height > bottom) {
                 const bool emptyColumn = y == top;
                 // Taller than a whole column of an empty page: it goes there anyway.
-                if (emptyColumn && top <= frame_.top()) break;
-                if (column == 1 || emptyColumn) return i;
+                if (emptyColumn && top <= frame_.top())
+                    break;
+                if (column == 1 || emptyColumn)
+                    return i;
                 column = 1;
                 y = top;
             }
-            if (spots) spots->emplace_back(column, y);
+            if (spots)
+                spots->emplace_back(column, y);
             y += height;
         }
         return lines.size();
@@ -215,8 +226,10 @@ private:
         double low = std::min(top + tallest, frame_.bottom()) - 0.01, high = frame_.bottom();
         for (int step = 0; step < 40 && high - low > 0.5; ++step) {
             const double middle = (low + high) / 2;
-            if (Fill(lines, first, top, middle, nullptr) == lines.size()) high = middle;
-            else low = middle;
+            if (Fill(lines, first, top, middle, nullptr) == lines.size())
+                high = middle;
+            else
+                low = middle;
         }
         return high;
     }
@@ -229,12 +242,12 @@ private:
 };
 
 void PaintBackground(QPainter& painter, const QImage& picture, const QSizeF& page, double unit) {
-    if (picture.isNull()) return;
+    if (picture.isNull())
+        return;
     const QSizeF box(BackgroundPicture::kBoxWidth * unit, BackgroundPicture::kBoxHeight * unit);
     const QSizeF size = QSizeF(picture.size()).scaled(box, Qt::KeepAspectRatio);
-    const QRectF target(QPointF((page.width() - size.width()) / 2,
-                                (page.height() - size.height()) / 2),
-                        size);
+    const QRectF target(
+        QPointF((page.width() - size.width()) / 2, (page.height() - size.height()) / 2), size);
     painter.drawImage(target, picture);
 }
 
@@ -247,12 +260,10 @@ int PaintTestDocument(const TestDocument& document, QPagedPaintDevice& device) {
     const QRectF full = page.fullRectPixels(static_cast<int>(dpi));
     const QRectF paintable = page.paintRectPixels(static_cast<int>(dpi));
     const PageLayout& margins = document.layout;
-    const QRectF frame(PageLayout::kLeftMargin / kTwipsPerPoint * unit,
-                       margins.topMargin / kTwipsPerPoint * unit,
-                       full.width() - (PageLayout::kLeftMargin + PageLayout::kRightMargin) /
-                                          kTwipsPerPoint * unit,
-                       full.height() - (margins.topMargin + PageLayout::kBottomMargin) /
-                                           kTwipsPerPoint * unit);
+    const QRectF frame(
+        PageLayout::kLeftMargin / kTwipsPerPoint * unit, margins.topMargin / kTwipsPerPoint * unit,
+        full.width() - (PageLayout::kLeftMargin + PageLayout::kRightMargin) / kTwipsPerPoint * unit,
+        full.height() - (margins.topMargin + PageLayout::kBottomMargin) / kTwipsPerPoint * unit);
     const double gap = PageLayout::kColumnSpacing / kTwipsPerPoint * unit;
     const double columnWidth = (frame.width() - gap) / 2;
 
@@ -266,15 +277,18 @@ int PaintTestDocument(const TestDocument& document, QPagedPaintDevice& device) {
         const Block& block = document.blocks[i];
         switch (block.kind) {
         case BlockKind::EndOfHeading:
-            inColumns = margins.twoColumns && questionsEnd < document.blocks.size() &&
-                        i == headingEnd;
+            inColumns =
+                margins.twoColumns && questionsEnd < document.blocks.size() && i == headingEnd;
             break;
         case BlockKind::EndOfQuestions:
-            if (inColumns) flow.InColumns(columnLines, gap);
+            if (inColumns)
+                flow.InColumns(columnLines, gap);
             columnLines.clear();
             inColumns = false;
             break;
-        case BlockKind::PageBreak: flow.BreakPage(); break;
+        case BlockKind::PageBreak:
+            flow.BreakPage();
+            break;
         case BlockKind::Paragraph:
             if (inColumns) {
                 std::vector<Line> lines = set.Set(block.paragraph, columnWidth);
@@ -285,7 +299,8 @@ int PaintTestDocument(const TestDocument& document, QPagedPaintDevice& device) {
             break;
         }
     }
-    if (inColumns) flow.InColumns(columnLines, gap);
+    if (inColumns)
+        flow.InColumns(columnLines, gap);
 
     QImage picture;
     if (document.background) {
@@ -295,18 +310,21 @@ int PaintTestDocument(const TestDocument& document, QPagedPaintDevice& device) {
     }
 
     QPainter painter;
-    if (!painter.begin(&device)) return 0;
+    if (!painter.begin(&device))
+        return 0;
     // The painter starts at the printable area's corner; the frames count from the paper's.
     painter.translate(full.topLeft() - paintable.topLeft());
     const QPen rule(Qt::black, std::max(1.0, 0.5 * unit));
     std::size_t next = 0;
     const std::vector<PlacedLine>& placed = flow.Placed();
     for (int p = 0; p < flow.Pages(); ++p) {
-        if (p > 0) device.newPage();
+        if (p > 0)
+            device.newPage();
         PaintBackground(painter, picture, full.size(), unit);
         painter.setPen(rule);
         for (const Separator& line : flow.Separators())
-            if (line.page == p) painter.drawLine(QLineF(line.x, line.top, line.x, line.bottom));
+            if (line.page == p)
+                painter.drawLine(QLineF(line.x, line.top, line.x, line.bottom));
         for (; next < placed.size() && placed[next].page == p; ++next) {
             const PlacedLine& item = placed[next];
             item.line.layout->lineAt(item.line.index)
@@ -334,7 +352,8 @@ QByteArray TestDocumentPdf(const TestDocument& document, const QString& title) {
         writer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Point);
         writer.setTitle(title);
         writer.setCreator(QStringLiteral("Vexamo"));
-        if (PaintTestDocument(document, writer) == 0) return {};
+        if (PaintTestDocument(document, writer) == 0)
+            return {};
     }
     return bytes;
 }

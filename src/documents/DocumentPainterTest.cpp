@@ -3,10 +3,10 @@
 
 #include "documents/DocumentPainter.h"
 
-#include "documents/BackgroundPictureFile.h"
-#include "practice/TestAssembly.h"
 #include "PdfWords.h"
 #include "TempDir.h"
+#include "documents/BackgroundPictureFile.h"
+#include "practice/TestAssembly.h"
 
 #include <QByteArray>
 #include <QImage>
@@ -33,7 +33,8 @@ constexpr double kMiddle = kPageWidth / 2;
 // characters that need care, one with five answers, one long enough to wrap.
 const std::vector<Question>& Bank() {
     static const std::vector<Question> bank = {
-        {"\xBF" "D\xF3nde cuesta un euro \x80 con la barra \\ y {llaves}?",
+        {"\xBF"
+         "D\xF3nde cuesta un euro \x80 con la barra \\ y {llaves}?",
          {"Aqu\xED", "All\xED", "Acull\xE1", "En ning\xFAn sitio"},
          "B"},
         {"Pregunta de cinco respuestas", {"uno", "dos", "tres", "cuatro", "cinco"}, "e"},
@@ -73,16 +74,18 @@ DocumentOptions Options(bool date, const std::string& title, bool columns) {
 }
 
 class DocumentPainterTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
-        if (!testing::HavePdfToText()) GTEST_SKIP() << "pdftotext (poppler-utils) is missing";
+        if (!testing::HavePdfToText())
+            GTEST_SKIP() << "pdftotext (poppler-utils) is missing";
     }
 
     std::filesystem::path WritePdf(const TestDocument& document) {
         const QByteArray pdf = TestDocumentPdf(document, QStringLiteral("Prueba"));
         EXPECT_FALSE(pdf.isEmpty());
         const std::filesystem::path file = dir / "test.pdf";
-        testing::WriteBytes(file, std::string_view(pdf.constData(), static_cast<std::size_t>(pdf.size())));
+        testing::WriteBytes(
+            file, std::string_view(pdf.constData(), static_cast<std::size_t>(pdf.size())));
         return file;
     }
     std::vector<PdfPage> Pages(const TestDocument& document) {
@@ -96,7 +99,8 @@ protected:
 
 bool AnyWord(const PdfPage& page, const std::function<bool(const PdfWord&)>& test) {
     for (const PdfWord& word : page.words)
-        if (test(word)) return true;
+        if (test(word))
+            return true;
     return false;
 }
 
@@ -209,7 +213,8 @@ TEST_P(TwoHundredQuestionsTest, KeepTheWholeGridOnTheLastPage) {
     ASSERT_GE(pages.size(), 3u);
     for (std::size_t p = 0; p + 1 < pages.size(); ++p) {
         EXPECT_FALSE(pages[p].Has("(solución)")) << "page " << p + 1;
-        for (const PdfWord& word : pages[p].words) EXPECT_LE(word.yMax, kPageHeight - 36.85);
+        for (const PdfWord& word : pages[p].words)
+            EXPECT_LE(word.yMax, kPageHeight - 36.85);
     }
     const PdfPage& last = pages.back();
     ASSERT_TRUE(last.Has("(solución)"));
@@ -229,11 +234,14 @@ TEST_P(TwoHundredQuestionsTest, KeepTheWholeGridOnTheLastPage) {
     // Every question is on the pages before.
     std::set<std::string> numbers;
     for (std::size_t p = 0; p + 1 < pages.size(); ++p)
-        for (const PdfWord& word : pages[p].words) numbers.insert(word.text);
-    for (int q = 1; q <= 200; ++q) EXPECT_TRUE(numbers.count(std::to_string(q) + ".")) << q;
+        for (const PdfWord& word : pages[p].words)
+            numbers.insert(word.text);
+    for (int q = 1; q <= 200; ++q)
+        EXPECT_TRUE(numbers.count(std::to_string(q) + ".")) << q;
     // Text runs across the middle of a page of questions only without columns.
-    EXPECT_EQ(AnyWord(pages[1], [](const PdfWord& w) { return w.xMin < kMiddle && w.xMax > kMiddle; }),
-              !columns);
+    EXPECT_EQ(
+        AnyWord(pages[1], [](const PdfWord& w) { return w.xMin < kMiddle && w.xMax > kMiddle; }),
+        !columns);
 }
 
 INSTANTIATE_TEST_SUITE_P(Columns, TwoHundredQuestionsTest, ::testing::Bool(),
@@ -243,11 +251,11 @@ INSTANTIATE_TEST_SUITE_P(Columns, TwoHundredQuestionsTest, ::testing::Bool(),
 
 // A page rendered in grey levels by poppler: what the eye sees at a point.
 class Rendered {
-public:
+  public:
     Rendered(const std::filesystem::path& pdf, int page, const std::filesystem::path& stem) {
         const std::string command = "pdftoppm -r 72 -gray -f " + std::to_string(page) + " -l " +
-                                    std::to_string(page) + " -singlefile '" + pdf.string() +
-                                    "' '" + stem.string() + "' 2>/dev/null";
+                                    std::to_string(page) + " -singlefile '" + pdf.string() + "' '" +
+                                    stem.string() + "' 2>/dev/null";
         if (std::system(command.c_str()) == 0)
             image_.load(QString::fromStdString(stem.string() + ".pgm"));
     }
@@ -256,11 +264,12 @@ public:
     int DarkestIn(const PdfWord& word) const {
         int darkest = 255;
         for (int y = int(word.yMin) + 1; y < int(word.yMax); ++y)
-            for (int x = int(word.xMin) + 1; x < int(word.xMax); ++x) darkest = std::min(darkest, At(x, y));
+            for (int x = int(word.xMin) + 1; x < int(word.xMax); ++x)
+                darkest = std::min(darkest, At(x, y));
         return darkest;
     }
 
-private:
+  private:
     QImage image_;
 };
 
@@ -274,8 +283,8 @@ TEST_F(DocumentPainterTest, BackgroundGoesUnderTheTextOfEveryPageAndAMissingOneI
 
     for (bool withPicture : {true, false}) {
         SCOPED_TRACE(withPicture ? "with picture" : "without picture");
-        const std::filesystem::path pdf =
-            WritePdf(Document(3, Options(true, "Examen", true), withPicture ? washed : std::nullopt));
+        const std::filesystem::path pdf = WritePdf(
+            Document(3, Options(true, "Examen", true), withPicture ? washed : std::nullopt));
         const std::optional<std::vector<PdfPage>> pages = testing::ReadPdfWords(pdf);
         ASSERT_TRUE(pages && pages->size() == 2u);
         for (int page = 1; page <= 2; ++page) {
@@ -318,9 +327,12 @@ TEST_F(DocumentPainterTest, ColumnsHaveALineBetweenThemAndOneColumnHasNone) {
         ASSERT_TRUE(shot.Valid());
         // Down the middle, level with the questions.
         int darkest = 255;
-        for (int dx = -1; dx <= 1; ++dx) darkest = std::min(darkest, shot.At(kMiddle + dx, question->yMin));
-        if (columns) EXPECT_LT(darkest, 160);
-        else EXPECT_GE(darkest, 250);
+        for (int dx = -1; dx <= 1; ++dx)
+            darkest = std::min(darkest, shot.At(kMiddle + dx, question->yMin));
+        if (columns)
+            EXPECT_LT(darkest, 160);
+        else
+            EXPECT_GE(darkest, 250);
     }
 }
 

@@ -22,8 +22,7 @@ std::filesystem::path ExportTempRoot();
 
 // Removes, under `root`, the export folders (ours, by name and owner, real folders rather
 // than links) last changed more than `lifetime` before `now`. Returns how many went.
-int CleanOldExportFolders(const std::filesystem::path& root,
-                          std::filesystem::file_time_type now,
+int CleanOldExportFolders(const std::filesystem::path& root, std::filesystem::file_time_type now,
                           std::chrono::seconds lifetime = kExportFolderLifetime);
 
 // A new private folder under `root`, mode 0700; nullopt when it cannot be made.

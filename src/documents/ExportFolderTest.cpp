@@ -60,12 +60,18 @@ TEST_P(CleanOldExportFoldersTest, RemovesOnlyOurFoldersOlderThanADay) {
         fs::create_directory(entry);
         WriteBytes(entry / std::string(kExportFileName), "{\\rtf1}");
         break;
-    case CleanCase::File: WriteBytes(entry, "x"); break;
-    case CleanCase::LinkToFolder: fs::create_directory_symlink(outside.Path(), entry); break;
+    case CleanCase::File:
+        WriteBytes(entry, "x");
+        break;
+    case CleanCase::LinkToFolder:
+        fs::create_directory_symlink(outside.Path(), entry);
+        break;
     }
     const fs::file_time_type now = fs::file_time_type::clock::now();
-    if (c.kind != CleanCase::LinkToFolder) fs::last_write_time(entry, now - c.age);
-    else fs::last_write_time(outside.Path(), now - c.age);
+    if (c.kind != CleanCase::LinkToFolder)
+        fs::last_write_time(entry, now - c.age);
+    else
+        fs::last_write_time(outside.Path(), now - c.age);
 
     const int removed = CleanOldExportFolders(root.Path(), now);
 
@@ -85,9 +91,7 @@ INSTANTIATE_TEST_SUITE_P(
         CleanCase{"a file named like ours", "vexamo-documento-abc123", CleanCase::File, 48h, false},
         CleanCase{"a link named like ours", "vexamo-documento-abc123", CleanCase::LinkToFolder, 48h,
                   false}),
-    [](const ::testing::TestParamInfo<CleanCase>& info) {
-        return std::to_string(info.index);
-    });
+    [](const ::testing::TestParamInfo<CleanCase>& info) { return std::to_string(info.index); });
 
 TEST(ExportFolder, CleaningLeavesFreshFoldersBesideTheOldOnes) {
     TempDir root;
@@ -96,12 +100,15 @@ TEST(ExportFolder, CleaningLeavesFreshFoldersBesideTheOldOnes) {
     for (int i = 0; i < 3; ++i) {
         const std::optional<fs::path> folder = CreateExportFolder(root.Path());
         ASSERT_TRUE(folder);
-        if (i == 1) fs::last_write_time(*folder, now - 30h);
-        else fresh.insert(*folder);
+        if (i == 1)
+            fs::last_write_time(*folder, now - 30h);
+        else
+            fresh.insert(*folder);
     }
     EXPECT_EQ(CleanOldExportFolders(root.Path(), now), 1);
     std::set<fs::path> left;
-    for (const auto& entry : fs::directory_iterator(root.Path())) left.insert(entry.path());
+    for (const auto& entry : fs::directory_iterator(root.Path()))
+        left.insert(entry.path());
     EXPECT_EQ(left, fresh);
 }
 

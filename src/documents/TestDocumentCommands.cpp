@@ -27,15 +27,15 @@ namespace fs = std::filesystem;
 namespace {
 
 class BusyCursor {
-public:
+  public:
     BusyCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
     ~BusyCursor() { QGuiApplication::restoreOverrideCursor(); }
     BusyCursor(const BusyCursor&) = delete;
     BusyCursor& operator=(const BusyCursor&) = delete;
 };
 
-constexpr fs::perms kSharedFileMode = fs::perms::owner_read | fs::perms::owner_write |
-                                      fs::perms::group_read | fs::perms::others_read;
+constexpr fs::perms kSharedFileMode =
+    fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read;
 
 Rgb ToRgb(const QColor& colour) {
     return {static_cast<std::uint8_t>(colour.red()), static_cast<std::uint8_t>(colour.green()),
@@ -45,7 +45,8 @@ Rgb ToRgb(const QColor& colour) {
 // The chosen name, with the extension added when the user typed none.
 fs::path WithSuffix(const QString& chosen, const QString& suffix) {
     QString name = chosen;
-    if (QFileInfo(name).suffix().isEmpty()) name += QLatin1Char('.') + suffix;
+    if (QFileInfo(name).suffix().isEmpty())
+        name += QLatin1Char('.') + suffix;
     return fs::path(name.toStdString());
 }
 
@@ -75,21 +76,18 @@ QPixmap DrawnPdfPage(int size) {
 
 QIcon PdfIcon() {
     const QIcon themed = QIcon::fromTheme(QStringLiteral("application-pdf"));
-    if (!themed.isNull()) return themed;
+    if (!themed.isNull())
+        return themed;
     QIcon drawn;
-    for (int size : {16, 22, 24, 32, 48}) drawn.addPixmap(DrawnPdfPage(size));
+    for (int size : {16, 22, 24, 32, 48})
+        drawn.addPixmap(DrawnPdfPage(size));
     return drawn;
 }
 
 TestDocumentCommands::TestDocumentCommands(Session& session, const DocumentOptionsPanel& options,
                                            fs::path dataFolder, QObject* parent)
-    : QObject(parent),
-      session_(session),
-      options_(options),
-      dataFolder_(std::move(dataFolder)),
-      tempRoot_(ExportTempRoot()),
-      desktop_{DesktopHasHandler, OpenWithDesktop},
-      clock_(LocalNow) {}
+    : QObject(parent), session_(session), options_(options), dataFolder_(std::move(dataFolder)),
+      tempRoot_(ExportTempRoot()), desktop_{DesktopHasHandler, OpenWithDesktop}, clock_(LocalNow) {}
 
 DocumentOptions TestDocumentCommands::ReadOptions() const {
     DocumentOptions options;
@@ -130,9 +128,12 @@ bool TestDocumentCommands::Run(Output output, const TestPlan& plan, QWidget* win
         document = Compose(plan);
     }
     switch (output) {
-    case Output::WordProcessor: return ExportToWordProcessor(document, window);
-    case Output::Printer: return Print(document, window);
-    case Output::Pdf: return SaveAsPdf(document, window);
+    case Output::WordProcessor:
+        return ExportToWordProcessor(document, window);
+    case Output::Printer:
+        return Print(document, window);
+    case Output::Pdf:
+        return SaveAsPdf(document, window);
     }
     return false;
 }
@@ -183,22 +184,25 @@ void TestDocumentCommands::OfferCopy(const QString& reason, const std::string& r
     const QString text = reason + QStringLiteral("\nEl test está guardado en:\n") +
                          PathText(lastExport_) +
                          QStringLiteral("\n\n¿Deseas guardar una copia donde tú elijas?");
-    if (dialogs.Message(window, MessageKind::Warning, text, Yes | No) != Yes) return;
-    const QString chosen = dialogs.SaveFileName(
-        window, QStringLiteral("Guardar test como"), QDir::home().filePath(QStringLiteral("test.rtf")),
-        QStringLiteral("Documentos RTF (*.rtf)"));
-    if (chosen.isEmpty()) return;
+    if (dialogs.Message(window, MessageKind::Warning, text, Yes | No) != Yes)
+        return;
+    const QString chosen = dialogs.SaveFileName(window, QStringLiteral("Guardar test como"),
+                                                QDir::home().filePath(QStringLiteral("test.rtf")),
+                                                QStringLiteral("Documentos RTF (*.rtf)"));
+    if (chosen.isEmpty())
+        return;
     const fs::path target = WithSuffix(chosen, QStringLiteral("rtf"));
     if (!WriteFileAtomically(target, rtf, kSharedFileMode))
-        dialogs.Error(window, QStringLiteral("\nNo se ha podido guardar el test en:\n") +
-                                  PathText(target));
+        dialogs.Error(window,
+                      QStringLiteral("\nNo se ha podido guardar el test en:\n") + PathText(target));
 }
 
 bool TestDocumentCommands::Print(const TestDocument& document, QWidget* window) {
     QPrinter printer(QPrinter::HighResolution);
     // The job is named after the title, empty without one.
     PreparePrinter(printer, options_.TitleText());
-    if (!session_.GetDialogs().Print(window, printer)) return false;
+    if (!session_.GetDialogs().Print(window, printer))
+        return false;
     int pages = 0;
     {
         BusyCursor busy;
@@ -213,23 +217,24 @@ bool TestDocumentCommands::Print(const TestDocument& document, QWidget* window) 
 
 bool TestDocumentCommands::SaveAsPdf(const TestDocument& document, QWidget* window) {
     Dialogs& dialogs = session_.GetDialogs();
-    const QString chosen = dialogs.SaveFileName(
-        window, QStringLiteral("Guardar como PDF"), QDir::home().filePath(QStringLiteral("test.pdf")),
-        QStringLiteral("Documentos PDF (*.pdf)"));
-    if (chosen.isEmpty()) return false;
+    const QString chosen = dialogs.SaveFileName(window, QStringLiteral("Guardar como PDF"),
+                                                QDir::home().filePath(QStringLiteral("test.pdf")),
+                                                QStringLiteral("Documentos PDF (*.pdf)"));
+    if (chosen.isEmpty())
+        return false;
     const fs::path target = WithSuffix(chosen, QStringLiteral("pdf"));
     bool saved = false;
     {
         BusyCursor busy;
         const QByteArray pdf = TestDocumentPdf(document, options_.TitleText());
         saved = !pdf.isEmpty() &&
-                WriteFileAtomically(target, std::string_view(pdf.constData(),
-                                                              static_cast<std::size_t>(pdf.size())),
-                                    kSharedFileMode);
+                WriteFileAtomically(
+                    target, std::string_view(pdf.constData(), static_cast<std::size_t>(pdf.size())),
+                    kSharedFileMode);
     }
     if (!saved) {
-        dialogs.Error(window, QStringLiteral("\nNo se ha podido guardar el PDF en:\n") +
-                                  PathText(target));
+        dialogs.Error(window,
+                      QStringLiteral("\nNo se ha podido guardar el PDF en:\n") + PathText(target));
         return false;
     }
     return true;

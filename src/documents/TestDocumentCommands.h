@@ -29,7 +29,7 @@ QIcon PdfIcon();
 
 class TestDocumentCommands : public QObject {
     Q_OBJECT
-public:
+  public:
     enum class Output { WordProcessor, Printer, Pdf };
 
     // What the export asks of the desktop; tests put their own in.
@@ -61,7 +61,7 @@ public:
     // The RTF file of the last export (empty before the first).
     const std::filesystem::path& LastExport() const { return lastExport_; }
 
-private:
+  private:
     bool ExportToWordProcessor(const TestDocument& document, QWidget* window);
     bool Print(const TestDocument& document, QWidget* window);
     bool SaveAsPdf(const TestDocument& document, QWidget* window);

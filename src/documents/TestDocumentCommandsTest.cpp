@@ -3,10 +3,10 @@
 
 #include "documents/TestDocumentCommands.h"
 
+#include "PdfWords.h"
 #include "documents/DocumentOptionsPanel.h"
 #include "documents/ExportFolder.h"
 #include "practice/TFormPreguntaTestFixture.h"
-#include "PdfWords.h"
 
 #include <QPrinter>
 #include <QSpinBox>
@@ -21,7 +21,7 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 class TestDocumentCommandsTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         historia = session.AddSubject("Historia", 20);
         commands.SetTempRoot(temp.Path());
@@ -39,7 +39,8 @@ protected:
 
     void PlanHistoria(int n) {
         std::vector<std::pair<int, int>> questions;
-        for (int q = 0; q < n; ++q) questions.emplace_back(historia, q);
+        for (int q = 0; q < n; ++q)
+            questions.emplace_back(historia, q);
         test.SetPlan(questions);
     }
     int RightAnswer() const { return TestSession::KeyOf(test.QuestionOnScreen(), false); }
@@ -71,7 +72,8 @@ TEST_F(TestDocumentCommandsTest, ExportAndPrintMidTestThenGivingUpRecordsOnlyWha
     session.SignInAs(0, QStringLiteral("ana"));
     PlanHistoria(20);
     window.show();
-    for (int i = 0; i < 4; ++i) test.ClickAnswer(i == 1 ? (RightAnswer() + 1) % 4 : RightAnswer());
+    for (int i = 0; i < 4; ++i)
+        test.ClickAnswer(i == 1 ? (RightAnswer() + 1) % 4 : RightAnswer());
     ASSERT_EQ(window.Position(), 4);
     const AnswerSheet before = window.Sheet();
 
@@ -131,7 +133,8 @@ TEST_F(TestDocumentCommandsTest, EachExportGoesIntoAPrivateFolderOfItsOwnAndOldO
     for (const fs::path& file : {first, second}) {
         EXPECT_EQ(file.filename(), "test_tmp.rtf");
         EXPECT_EQ(file.parent_path().parent_path(), temp.Path());
-        EXPECT_EQ(fs::status(file.parent_path()).permissions() & fs::perms::all, fs::perms::owner_all);
+        EXPECT_EQ(fs::status(file.parent_path()).permissions() & fs::perms::all,
+                  fs::perms::owner_all);
         EXPECT_TRUE(ReadBytes(file).starts_with("{\\rtf1"));
     }
     // The first file is left for the word processor that may still be reading it.
@@ -159,7 +162,8 @@ TEST_P(NoApplicationTest, SaysSoWithThePathAndOffersACopy) {
     openWorks = c.openWorks;
     PlanHistoria(3);
     session.dialogs.ExpectMessage(c.answer);
-    if (c.answer == Yes) session.dialogs.ExpectFileName(QString::fromStdString((saved / c.chosen).string()));
+    if (c.answer == Yes)
+        session.dialogs.ExpectFileName(QString::fromStdString((saved / c.chosen).string()));
 
     EXPECT_FALSE(commands.Run(TestDocumentCommands::Output::WordProcessor, window.Plan(), &window));
 
@@ -188,7 +192,8 @@ INSTANTIATE_TEST_SUITE_P(
                    "No hay ninguna aplicación para abrir documentos RTF.", Yes, "copia.rtf",
                    "copia.rtf"},
         NoOpenCase{"no handler, the extension is added", false, true,
-                   "No hay ninguna aplicación para abrir documentos RTF.", Yes, "copia", "copia.rtf"},
+                   "No hay ninguna aplicación para abrir documentos RTF.", Yes, "copia",
+                   "copia.rtf"},
         NoOpenCase{"no handler, no copy", false, true,
                    "No hay ninguna aplicación para abrir documentos RTF.", No, "", ""},
         NoOpenCase{"opening fails, copy kept", true, false,
@@ -225,7 +230,8 @@ TEST_F(TestDocumentCommandsTest, MissingBackgroundPictureIsLeftOutAndAPresentOne
 
     QImage picture(20, 26, QImage::Format_RGB32);
     picture.fill(Qt::darkBlue);
-    ASSERT_TRUE(picture.save(QString::fromStdString((session.dir / "Vexamo fondo.jpg").string()), "JPEG"));
+    ASSERT_TRUE(
+        picture.save(QString::fromStdString((session.dir / "Vexamo fondo.jpg").string()), "JPEG"));
     ASSERT_TRUE(commands.Run(TestDocumentCommands::Output::WordProcessor, window.Plan(), &window));
     EXPECT_NE(ReadBytes(commands.LastExport()).find("\\pict"), std::string::npos);
     EXPECT_TRUE(session.dialogs.Messages().empty());
