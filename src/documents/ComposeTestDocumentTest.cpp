@@ -2,6 +2,9 @@
 
 #include "documents/DocumentFixtures.h"
 
+#include "TempDir.h"
+#include "bank/Catalogue.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -292,6 +295,32 @@ TEST(ComposeTestDocument, WatermarkOptionDecidesOnThePicture) {
     options.watermark = false;
     d = ComposeTestDocument(PlanOf(1), MadeUp, options, kClock, picture);
     EXPECT_FALSE(d.background.has_value());
+}
+
+TEST(CatalogueQuestionReader, ReadsThroughTheSubjectIndexOfTheCatalogue) {
+    testing::TempDir dir;
+    Catalogue catalogue(dir.Path());
+    ASSERT_TRUE(catalogue.LoadOrCreate()) << catalogue.ErrorString();
+    ASSERT_TRUE(catalogue.AddExamType("Examen")) << catalogue.ErrorString();
+    ASSERT_TRUE(catalogue.AddSubject("F\xEDsica", 0)) << catalogue.ErrorString();
+    const std::string questions = fixtures::GoldenQuestionFile();
+    std::string index(12, '\0');
+    testing::PutLE32(index, 0, 2);
+    testing::PutLE32(index, 4, static_cast<std::uint32_t>(questions.find("Clave en")));
+    testing::PutLE32(index, 8, static_cast<std::uint32_t>(questions.find("Pregunta de")));
+    testing::WriteBytes(catalogue.QuestionFile(0), questions);
+    testing::WriteBytes(catalogue.IndexFile(0), index);
+
+    const QuestionReader reader = CatalogueQuestionReader(catalogue);
+    const auto first = reader(0, 0);
+    ASSERT_TRUE(first.has_value());
+    EXPECT_EQ(first->text, "Clave en may\xFAsculas");
+    EXPECT_EQ(first->key, "B");
+    const auto second = reader(0, 1);
+    ASSERT_TRUE(second.has_value());
+    EXPECT_EQ(second->AnswerCount(), 5);
+    EXPECT_FALSE(reader(0, 2).has_value()) << "beyond the index";
+    EXPECT_FALSE(reader(1, 0).has_value()) << "no such subject";
 }
 
 TEST(FormatDocumentDate, FixedFormatWhateverTheLocale) {
