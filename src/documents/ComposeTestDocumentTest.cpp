@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <map>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -37,6 +36,13 @@ std::vector<const Paragraph*> Grid(const TestDocument& d) {
     return all;
 }
 
+// Blanks, digits and a point: "    7.", " 100.".
+bool IsPaddedNumber(const std::string& text) {
+    std::size_t i = text.find_first_not_of(' ');
+    const std::size_t digits = text.find_first_not_of("0123456789", i);
+    return i != std::string::npos && digits != i && digits == text.size() - 1 && text.back() == '.';
+}
+
 struct GridCase {
     int n;
     std::size_t rows;
@@ -53,7 +59,6 @@ TEST_P(GridTest, RowsColumnsPadsAndBoldNumbers) {
     for (const auto& [row, text] : c.someRows)
         EXPECT_EQ(grid[row]->Text(), text) << "row " << row;
 
-    const std::regex number(" *[0-9]+\\.");
     for (const Paragraph* p : grid) {
         EXPECT_EQ(p->alignment, Alignment::Centre);
         EXPECT_EQ(p->exactLineSpacing, kGridLineSpacing);
@@ -64,7 +69,7 @@ TEST_P(GridTest, RowsColumnsPadsAndBoldNumbers) {
             // Pad, number and point are bold; the blank and the letter are not.
             EXPECT_EQ(run.format.bold, r % 2 == 0) << p->Text();
             if (r % 2 == 0) {
-                EXPECT_TRUE(std::regex_match(run.text, number)) << run.text;
+                EXPECT_TRUE(IsPaddedNumber(run.text)) << run.text;
             }
         }
     }
