@@ -2,10 +2,12 @@
 
 #include "documents/DocumentFixtures.h"
 
+#include "TempDir.h"
+#include "bank/Catalogue.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -34,6 +36,13 @@ std::vector<const Paragraph*> Grid(const TestDocument& d) {
     return all;
 }
 
+// Blanks, digits and a point: "    7.", " 100.".
+bool IsPaddedNumber(const std::string& text) {
+    std::size_t i = text.find_first_not_of(' ');
+    const std::size_t digits = text.find_first_not_of("0123456789", i);
+    return i != std::string::npos && digits != i && digits == text.size() - 1 && text.back() == '.';
+}
+
 struct GridCase {
     int n;
     std::size_t rows;
@@ -50,7 +59,6 @@ TEST_P(GridTest, RowsColumnsPadsAndBoldNumbers) {
     for (const auto& [row, text] : c.someRows)
         EXPECT_EQ(grid[row]->Text(), text) << "row " << row;
 
-    const std::regex number(" *[0-9]+\\.");
     for (const Paragraph* p : grid) {
         EXPECT_EQ(p->alignment, Alignment::Centre);
         EXPECT_EQ(p->exactLineSpacing, kGridLineSpacing);
@@ -61,7 +69,7 @@ TEST_P(GridTest, RowsColumnsPadsAndBoldNumbers) {
             // Pad, number and point are bold; the blank and the letter are not.
             EXPECT_EQ(run.format.bold, r % 2 == 0) << p->Text();
             if (r % 2 == 0) {
-                EXPECT_TRUE(std::regex_match(run.text, number)) << run.text;
+                EXPECT_TRUE(IsPaddedNumber(run.text)) << run.text;
             }
         }
     }
@@ -292,6 +300,32 @@ TEST(ComposeTestDocument, WatermarkOptionDecidesOnThePicture) {
     options.watermark = false;
     d = ComposeTestDocument(PlanOf(1), MadeUp, options, kClock, picture);
     EXPECT_FALSE(d.background.has_value());
+}
+
+TEST(CatalogueQuestionReader, ReadsThroughTheSubjectIndexOfTheCatalogue) {
+    testing::TempDir dir;
+    Catalogue catalogue(dir.Path());
+    ASSERT_TRUE(catalogue.LoadOrCreate()) << catalogue.ErrorString();
+    ASSERT_TRUE(catalogue.AddExamType("Examen")) << catalogue.ErrorString();
+    ASSERT_TRUE(catalogue.AddSubject("F\xEDsica", 0)) << catalogue.ErrorString();
+    const std::string questions = fixtures::GoldenQuestionFile();
+    std::string index(12, '\0');
+    testing::PutLE32(index, 0, 2);
+    testing::PutLE32(index, 4, static_cast<std::uint32_t>(questions.find("Clave en")));
+    testing::PutLE32(index, 8, static_cast<std::uint32_t>(questions.find("Pregunta de")));
+    testing::WriteBytes(catalogue.QuestionFile(0), questions);
+    testing::WriteBytes(catalogue.IndexFile(0), index);
+
+    const QuestionReader reader = CatalogueQuestionReader(catalogue);
+    const auto first = reader(0, 0);
+    ASSERT_TRUE(first.has_value());
+    EXPECT_EQ(first->text, "Clave en may\xFAsculas");
+    EXPECT_EQ(first->key, "B");
+    const auto second = reader(0, 1);
+    ASSERT_TRUE(second.has_value());
+    EXPECT_EQ(second->AnswerCount(), 5);
+    EXPECT_FALSE(reader(0, 2).has_value()) << "beyond the index";
+    EXPECT_FALSE(reader(1, 0).has_value()) << "no such subject";
 }
 
 TEST(FormatDocumentDate, FixedFormatWhateverTheLocale) {

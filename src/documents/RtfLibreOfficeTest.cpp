@@ -11,7 +11,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -95,22 +94,27 @@ fs::path ConvertToPdf(const fs::path& rtf, const std::string& profileName, std::
     return status == 0 && fs::exists(pdf) ? pdf : fs::path();
 }
 
+// The number in the attribute name="..." of an element of pdftotext's box listing.
+double Attribute(const std::string& line, const std::string& name) {
+    const std::size_t at = line.find(" " + name + "=\"");
+    return at == std::string::npos ? -1.0 : std::atof(line.c_str() + at + name.size() + 3);
+}
+
 PdfWords ReadWords(const fs::path& pdf) {
     const fs::path html = pdf.parent_path() / "words.html";
     PdfWords out;
     if (std::system(("pdftotext -bbox " + Quote(pdf) + " " + Quote(html)).c_str()) != 0)
         return out;
     std::istringstream in(testing::ReadBytes(html));
-    static const std::regex page(R"re(<page width="([0-9.]+)")re");
-    static const std::regex word(
-        R"re(<word xMin="([0-9.]+)" yMin="([0-9.]+)" xMax="([0-9.]+)" yMax="([0-9.]+)">(.*)</word>)re");
-    std::smatch m;
     for (std::string line; std::getline(in, line);) {
-        if (std::regex_search(line, m, page)) {
-            out.pageWidths.push_back(std::stod(m[1]));
-        } else if (std::regex_search(line, m, word)) {
-            out.words.push_back({out.Pages(), std::stod(m[1]), std::stod(m[2]), std::stod(m[3]),
-                                 std::stod(m[4]), Unescape(m[5])});
+        if (line.find("<page ") != std::string::npos) {
+            out.pageWidths.push_back(Attribute(line, "width"));
+        } else if (const std::size_t open = line.find("<word "); open != std::string::npos) {
+            const std::size_t text = line.find('>', open) + 1;
+            const std::size_t close = line.find("</word>", text);
+            out.words.push_back({out.Pages(), Attribute(line, "xMin"), Attribute(line, "yMin"),
+                                 Attribute(line, "xMax"), Attribute(line, "yMax"),
+                                 Unescape(line.substr(text, close - text))});
         }
     }
     return out;
@@ -237,10 +241,10 @@ TEST_F(LibreOffice, TwoHundredQuestionsKeepTheGridOnOnePage) {
     EXPECT_EQ(pdf.PagesWith("(soluci\xC3\xB3n)"), std::set<int>{last});
     std::set<int> numbers;
     for (const Word& w : pdf.words) {
-        static const std::regex entry("([0-9]+)\\.");
-        std::smatch m;
-        if (w.page == last && std::regex_match(w.text, m, entry))
-            numbers.insert(std::stoi(m[1]));
+        const bool entry = w.page == last && w.text.size() > 1 && w.text.back() == '.' &&
+                           w.text.find_first_not_of("0123456789") == w.text.size() - 1;
+        if (entry)
+            numbers.insert(std::stoi(w.text));
     }
     EXPECT_EQ(numbers.size(), 200u);
     EXPECT_EQ(*numbers.begin(), 1);

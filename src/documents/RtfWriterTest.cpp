@@ -6,8 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -63,13 +64,20 @@ std::size_t Count(const std::string& text, const std::string& what) {
 
 // The section-related control words in order: sectd, cols2, header, sect, pagebb.
 std::string SectionSequence(const std::string& rtf) {
-    static const std::regex word(R"(\\(sectd|sect|cols2|header|pagebb)(?![a-z]))");
+    static const std::vector<std::string> kWords = {"sectd", "sect", "cols2", "header", "pagebb"};
     std::string out;
-    for (auto it = std::sregex_iterator(rtf.begin(), rtf.end(), word); it != std::sregex_iterator();
-         ++it) {
-        if (!out.empty())
-            out += ' ';
-        out += (*it)[1].str();
+    for (std::size_t i = 0; i < rtf.size(); ++i) {
+        if (rtf[i] != '\\')
+            continue;
+        std::size_t end = i + 1;
+        while (end < rtf.size() && std::isalpha(static_cast<unsigned char>(rtf[end])))
+            ++end;
+        std::string word = rtf.substr(i + 1, end - i - 1);
+        if (word == "cols" && end < rtf.size() && rtf[end] == '2')
+            word += '2';
+        if (std::find(kWords.begin(), kWords.end(), word) != kWords.end())
+            out += (out.empty() ? "" : " ") + word;
+        i = end == i + 1 ? i + 1 : end - 1; // an escaped character is skipped whole
     }
     return out;
 }
