@@ -7,6 +7,7 @@
 #include "bank/CatalogueStartup.h"
 #include "bank/SubjectListsPanel.h"
 #include "documents/DocumentOptionsPanel.h"
+#include "documents/TestDocumentCommands.h"
 #include "platform/Desktop.h"
 #include "platform/Dialogs.h"
 #include "platform/QtText.h"
@@ -189,10 +190,12 @@ void TForm1::BuildMenus() {
     // hidden menu's shortcuts do not fire: the window itself carries Ctrl+T as well.
     addAction(AddItem(menuExamen_, "MenuEmpezarTest", QStringLiteral("Empezar test..."),
                       QKeySequence(Qt::CTRL | Qt::Key_T)));
-    AddItem(menuExamen_, "MenuTestWord", QStringLiteral("Exportar a Word..."),
-            QKeySequence(Qt::CTRL | Qt::Key_W));
-    AddItem(menuExamen_, "MenuTestImpresora", QStringLiteral("Imprimir test..."),
-            QKeySequence(Qt::CTRL | Qt::Key_P));
+    // The test documents are every role's too: the window carries Ctrl+W and Ctrl+P.
+    addAction(AddItem(menuExamen_, "MenuTestWord", QStringLiteral("Exportar a Word..."),
+                      QKeySequence(Qt::CTRL | Qt::Key_W)));
+    addAction(AddItem(menuExamen_, "MenuTestImpresora", QStringLiteral("Imprimir test..."),
+                      QKeySequence(Qt::CTRL | Qt::Key_P)));
+    AddItem(menuExamen_, "MenuTestPdf", QStringLiteral("Guardar como PDF..."));
 
     menuMateria_ = addMenu("MenuMateria", QStringLiteral("&Materia"));
     AddItem(menuMateria_, "MenuNuevaMateria", QStringLiteral("Nueva materia"),
@@ -214,8 +217,7 @@ void TForm1::BuildMenus() {
     AddItem(menuInfo_, "MenuAcercaDe", QStringLiteral("Acerca de..."));
 
     // Commands that come with later parts of the program: present, not yet available.
-    for (const char* name : {"MenuImportarMateria", "MenuExportarMateria", "MenuExportarTodas",
-                             "MenuTestWord", "MenuTestImpresora"}) {
+    for (const char* name : {"MenuImportarMateria", "MenuExportarMateria", "MenuExportarTodas"}) {
         items_.at(QString::fromLatin1(name))->setEnabled(false);
     }
 
@@ -230,6 +232,9 @@ void TForm1::BuildMenus() {
     on("MenuAyuda", [this] { MenuAyudaClick(); });
     on("MenuAcercaDe", [this] { MenuAcercaDeClick(); });
     on("MenuNuevaPregunta", [this] { MenuNuevaPreguntaClick(); });
+    on("MenuTestWord", [this] { MenuTestWordClick(); });
+    on("MenuTestImpresora", [this] { MenuTestImpresoraClick(); });
+    on("MenuTestPdf", [this] { MenuTestPdfClick(); });
 }
 
 void TForm1::BuildPanels() {
@@ -265,8 +270,7 @@ void TForm1::BuildPanels() {
                                      QStringLiteral("Exportar test a Word (Ctrl+W)"));
     QToolButton* testImpresora =
         makeTool("TestImpresora", PrinterIcon(), QStringLiteral("Imprimir test (Ctrl+P)"));
-    testWord->setEnabled(false);
-    testImpresora->setEnabled(false);
+    QToolButton* testPdf = makeTool("TestPdf", PdfIcon(), QStringLiteral("Guardar test como PDF"));
     botonBuscarMateria_ = makeTool("BuscarMateria", standard(QStyle::SP_FileDialogContentsView),
                                    QStringLiteral("Buscar materia (Ctrl+B)"));
     tools->addStretch();
@@ -287,6 +291,8 @@ void TForm1::BuildPanels() {
     rightColumn->setContentsMargins(0, 0, 0, 0);
     testOptions_ = new TestOptionsPanel(*this, *lists_, *formPregunta_, panelOpciones_);
     documentOptions_ = new DocumentOptionsPanel(dialogs_, panelOpciones_);
+    documents_ = new TestDocumentCommands(*this, *documentOptions_, dataFolder_, this);
+    documents_->AttachTestWindow(*formPregunta_);
     rightColumn->addWidget(testOptions_);
     rightColumn->addStretch();
     rightColumn->addWidget(documentOptions_);
@@ -306,6 +312,9 @@ void TForm1::BuildPanels() {
 
     connect(botonOpciones_, &QPushButton::clicked, this, [this] { BotonOpcionesClick(); });
     connect(empezarTest, &QToolButton::clicked, testOptions_, &TestOptionsPanel::StartTest);
+    connect(testWord, &QToolButton::clicked, this, [this] { MenuTestWordClick(); });
+    connect(testImpresora, &QToolButton::clicked, this, [this] { MenuTestImpresoraClick(); });
+    connect(testPdf, &QToolButton::clicked, this, [this] { MenuTestPdfClick(); });
     connect(botonBuscarMateria_, &QToolButton::clicked, lists_, &SubjectListsPanel::BuscarMateria);
     connect(lists_, &SubjectListsPanel::SelectedSubjectChanged, this,
             [this](int subject) { menuMateria_->setEnabled(subject >= 0); });
@@ -326,6 +335,21 @@ void TForm1::BuildPanels() {
     command("MenuBuscarMateria", lists_, &SubjectListsPanel::BuscarMateria);
     command("MenuReiniciarTodas", lists_, &SubjectListsPanel::ReiniciarTodasLasMaterias);
     command("MenuDetectarErrores", lists_, &SubjectListsPanel::DetectarYRepararErrores);
+}
+
+void TForm1::MenuTestWordClick() {
+    if (testOptions_->AssembleTest())
+        documents_->Run(TestDocumentCommands::Output::WordProcessor, formPregunta_->Plan(), this);
+}
+
+void TForm1::MenuTestImpresoraClick() {
+    if (testOptions_->AssembleTest())
+        documents_->Run(TestDocumentCommands::Output::Printer, formPregunta_->Plan(), this);
+}
+
+void TForm1::MenuTestPdfClick() {
+    if (testOptions_->AssembleTest())
+        documents_->Run(TestDocumentCommands::Output::Pdf, formPregunta_->Plan(), this);
 }
 
 QString TForm1::DefaultTitle() const {
@@ -351,11 +375,12 @@ void TForm1::ApplyRole() {
     }
     for (QAction* action : menuArchivo_->findChild<QMenu*>(QStringLiteral("MenuNuevo"))->actions())
         action->setEnabled(administrator);
-    // "Empezar test..." lives in "&Examen" but every role may start a test.
-    items_.at(QStringLiteral("MenuEmpezarTest"))->setEnabled(true);
+    // "Empezar test..." and the test documents live in "&Examen" but every role may take a
+    // test.
+    for (const char* name : {"MenuEmpezarTest", "MenuTestWord", "MenuTestImpresora", "MenuTestPdf"})
+        items_.at(QString::fromLatin1(name))->setEnabled(true);
     // Still to come, whoever logs in.
-    for (const char* name : {"MenuImportarMateria", "MenuExportarMateria", "MenuExportarTodas",
-                             "MenuTestWord", "MenuTestImpresora"}) {
+    for (const char* name : {"MenuImportarMateria", "MenuExportarMateria", "MenuExportarTodas"}) {
         items_.at(QString::fromLatin1(name))->setEnabled(false);
     }
     items_.at(QStringLiteral("MenuGestionarUsuarios"))->setVisible(administrator);

@@ -37,6 +37,7 @@ class TFormNuevaPregunta;
 class TFormNuevoAdministrador;
 class TFormPerfilUsuario;
 class TFormPregunta;
+class TestDocumentCommands;
 class TestOptionsPanel;
 
 class TForm1 : public QMainWindow, public Session {
@@ -76,6 +77,7 @@ public:
     SubjectListsPanel& Lists() const { return *lists_; }
     TestOptionsPanel& TestOptions() const { return *testOptions_; }
     DocumentOptionsPanel& DocumentOptions() const { return *documentOptions_; }
+    TestDocumentCommands& Documents() const { return *documents_; }
     TFormAcercaDe& FormAcercaDe() const { return *formAcercaDe_; }
     TFormAyuda& FormAyuda() const { return *formAyuda_; }
     TFormNuevoAdministrador& FormNuevoAdministrador() const { return *formNuevoAdministrador_; }
@@ -112,6 +114,11 @@ public:
     void MenuAyudaClick();
     void MenuAcercaDeClick();
     void MenuNuevaPreguntaClick();
+    // "Exportar a Word...", "Imprimir test..." and "Guardar como PDF...": a new test, drawn
+    // with the current options, as a document; nothing happens when the drawing fails.
+    void MenuTestWordClick();
+    void MenuTestImpresoraClick();
+    void MenuTestPdfClick();
 
 public slots:
     // Parameters handed over by a second start of the program.
@@ -191,6 +198,7 @@ private:
     SubjectListsPanel* lists_ = nullptr;
     TestOptionsPanel* testOptions_ = nullptr;
     DocumentOptionsPanel* documentOptions_ = nullptr;
+    TestDocumentCommands* documents_ = nullptr;
 };
 
 } // namespace vexamo

@@ -3,7 +3,9 @@
 #include "app/TFormAcercaDe.h"
 #include "app/TFormAyuda.h"
 #include "authoring/TFormNuevaPregunta.h"
+#include "bank/SubjectFiles.h"
 #include "bank/SubjectListsPanel.h"
+#include "documents/TestDocumentCommands.h"
 #include "platform/Desktop.h"
 #include "platform/SingleInstance.h"
 #include "practice/TFormPregunta.h"
@@ -13,6 +15,7 @@
 #include "users/TFormNuevoAdministrador.h"
 #include "app/ImportQueue.h"
 #include "app/MainWindowTestSupport.h"
+#include "PdfWords.h"
 #include "ScriptedDialogs.h"
 #include "TempDir.h"
 
@@ -169,6 +172,23 @@ TEST_P(MainWindowRoles, LogInSetsRoleCaptionAndMenus) {
     dialogs.ClearMessages();
     QTest::keyClick(&form, Qt::Key_T, Qt::ControlModifier);
     ASSERT_EQ(dialogs.Messages().size(), 1u) << "Ctrl+T did not start a test";
+    // So do the test documents: Ctrl+W, Ctrl+P and the buttons draw a test first.
+    for (const char* name : {"MenuTestWord", "MenuTestImpresora", "MenuTestPdf"})
+        EXPECT_TRUE(form.MenuItem(QString::fromLatin1(name))->isEnabled()) << name;
+    QTest::keyClick(&form, Qt::Key_W, Qt::ControlModifier);
+    ASSERT_EQ(dialogs.Messages().size(), 2u) << "Ctrl+W did not draw a test";
+    QTest::keyClick(&form, Qt::Key_P, Qt::ControlModifier);
+    ASSERT_EQ(dialogs.Messages().size(), 3u) << "Ctrl+P did not draw a test";
+    for (const char* name : {"TestWord", "TestImpresora", "TestPdf"}) {
+        dialogs.ClearMessages();
+        // The main window's own button; the test window has buttons of the same names.
+        QToolButton* button = nullptr;
+        for (auto* candidate : form.findChildren<QToolButton*>(QString::fromLatin1(name)))
+            if (candidate->window() == &form) button = candidate;
+        ASSERT_NE(button, nullptr) << name;
+        QTest::mouseClick(button, Qt::LeftButton);
+        EXPECT_EQ(dialogs.Messages().size(), 1u) << name;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(EachRole, MainWindowRoles, ::testing::ValuesIn(kRoles),
@@ -527,6 +547,60 @@ TEST_F(MainWindowTest, PrintButtonsShowAPrinterNotAFloppyDisk) {
     }
 }
 
+TEST_F(MainWindowTest, AGuestTakesANewlyDrawnTestAsPdfAndToTheWordProcessor) {
+    {
+        Catalogue catalogue(dir.Path());
+        ASSERT_TRUE(catalogue.LoadOrCreate());
+        ASSERT_TRUE(catalogue.AddSubject("Historia", 0));
+        const int subject = catalogue.FindSubject("Historia");
+        std::string text;
+        for (int q = 0; q < 4; ++q)
+            text += "Pregunta " + std::to_string(q) + "\r\nuno\r\ndos\r\ntres\r\ncuatro\r\n=c\r\n\r\n";
+        testing::WriteBytes(catalogue.QuestionFile(subject), text);
+        ASSERT_TRUE(RebuildIndex(catalogue, subject));
+        ASSERT_TRUE(catalogue.LoadCatalogue());
+        ASSERT_TRUE(catalogue.SetSubjectInExam(3, subject, 0));
+    }
+    ObservedForm1 form(dir.Path(), dialogs);
+    ScriptLogIn(dialogs, Choice::Guest);
+    form.show();
+    ASSERT_EQ(form.CurrentRole(), kRoleGuest);
+    TempDir temp;
+    std::vector<fs::path> opened;
+    form.Documents().SetTempRoot(temp.Path());
+    form.Documents().SetDesktop({[](const fs::path&) { return true; },
+                                 [&](const fs::path& file) {
+                                     opened.push_back(file);
+                                     return true;
+                                 }});
+
+    const fs::path pdf = dir / "examen.pdf";
+    dialogs.ExpectFileName(QString::fromStdString(pdf.string()));
+    QToolButton* button = nullptr;
+    for (auto* candidate : form.findChildren<QToolButton*>(QStringLiteral("TestPdf")))
+        if (candidate->window() == &form) button = candidate;
+    ASSERT_NE(button, nullptr);
+    QTest::mouseClick(button, Qt::LeftButton);
+    ASSERT_TRUE(fs::exists(pdf));
+    if (testing::HavePdfToText()) {
+        const auto pages = testing::ReadPdfWords(pdf);
+        ASSERT_TRUE(pages && pages->size() == 2u);
+        int questions = 0;
+        for (const auto& word : pages->front().words) questions += word.text == "Pregunta";
+        EXPECT_EQ(questions, 3);
+        EXPECT_TRUE(pages->back().Has("(solución)"));
+        EXPECT_TRUE(pages->back().Has("3."));
+    }
+
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    QTest::keyClick(&form, Qt::Key_W, Qt::ControlModifier);
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0].filename(), "test_tmp.rtf");
+    EXPECT_NE(testing::ReadBytes(opened[0]).find("Pregunta"), std::string::npos);
+    EXPECT_TRUE(dialogs.Messages().empty()) << dialogs.LastMessage().toStdString();
+}
+
 TEST_F(MainWindowTest, AboutBoxShowsVersionPictureAndClosesWithOk) {
     auto form = AdministratorWindow();
     dialogs.ExpectExec([](QDialog* dialog) {
@@ -645,8 +719,9 @@ const MenuCase kMenus[] = {
     {"MenuNuevoExamen", "&Examen", "Nuevo examen", "Ctrl+E", true},
     {"MenuEliminarExamen", "&Examen", "Eliminar examen", "", true},
     {"MenuEmpezarTest", "&Examen", "Empezar test...", "Ctrl+T", true},
-    {"MenuTestWord", "&Examen", "Exportar a Word...", "Ctrl+W", false},
-    {"MenuTestImpresora", "&Examen", "Imprimir test...", "Ctrl+P", false},
+    {"MenuTestWord", "&Examen", "Exportar a Word...", "Ctrl+W", true},
+    {"MenuTestImpresora", "&Examen", "Imprimir test...", "Ctrl+P", true},
+    {"MenuTestPdf", "&Examen", "Guardar como PDF...", "", true},
     {"MenuNuevaMateria", "&Materia", "Nueva materia", "Ctrl+M", true},
     {"MenuEliminarMateria", "&Materia", "Eliminar materia", "", true},
     {"MenuBuscarMateria", "&Materia", "Buscar materia...", "Ctrl+B", true},
@@ -699,7 +774,7 @@ TEST_F(MainWindowTest, MenuBarOrderAndSeparators) {
                            "Exportar todas las materias..."}));
     EXPECT_EQ(layout(form->MenuExamen()),
               (QStringList{"Nuevo examen", "Eliminar examen", "-", "Empezar test...",
-                           "Exportar a Word...", "Imprimir test..."}));
+                           "Exportar a Word...", "Imprimir test...", "Guardar como PDF..."}));
 }
 
 TEST_F(MainWindowTest, ParametersFromASecondStartQueueTheSubjectFiles) {

@@ -15,8 +15,7 @@ namespace {
 
 using testing::ScriptedDialogs;
 
-template <typename T>
-T* Find(const QWidget& panel, const char* name) {
+template <typename T> T* Find(const QWidget& panel, const char* name) {
     T* child = panel.findChild<T*>(QString::fromLatin1(name));
     EXPECT_NE(child, nullptr) << name;
     return child;
