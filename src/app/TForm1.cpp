@@ -6,6 +6,7 @@
 #include "bank/CatalogueStartup.h"
 #include "bank/SubjectListsPanel.h"
 #include "documents/DocumentOptionsPanel.h"
+#include "exchange/ExchangeCommands.h"
 #include "platform/Desktop.h"
 #include "platform/Dialogs.h"
 #include "platform/QtText.h"
@@ -108,6 +109,8 @@ TForm1::TForm1(std::filesystem::path dataFolder, Dialogs& dialogs, QWidget* pare
 
     BuildMenus();
     BuildPanels();
+    exchange_ = new ExchangeCommands(*this, this);
+    ConnectExchange();
     lists_->FillExamList();
     lists_->RebuildLists();
     ApplyRole();
@@ -204,8 +207,7 @@ void TForm1::BuildMenus() {
     AddItem(menuInfo_, "MenuAcercaDe", QStringLiteral("Acerca de..."));
 
     // Commands that come with later parts of the program: present, not yet available.
-    for (const char* name : {"MenuImportarMateria", "MenuExportarMateria", "MenuExportarTodas",
-                             "MenuTestWord", "MenuTestImpresora"}) {
+    for (const char* name : {"MenuTestWord", "MenuTestImpresora"}) {
         items_.at(QString::fromLatin1(name))->setEnabled(false);
     }
 
@@ -344,8 +346,7 @@ void TForm1::ApplyRole() {
     // "Empezar test..." lives in "&Examen" but every role may start a test.
     items_.at(QStringLiteral("MenuEmpezarTest"))->setEnabled(true);
     // Still to come, whoever logs in.
-    for (const char* name : {"MenuImportarMateria", "MenuExportarMateria", "MenuExportarTodas",
-                             "MenuTestWord", "MenuTestImpresora"}) {
+    for (const char* name : {"MenuTestWord", "MenuTestImpresora"}) {
         items_.at(QString::fromLatin1(name))->setEnabled(false);
     }
     items_.at(QStringLiteral("MenuGestionarUsuarios"))->setVisible(administrator);

@@ -22,6 +22,7 @@ class QToolButton;
 namespace vexamo {
 
 class DocumentOptionsPanel;
+class ExchangeCommands;
 class SubjectListsPanel;
 class TFormAcercaDe;
 class TFormAyuda;
@@ -77,6 +78,8 @@ public:
     TFormPregunta& FormPregunta() const { return *formPregunta_; }
     TFormPerfilUsuario& FormPerfilUsuario() const { return *formPerfilUsuario_; }
     TFormHistorial& FormHistorial() const { return *formHistorial_; }
+    // Subject import and export; ImportFiles is where queued files are imported.
+    ExchangeCommands& Exchange() const { return *exchange_; }
 
     bool OptionsOpen() const { return optionsOpen_; }
     void SetOptionsOpen(bool open);
@@ -115,6 +118,8 @@ protected:
 private:
     void BuildMenus();
     void BuildPanels();
+    // Binds the import and export items of the menus and the lists' pop-ups (TForm1Exchange.cpp).
+    void ConnectExchange();
     QAction* AddItem(QMenu* menu, const char* name, const QString& caption,
                      const QKeySequence& shortcut = {});
     void ApplyRole();
@@ -156,6 +161,7 @@ private:
     TFormCambiarContrasena* formCambiarContrasena_ = nullptr;
     TFormPerfilUsuario* formPerfilUsuario_ = nullptr;
     TFormHistorial* formHistorial_ = nullptr;
+    ExchangeCommands* exchange_ = nullptr;
 
     SubjectListsPanel* lists_ = nullptr;
     TestOptionsPanel* testOptions_ = nullptr;
