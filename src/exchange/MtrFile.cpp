@@ -104,6 +104,14 @@ bool OnlyEmptyLines(std::string_view bytes) {
     return true;
 }
 
+// The length of the question section of a file that passed ParseMtrLayout.
+std::size_t SectionSize(std::string_view bytes) {
+    const std::int64_t l1 = GetLE32(bytes.data() + kIndexLengthAt);
+    return GetLE32(bytes.data() + kIndexAt + l1);
+}
+
+bool ParseMtrLayout(std::string_view bytes, MtrContents& out, std::string& why);
+
 } // namespace
 
 std::string_view QuestionSet::Question(std::uint32_t j) const {
@@ -175,7 +183,10 @@ bool CheckImportedName(std::string_view name, std::string& why) {
     return true;
 }
 
-bool ParseMtr(std::string_view bytes, MtrContents& out, std::string& why) {
+namespace {
+
+// Every check of ParseMtr; out.questions gets everything but its bytes.
+bool ParseMtrLayout(std::string_view bytes, MtrContents& out, std::string& why) {
     const auto size = static_cast<std::int64_t>(bytes.size());
     if (size < kMtrMinimumSize) {
         why = "El archivo es demasiado corto (" + Num(size) + " bytes).";
@@ -238,9 +249,16 @@ bool ParseMtr(std::string_view bytes, MtrContents& out, std::string& why) {
     }
     const std::string_view section = bytes.substr(static_cast<std::size_t>(sectionAt));
     if (!CheckQuestionSection(section, set.starts, why)) return false;
-    set.bytes.assign(section);
     out.record = record;
     out.questions = std::move(set);
+    return true;
+}
+
+} // namespace
+
+bool ParseMtr(std::string_view bytes, MtrContents& out, std::string& why) {
+    if (!ParseMtrLayout(bytes, out, why)) return false;
+    out.questions.bytes.assign(bytes.substr(bytes.size() - SectionSize(bytes)));
     return true;
 }
 
@@ -280,7 +298,11 @@ bool ReadMtr(const std::filesystem::path& path, MtrContents& out, std::string& w
         why = "No se puede leer el archivo.";
         return false;
     }
-    return ParseMtr(bytes, out, why);
+    if (!ParseMtrLayout(bytes, out, why)) return false;
+    // The question section stays where it is: the header and index bytes are dropped.
+    bytes.erase(0, bytes.size() - SectionSize(bytes));
+    out.questions.bytes = std::move(bytes);
+    return true;
 }
 
 std::string BuildMtr(const SubjectRecord& record, std::string_view index,

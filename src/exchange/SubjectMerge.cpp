@@ -20,12 +20,16 @@ inline std::uint8_t Fold(std::uint8_t c) {
     return (c >= 'a' && c <= 'z') ? static_cast<std::uint8_t>(c - 32) : c;
 }
 
-// FNV-1a over the length and the folded first 4096 bytes.
+// FNV-1a over the length and the folded first 4096 bytes, finished with a 64-bit mix.
 std::uint64_t KeyHash(std::string_view q) {
     std::uint64_t h = 1469598103934665603ull ^ q.size();
     const std::size_t n = std::min(q.size(), kMergeCompareBytes);
     const auto* p = reinterpret_cast<const std::uint8_t*>(q.data());
     for (std::size_t i = 0; i < n; ++i) h = (h ^ Fold(p[i])) * 1099511628211ull;
+    // FNV's low bits are weak and the table indexes by them: mix the high bits down.
+    h ^= h >> 33;
+    h *= 0xff51afd7ed558ccdull;
+    h ^= h >> 33;
     return h;
 }
 
@@ -128,9 +132,15 @@ bool SubjectMerge::State::LoadSubject() {
     if (!index || index->size() != 4 + 4 * static_cast<std::size_t>(before) ||
         GetLE32(index->data()) != before)
         return Refuse(kDisagree);
-    auto file = ReadWholeFile(paths.questionFile);
-    if (!file && before > 0) return Refuse("No se puede leer el archivo de preguntas de la materia.");
-    existing = file ? std::move(*file) : std::string();
+    {
+        RawFile file(paths.questionFile, O_RDONLY | O_CLOEXEC);
+        const std::int64_t size = file.ok() ? file.Size() : -1;
+        if (size >= 0) existing.resize(static_cast<std::size_t>(size));
+        if (size < 0 || !file.ReadAt(0, existing.data(), existing.size())) {
+            existing.clear();
+            if (before > 0) return Refuse("No se puede leer el archivo de preguntas de la materia.");
+        }
+    }
     starts.resize(before);
     for (std::uint32_t k = 0; k < before; ++k) {
         starts[k] = GetLE32(index->data() + 4 + 4 * k) & kOffsetMask;
