@@ -21,6 +21,10 @@ constexpr std::int64_t kMaxOffset = 0x7FFFFFFF;
 fs::path MakeScratchFolder(const fs::path& parent, const char* kind) {
     std::string tmpl = (parent / (std::string(".vexamo-") + kind + "-XXXXXX")).string();
     if (!::mkdtemp(tmpl.data())) return {};
+    // mkdtemp makes it owner-only; a subject folder is made like any other folder.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::chmod(tmpl.c_str(), 0777 & ~mask);
     return fs::path(tmpl);
 }
 

@@ -73,6 +73,9 @@ TEST(ExportSubject, ExportThenImportGivesTheSameSubject) {
                   ReadBytes(source.catalogue.QuestionFile(subject)));
         // The new subject is a member of no exam type; nothing else lies in the folder.
         EXPECT_FALSE(target.catalogue.examTypes[0].IsIncluded(0));
+        // The folder is made as AddSubject makes one, not owner-only like a scratch folder.
+        EXPECT_EQ(fs::status(target.catalogue.SubjectFolder(0)).permissions(),
+                  fs::status(source.catalogue.SubjectFolder(subject)).permissions());
         std::set<std::string> names;
         for (const auto& e : fs::directory_iterator(target.dir.Path()))
             names.insert(e.path().filename().string());
