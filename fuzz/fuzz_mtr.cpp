@@ -38,11 +38,15 @@ const std::uint32_t kSecondEntry = static_cast<std::uint32_t>(kFirst.size()) | v
 
 using Snapshot = std::map<std::string, std::string>;
 
+// The lock file the catalogue's operations leave beside it: not data. Only that exact name,
+// so that a subject that happens to end in ".lock" is still seen.
+bool IsLockFile(const std::string& rel) { return rel == "Vexamodat.bin.lock"; }
+
 Snapshot Take(const fs::path& root) {
     Snapshot files;
     for (const auto& e : fs::recursive_directory_iterator(root)) {
         const std::string rel = fs::relative(e.path(), root).string();
-        if (rel.size() >= 5 && rel.compare(rel.size() - 5, 5, ".lock") == 0) continue;
+        if (IsLockFile(rel)) continue;
         files[rel] = e.is_directory() ? std::string("<folder>") : *vexamo::ReadWholeFile(e.path());
     }
     return files;
@@ -69,8 +73,7 @@ const Snapshot& Base() {
 void Reset() {
     std::error_code ec;
     for (const auto& e : fs::directory_iterator(DataFolder(), ec))
-        if (e.path().filename().string().find(".lock") == std::string::npos)
-            fs::remove_all(e.path(), ec);
+        if (!IsLockFile(e.path().filename().string())) fs::remove_all(e.path(), ec);
     for (const auto& [rel, bytes] : Base()) {
         if (bytes == "<folder>") {
             fs::create_directories(DataFolder() / rel);

@@ -85,7 +85,7 @@ inline std::map<std::string, std::string> Snapshot(const std::filesystem::path& 
     std::map<std::string, std::string> files;
     for (const auto& e : std::filesystem::recursive_directory_iterator(root)) {
         const std::string rel = std::filesystem::relative(e.path(), root).string();
-        if (rel.size() >= 5 && rel.compare(rel.size() - 5, 5, ".lock") == 0) continue;
+        if (rel == "Vexamodat.bin.lock") continue; // the catalogue's lock file: not data
         files[rel] = e.is_directory() ? std::string("<folder>") : ReadBytes(e.path());
     }
     return files;
