@@ -8,6 +8,9 @@
 #include "bank/SubjectListsPanel.h"
 #include "documents/DocumentOptionsPanel.h"
 #include "documents/TestDocumentCommands.h"
+#include "exchange/ExchangeCommands.h"
+#include "exchange/TFormActualizarMateria.h"
+#include "exchange/TFormImportarMateria.h"
 #include "platform/Desktop.h"
 #include "platform/Dialogs.h"
 #include "platform/QtText.h"
@@ -114,6 +117,14 @@ TForm1::TForm1(std::filesystem::path dataFolder, Dialogs& dialogs, QWidget* pare
 
     BuildMenus();
     BuildPanels();
+    exchange_ = new ExchangeCommands(*this, this);
+    ConnectExchange();
+    imports_->AddBlocker(&exchange_->FormImportarMateria());
+    imports_->AddBlocker(&exchange_->FormActualizarMateria());
+    imports_->SetRunner([this](const QStringList& files) {
+        // An import started from the menu is still running: the files wait for a later tick.
+        if (!exchange_->ImportFiles(this, files) && exchange_->Importing()) imports_->Receive(files);
+    });
     lists_->FillExamList();
     lists_->RebuildLists();
     ApplyRole();
@@ -215,11 +226,6 @@ void TForm1::BuildMenus() {
     AddItem(menuInfo_, "MenuAyuda", QStringLiteral("Ayuda..."), QKeySequence(Qt::Key_F1));
     menuInfo_->addSeparator();
     AddItem(menuInfo_, "MenuAcercaDe", QStringLiteral("Acerca de..."));
-
-    // Commands that come with later parts of the program: present, not yet available.
-    for (const char* name : {"MenuImportarMateria", "MenuExportarMateria", "MenuExportarTodas"}) {
-        items_.at(QString::fromLatin1(name))->setEnabled(false);
-    }
 
     auto on = [this](const char* name, auto handler) {
         connect(items_.at(QString::fromLatin1(name)), &QAction::triggered, this, handler);
@@ -379,10 +385,6 @@ void TForm1::ApplyRole() {
     // test.
     for (const char* name : {"MenuEmpezarTest", "MenuTestWord", "MenuTestImpresora", "MenuTestPdf"})
         items_.at(QString::fromLatin1(name))->setEnabled(true);
-    // Still to come, whoever logs in.
-    for (const char* name : {"MenuImportarMateria", "MenuExportarMateria", "MenuExportarTodas"}) {
-        items_.at(QString::fromLatin1(name))->setEnabled(false);
-    }
     items_.at(QStringLiteral("MenuGestionarUsuarios"))->setVisible(administrator);
     items_.at(QStringLiteral("MenuGestionarUsuarios"))->setEnabled(administrator);
     items_.at(QStringLiteral("MenuHistorial"))->setVisible(currentRole_ >= 0);

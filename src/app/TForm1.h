@@ -26,6 +26,7 @@ class QToolButton;
 namespace vexamo {
 
 class DocumentOptionsPanel;
+class ExchangeCommands;
 class ImportQueue;
 class SubjectListsPanel;
 class TFormAcercaDe;
@@ -87,6 +88,8 @@ public:
     TFormPregunta& FormPregunta() const { return *formPregunta_; }
     TFormPerfilUsuario& FormPerfilUsuario() const { return *formPerfilUsuario_; }
     TFormHistorial& FormHistorial() const { return *formHistorial_; }
+    // Subject import and export; ImportFiles is where queued files are imported.
+    ExchangeCommands& Exchange() const { return *exchange_; }
 
     bool OptionsOpen() const { return optionsOpen_; }
     void SetOptionsOpen(bool open);
@@ -142,6 +145,8 @@ protected:
 private:
     void BuildMenus();
     void BuildPanels();
+    // Binds the import and export items of the menus and the lists' pop-ups (TForm1Exchange.cpp).
+    void ConnectExchange();
     QAction* AddItem(QMenu* menu, const char* name, const QString& caption,
                      const QKeySequence& shortcut = {});
     void ApplyRole();
@@ -194,6 +199,7 @@ private:
     TFormCambiarContrasena* formCambiarContrasena_ = nullptr;
     TFormPerfilUsuario* formPerfilUsuario_ = nullptr;
     TFormHistorial* formHistorial_ = nullptr;
+    ExchangeCommands* exchange_ = nullptr;
 
     SubjectListsPanel* lists_ = nullptr;
     TestOptionsPanel* testOptions_ = nullptr;

@@ -4,6 +4,9 @@
 // in the file's order.
 
 #include "app/TForm1.h"
+#include "exchange/ExchangeCommands.h"
+#include "exchange/TFormActualizarMateria.h"
+#include "exchange/TFormImportarMateria.h"
 
 #include "app/TFormAcercaDe.h"
 #include "app/WindowPlacement.h"
@@ -86,14 +89,12 @@ std::array<QCheckBox*, kSettingsCheckBoxes.size()> CheckBoxes(const DocumentOpti
 } // namespace
 
 std::array<QWidget*, kSettingsWindows.size()> TForm1::SettingsWindows() const {
-    // The import conflict and merge windows do not exist in this build: their blocks are
-    // written back as they were read.
     return {const_cast<TForm1*>(this),
             formAcercaDe_,
-            nullptr, // FormImportarMateria
+            &exchange_->FormImportarMateria(),
             formNuevaPregunta_,
             formPregunta_,
-            nullptr, // FormActualizarMateria
+            &exchange_->FormActualizarMateria(),
             formNuevoAdministrador_,
             formInicioSesion_,
             &formInicioSesion_->FormNuevoUsuario(),

@@ -6,6 +6,7 @@
 #include "bank/SubjectFiles.h"
 #include "bank/SubjectListsPanel.h"
 #include "documents/TestDocumentCommands.h"
+#include "exchange/SubjectExchange.h"
 #include "platform/Desktop.h"
 #include "platform/SingleInstance.h"
 #include "practice/TFormPregunta.h"
@@ -150,7 +151,8 @@ TEST_P(MainWindowRoles, LogInSetsRoleCaptionAndMenus) {
     }
     // A hidden menu's shortcut must not work either.
     for (const char* name : {"MenuNuevaMateria", "MenuNuevoExamen", "MenuBuscarMateria",
-                             "MenuNuevaPregunta", "MenuEliminarMateria", "MenuReiniciarTodas"}) {
+                             "MenuNuevaPregunta", "MenuEliminarMateria", "MenuReiniciarTodas",
+                             "MenuImportarMateria", "MenuExportarMateria", "MenuExportarTodas"}) {
         EXPECT_EQ(form.MenuItem(QString::fromLatin1(name))->isEnabled(), c.administrator) << name;
     }
     EXPECT_TRUE(form.MenuItem(QStringLiteral("MenuEmpezarTest"))->isEnabled());
@@ -688,6 +690,64 @@ TEST_F(MainWindowTest, AnadirPreguntasFromTheListPopupOpensTheEditorOnTheClicked
     form->MenuItem(QStringLiteral("MenuNuevaPregunta"))->trigger();
 }
 
+TEST_F(MainWindowTest, SubjectsAreImportedFromTheMenuAndTheIncludedListPopup) {
+    Catalogue catalogue(dir.Path());
+    ASSERT_TRUE(catalogue.LoadOrCreate());
+    ASSERT_TRUE(catalogue.AddSubject("Arte", 0));
+    TempDir files;
+    const std::string record = "Uno?\r\na\r\nb\r\nc\r\nd\r\n=A\r\n\r\n";
+    auto mtr = [&](const std::string& name) {
+        const fs::path path = files / (name + ".mtr");
+        testing::WriteBytes(path, BuildMtr(SubjectRecord::Make(name, 1), std::string("\1\0\0\0\0\0\0\0", 8),
+                                  record));
+        return QString::fromStdString(path.string());
+    };
+    auto form = AdministratorWindow();
+    dialogs.ClearMessages();
+    auto names = [&](const char* list) {
+        auto* table = Child<QTableWidget>(form.get(), list);
+        QStringList out;
+        for (int row = 0; row < table->rowCount(); ++row)
+            if (table->item(row, 0)) out << table->item(row, 0)->text();
+        return out;
+    };
+
+    dialogs.ExpectFileName(mtr("Cine"));
+    form->MenuItem(QStringLiteral("MenuImportarMateria"))->trigger();
+    EXPECT_EQ(dialogs.LastMessage(), QStringLiteral("\nLa materia \"Cine\" se ha importado correctamente"));
+    EXPECT_TRUE(names("ListaMateriasOut").contains(QStringLiteral("Cine")));
+    EXPECT_FALSE(names("ListaMateriasIn").contains(QStringLiteral("Cine")));
+
+    // The included list's pop-up: the new subject joins the exam type on show.
+    auto* in = Child<QTableWidget>(form.get(), "ListaMateriasIn");
+    QTest::mouseClick(in->viewport(), Qt::RightButton, {}, QPoint(5, 5));
+    dialogs.ExpectFileName(mtr("Danza"));
+    Child<QAction>(form.get(), "ImportarMateriaPopUpIn")->trigger();
+    EXPECT_TRUE(names("ListaMateriasIn").contains(QStringLiteral("Danza")));
+    EXPECT_EQ(form->GetCatalogue().FindSubject("Danza"), 2);
+    EXPECT_TRUE(form->GetCatalogue().examTypes[0].IsIncluded(2));
+}
+
+TEST_F(MainWindowTest, TheListPopupExportsTheSubjectOfItsRow) {
+    Catalogue catalogue(dir.Path());
+    ASSERT_TRUE(catalogue.LoadOrCreate());
+    ASSERT_TRUE(catalogue.AddSubject("Arte", 0));
+    ASSERT_TRUE(catalogue.AddSubject("Cine", 0));
+    auto form = AdministratorWindow();
+    dialogs.ClearMessages();
+    auto* out = Child<QTableWidget>(form.get(), "ListaMateriasOut");
+    QTest::mouseClick(out->viewport(), Qt::RightButton, {},
+                      out->visualItemRect(out->item(1, 0)).center());
+    TempDir files;
+    dialogs.ExpectFileName(QString::fromStdString((files / "c.mtr").string()));
+    Child<QAction>(form.get(), "ExportarMateriaPopUpOut")->trigger();
+    EXPECT_EQ(dialogs.LastMessage(), QStringLiteral("\nLa materia \"Cine\" se ha exportado correctamente"));
+    MtrContents contents;
+    std::string why;
+    ASSERT_TRUE(ReadMtr(files / "c.mtr", contents, why)) << why;
+    EXPECT_EQ(contents.Name(), "Cine");
+}
+
 TEST_F(MainWindowTest, AnadirPreguntasWithoutSubjectsExplainsInsteadOfOpening) {
     auto form = AdministratorWindow();
     dialogs.ClearMessages();
@@ -713,9 +773,9 @@ const MenuCase kMenus[] = {
     {"MenuSalir", "&Administrador", "Salir del programa", "Ctrl+X", true},
     {"MenuNuevoExamenArchivo", "Nuevo", "Examen\tCtrl+E", "", true},
     {"MenuNuevaMateriaArchivo", "Nuevo", "Materia\tCtrl+M", "", true},
-    {"MenuImportarMateria", "&Archivo", "Importar materia...", "", false},
-    {"MenuExportarMateria", "&Archivo", "Exportar materia...", "", false},
-    {"MenuExportarTodas", "&Archivo", "Exportar todas las materias...", "", false},
+    {"MenuImportarMateria", "&Archivo", "Importar materia...", "", true},
+    {"MenuExportarMateria", "&Archivo", "Exportar materia...", "", true},
+    {"MenuExportarTodas", "&Archivo", "Exportar todas las materias...", "", true},
     {"MenuNuevoExamen", "&Examen", "Nuevo examen", "Ctrl+E", true},
     {"MenuEliminarExamen", "&Examen", "Eliminar examen", "", true},
     {"MenuEmpezarTest", "&Examen", "Empezar test...", "Ctrl+T", true},

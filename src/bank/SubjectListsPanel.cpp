@@ -299,6 +299,12 @@ void SubjectListsPanel::BuildMenus() {
             &SubjectListsPanel::PopupReiniciarPreguntas, true);
         add(QStringLiteral("Detectar y reparar errores"), name + QStringLiteral("Reparar"),
             &SubjectListsPanel::PopupRepararMateria, true);
+        menu->addSeparator();
+        const QString side = list == listaIn_ ? QStringLiteral("In") : QStringLiteral("Out");
+        add(QStringLiteral("Importar materia"), QStringLiteral("ImportarMateriaPopUp") + side,
+            &SubjectListsPanel::PopupImportarMateria, false);
+        add(QStringLiteral("Exportar materia"), QStringLiteral("ExportarMateriaPopUp") + side,
+            &SubjectListsPanel::PopupExportarMateria, true);
         connect(list, &QWidget::customContextMenuRequested, this,
                 [this, list](const QPoint& pos) { ShowListMenu(list, pos); });
         return std::make_pair(menu, subjectActions);

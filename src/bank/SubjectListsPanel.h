@@ -86,6 +86,11 @@ class SubjectListsPanel : public QWidget {
     // "Añadir preguntas..." in a list's pop-up: the main window opens the question editor
     // on `subject`.
     void AddQuestionsRequested(int subject);
+    // "Importar materia" in a list's pop-up; `includedList` when it was the included list's,
+    // whose imports join the exam type on show.
+    void ImportSubjectRequested(bool includedList);
+    // "Exportar materia" in a list's pop-up, for the subject of the row it was opened on.
+    void ExportSubjectRequested(int subject);
 
   protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -157,6 +162,8 @@ class SubjectListsPanel : public QWidget {
     void PopupReiniciarPreguntas();
     void PopupRepararMateria();
     void PopupNuevaPregunta();
+    void PopupImportarMateria();
+    void PopupExportarMateria();
     QTableWidget* PopupList() const;
     // The subject in the pop-up list's highlighted row and its name as shown; -1 when the
     // list highlights none.

@@ -236,6 +236,21 @@ void SubjectListsPanel::PopupNuevaPregunta() {
     emit AddQuestionsRequested(subject);
 }
 
+void SubjectListsPanel::PopupImportarMateria() {
+    if (!admin_)
+        return;
+    emit ImportSubjectRequested(popupList_ == listaIn_);
+}
+
+void SubjectListsPanel::PopupExportarMateria() {
+    if (!admin_)
+        return;
+    const int subject = PopupSubject().first;
+    if (subject < 0)
+        return;
+    emit ExportSubjectRequested(subject);
+}
+
 void SubjectListsPanel::PopupEliminarMateria() {
     if (!admin_)
         return;

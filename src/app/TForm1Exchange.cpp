@@ -1,0 +1,37 @@
+// The main window's subject exchange items: "Importar materia...", "Exportar materia...",
+// "Exportar todas las materias..." and the lists' pop-up items, all the administrator's.
+
+#include "app/TForm1.h"
+
+#include "bank/SubjectListsPanel.h"
+#include "exchange/ExchangeCommands.h"
+#include "platform/Dialogs.h"
+
+#include <QAction>
+
+namespace vexamo {
+
+void TForm1::ConnectExchange() {
+    connect(items_.at(QStringLiteral("MenuImportarMateria")), &QAction::triggered, this,
+            [this] { exchange_->ImportFromDialog(ImportOrigin::General); });
+    connect(items_.at(QStringLiteral("MenuExportarMateria")), &QAction::triggered, this, [this] {
+        const int subject = lists_->SelectedSubject();
+        if (subject < 0 || subject >= catalogue_.SubjectCount()) {
+            dialogs_.Information(this, QStringLiteral("\nNo hay ninguna materia que exportar."));
+            return;
+        }
+        exchange_->ExportOne(subject);
+    });
+    connect(items_.at(QStringLiteral("MenuExportarTodas")), &QAction::triggered, this,
+            [this] { exchange_->ExportAll(); });
+    connect(lists_, &SubjectListsPanel::ImportSubjectRequested, this, [this](bool includedList) {
+        if (includedList)
+            exchange_->ImportFromDialog(ImportOrigin::IncludedList, lists_->SelectedExamType());
+        else
+            exchange_->ImportFromDialog(ImportOrigin::General);
+    });
+    connect(lists_, &SubjectListsPanel::ExportSubjectRequested, this,
+            [this](int subject) { exchange_->ExportOne(subject); });
+}
+
+} // namespace vexamo
