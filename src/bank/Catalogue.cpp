@@ -650,6 +650,34 @@ bool Catalogue::DoAppendSubjectRecord(const SubjectRecord& record) {
     return ReadFile();
 }
 
+bool Catalogue::ReplaceSubject(int subject, const SubjectRecord& record) {
+    if (!RequireSubject(subject)) return false;
+    return Modify([&](Catalogue& fresh) {
+        const int s = SubjectIn(fresh, subject);
+        return s >= 0 && fresh.DoReplaceSubject(s, record);
+    });
+}
+
+bool Catalogue::DoReplaceSubject(int subject, const SubjectRecord& record) {
+    const std::string name = record.Name();
+    const int other = FindSubject(name);
+    if (!IsSafeSubjectName(name) || (other >= 0 && other != subject)) {
+        error_ = other >= 0 ? kSubjectExists : "\nEl nombre de la materia no es válido.";
+        return false;
+    }
+    auto exams = examTypes;
+    for (auto& e : exams) e.RemoveSubject(subject);
+    std::vector<SubjectRecord> subs;
+    for (int i = 0; i < SubjectCount(); ++i) {
+        if (i == subject) continue;
+        SubjectRecord r = subjects[static_cast<std::size_t>(i)];
+        if (i > subject) r.ResetIndexName();
+        subs.push_back(r);
+    }
+    subs.push_back(record);
+    return WriteWhole(header, exams, subs) && ReadFile();
+}
+
 bool Catalogue::RequireLoaded() {
     if (ExamTypeCount() > 0) return true;
     error_ = kNotLoaded;

@@ -138,6 +138,10 @@ public:
     bool DeleteSubject(int subject);
     // Appends a complete record at the end of the file; the caller reloads.
     bool AppendSubjectRecord(const SubjectRecord& record);
+    // Removes subject `subject` (from every exam type too, as DeleteSubject does) and appends
+    // `record` as the last subject, in one whole-file rewrite. The subject's folder is left
+    // alone: the caller has already put the new subject's files in place. Reloads.
+    bool ReplaceSubject(int subject, const SubjectRecord& record);
 
     std::array<std::uint8_t, kCatalogueHeaderSize> header{};
     std::vector<ExamTypeRecord> examTypes;
@@ -167,6 +171,7 @@ private:
     bool DoRenameSubject(int subject, std::string_view newName);
     bool DoDeleteSubject(int subject);
     bool DoAppendSubjectRecord(const SubjectRecord& record);
+    bool DoReplaceSubject(int subject, const SubjectRecord& record);
     bool DoWriteQuestionCount(int subject, std::uint32_t count);
 
     // False, with ErrorString() set, when nothing is loaded or there is no such subject.

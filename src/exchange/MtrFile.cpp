@@ -1,0 +1,301 @@
+#include "exchange/MtrFile.h"
+
+#include "bank/SubjectFiles.h"
+#include "platform/LittleEndian.h"
+#include "platform/RawFile.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <fcntl.h>
+
+namespace vexamo {
+
+namespace {
+
+constexpr std::int64_t kIndexLengthAt = 100;
+constexpr std::int64_t kIndexAt = 104;
+constexpr std::uint32_t kOffsetMask = 0x7FFFFFFFu;
+// Offsets carry the asked flag in their top bit, so a question section ends below 2^31.
+constexpr std::int64_t kMaxSectionSize = 0x7FFFFFFF;
+// The largest file a valid section allows: header, index of as many entries as the section
+// could hold questions (each at least 8 lines of CR LF), and the section.
+constexpr std::int64_t kMaxMtrSize = kMaxSectionSize + 108 + 4 + 4 * (kMaxSectionSize / 16 + 1);
+
+std::uint32_t WordAt(std::string_view bytes, std::int64_t at) {
+    return GetLE32(bytes.data() + at);
+}
+
+std::string Num(std::int64_t n) { return std::to_string(n); }
+
+bool IsKeyLetter(char c) { return (c >= 'A' && c <= 'E') || (c >= 'a' && c <= 'e'); }
+
+// One record: question line, 4 or 5 answers, key line, then only empty lines.
+bool CheckRecord(std::string_view rec, std::uint32_t number, std::string& why) {
+    const std::string which = "la pregunta " + Num(number);
+    std::size_t pos = 0;
+    int lineNo = 0;
+    int answers = 0;
+    bool keySeen = false;
+    while (pos < rec.size()) {
+        const char* start = rec.data() + pos;
+        const void* cr = std::memchr(start, '\r', rec.size() - pos);
+        if (!cr) {
+            why = "Una línea de " + which + " no termina en CR LF.";
+            return false;
+        }
+        const std::size_t len = static_cast<std::size_t>(static_cast<const char*>(cr) - start);
+        if (pos + len + 1 >= rec.size() || rec[pos + len + 1] != '\n') {
+            why = "Una línea de " + which + " no termina en CR LF.";
+            return false;
+        }
+        const std::string_view line = rec.substr(pos, len);
+        if (line.find('\n') != std::string_view::npos) {
+            why = "Hay un salto de línea suelto en " + which + ".";
+            return false;
+        }
+        if (line.size() > kMaxLineLength) {
+            why = "Una línea de " + which + " pasa de 1023 caracteres.";
+            return false;
+        }
+        if (keySeen) {
+            if (!line.empty()) {
+                why = "Hay texto después de la solución de " + which + ".";
+                return false;
+            }
+        } else if (lineNo == 0) {
+            if (line.empty()) {
+                why = "El enunciado de " + which + " está vacío.";
+                return false;
+            }
+        } else if (!line.empty() && line[0] == '=') {
+            if (line.size() != 2 || !IsKeyLetter(line[1])) {
+                why = "La solución de " + which + " no es una letra de la A a la E.";
+                return false;
+            }
+            if (answers < 4) {
+                why = "La pregunta " + Num(number) + " tiene menos de cuatro respuestas.";
+                return false;
+            }
+            const int letter = (line[1] & ~0x20) - 'A';
+            if (letter >= answers) {
+                why = "La solución de " + which + " no es una de sus respuestas.";
+                return false;
+            }
+            keySeen = true;
+        } else if (++answers > 5) {
+            why = "La pregunta " + Num(number) + " tiene más de cinco respuestas.";
+            return false;
+        }
+        ++lineNo;
+        pos += len + 2;
+    }
+    if (!keySeen) {
+        why = "La pregunta " + Num(number) + " no tiene línea de solución.";
+        return false;
+    }
+    return true;
+}
+
+bool OnlyEmptyLines(std::string_view bytes) {
+    if (bytes.size() % 2 != 0) return false;
+    for (std::size_t i = 0; i < bytes.size(); i += 2)
+        if (bytes[i] != '\r' || bytes[i + 1] != '\n') return false;
+    return true;
+}
+
+} // namespace
+
+std::string_view QuestionSet::Question(std::uint32_t j) const {
+    const std::size_t begin = starts[j];
+    const std::size_t end = j + 1 < starts.size() ? starts[j + 1] : bytes.size();
+    return std::string_view(bytes).substr(begin, end - begin);
+}
+
+bool CheckQuestionSection(std::string_view bytes, const std::vector<std::uint32_t>& starts,
+                          std::string& why) {
+    const std::size_t first = starts.empty() ? bytes.size() : starts.front();
+    if (first > bytes.size() || !OnlyEmptyLines(bytes.substr(0, first))) {
+        why = "Hay texto fuera de las preguntas.";
+        return false;
+    }
+    for (std::size_t j = 0; j < starts.size(); ++j) {
+        const std::size_t end = j + 1 < starts.size() ? starts[j + 1] : bytes.size();
+        if (starts[j] >= end || end > bytes.size()) {
+            why = "La pregunta " + Num(static_cast<std::int64_t>(j) + 1) +
+                  " no está dentro de la sección de preguntas.";
+            return false;
+        }
+        if (!CheckRecord(bytes.substr(starts[j], end - starts[j]),
+                         static_cast<std::uint32_t>(j + 1), why))
+            return false;
+    }
+    return true;
+}
+
+bool CheckImportedName(std::string_view name, std::string& why) {
+    if (name.empty()) {
+        why = "La materia no tiene nombre.";
+        return false;
+    }
+    if (name.size() > static_cast<std::size_t>(kMaxNameLength)) {
+        why = "El nombre de la materia pasa de 62 caracteres.";
+        return false;
+    }
+    for (const char c : name) {
+        const auto b = static_cast<std::uint8_t>(c);
+        if (b < 0x20 || b == 0x7F) {
+            why = "El nombre de la materia contiene caracteres de control.";
+            return false;
+        }
+    }
+    if (name.find('/') != std::string_view::npos || name == "." || name == "..") {
+        why = "El nombre de la materia no puede ser el de una carpeta (\"/\", \".\" o \"..\").";
+        return false;
+    }
+    // The data folder also holds the program's own files (and the copies and scratch folders
+    // it makes beside them); a subject folder must not take, or later block, any of their
+    // names. Compared without letter case.
+    static constexpr std::array<const char*, 10> kOwnFiles = {
+        "vexamodat.bin", "vexamousers.bin", "vexamousers.bin_", "vexamousers.bin.lock",
+        "settings.txt",  "test_tmp.rtf",    "vexamo fondo.jpg", "vexamo.chm",
+        "vexamo",        "settings.txt.lock"};
+    static constexpr std::array<const char*, 2> kOwnPrefixes = {"vexamodat.bin.", ".vexamo-"};
+    std::string folded(name);
+    for (char& c : folded)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+    const bool own =
+        std::any_of(kOwnFiles.begin(), kOwnFiles.end(), [&](const char* f) { return folded == f; }) ||
+        std::any_of(kOwnPrefixes.begin(), kOwnPrefixes.end(),
+                    [&](const char* p) { return folded.rfind(p, 0) == 0; });
+    if (own) {
+        why = "El nombre de la materia es el de un archivo del propio programa.";
+        return false;
+    }
+    return true;
+}
+
+bool ParseMtr(std::string_view bytes, MtrContents& out, std::string& why) {
+    const auto size = static_cast<std::int64_t>(bytes.size());
+    if (size < kMtrMinimumSize) {
+        why = "El archivo es demasiado corto (" + Num(size) + " bytes).";
+        return false;
+    }
+    if (WordAt(bytes, 0) != static_cast<std::uint64_t>(size)) {
+        why = "La longitud indicada al principio (" + Num(WordAt(bytes, 0)) +
+              " bytes) no coincide con el tamaño del archivo (" + Num(size) + " bytes).";
+        return false;
+    }
+    SubjectRecord record;
+    std::memcpy(record.bytes.data(), bytes.data() + 4, kSubjectRecordSize);
+    if (!CheckImportedName(record.Name(), why)) return false;
+
+    const std::int64_t m = record.QuestionCount();
+    const std::int64_t l1 = WordAt(bytes, kIndexLengthAt);
+    if (l1 != 4 + 4 * m) {
+        why = "La sección del índice mide " + Num(l1) + " bytes y " + Num(m) +
+              " preguntas necesitan " + Num(4 + 4 * m) + ".";
+        return false;
+    }
+    if (kIndexAt + l1 + 4 > size) {
+        why = "La sección del índice se sale del archivo.";
+        return false;
+    }
+    if (WordAt(bytes, kIndexAt) != static_cast<std::uint64_t>(m)) {
+        why = "El índice cuenta " + Num(WordAt(bytes, kIndexAt)) + " preguntas y la materia " +
+              Num(m) + ".";
+        return false;
+    }
+    const std::int64_t l2 = WordAt(bytes, kIndexAt + l1);
+    const std::int64_t sectionAt = kIndexAt + l1 + 4;
+    if (l2 != size - sectionAt) {
+        why = "La sección de preguntas indica " + Num(l2) + " bytes y en el archivo quedan " +
+              Num(size - sectionAt) + ".";
+        return false;
+    }
+    if (l2 > kMaxSectionSize) {
+        why = "La sección de preguntas es demasiado grande.";
+        return false;
+    }
+
+    QuestionSet set;
+    set.starts.reserve(static_cast<std::size_t>(m));
+    set.entries.reserve(static_cast<std::size_t>(m));
+    for (std::int64_t j = 0; j < m; ++j) {
+        const std::uint32_t entry = WordAt(bytes, kIndexAt + 4 + 4 * j);
+        const std::uint32_t offset = entry & kOffsetMask;
+        if (!set.starts.empty() && offset <= set.starts.back()) {
+            why = "Las posiciones de las preguntas no van en orden creciente (pregunta " +
+                  Num(j + 1) + ").";
+            return false;
+        }
+        if (offset >= l2) {
+            why = "La pregunta " + Num(j + 1) + " empieza fuera de la sección de preguntas.";
+            return false;
+        }
+        set.starts.push_back(offset);
+        set.entries.push_back(entry);
+    }
+    const std::string_view section = bytes.substr(static_cast<std::size_t>(sectionAt));
+    if (!CheckQuestionSection(section, set.starts, why)) return false;
+    set.bytes.assign(section);
+    out.record = record;
+    out.questions = std::move(set);
+    return true;
+}
+
+bool ReadMtr(const std::filesystem::path& path, MtrContents& out, std::string& why) {
+    RawFile fd(path, O_RDONLY | O_CLOEXEC);
+    if (!fd.ok()) {
+        why = "No se puede abrir el archivo.";
+        return false;
+    }
+    const std::int64_t size = fd.Size();
+    if (size < 0) {
+        why = "No se puede leer el archivo.";
+        return false;
+    }
+    if (size < kMtrMinimumSize) {
+        why = "El archivo es demasiado corto (" + Num(size) + " bytes).";
+        return false;
+    }
+    // The length word and the header first, so that a file no valid .mtr could be is
+    // refused before it is read into memory.
+    std::array<char, 4> word{};
+    if (!fd.ReadAt(0, word.data(), word.size())) {
+        why = "No se puede leer el archivo.";
+        return false;
+    }
+    if (GetLE32(word.data()) != static_cast<std::uint64_t>(size)) {
+        why = "La longitud indicada al principio (" + Num(GetLE32(word.data())) +
+              " bytes) no coincide con el tamaño del archivo (" + Num(size) + " bytes).";
+        return false;
+    }
+    if (size > kMaxMtrSize) {
+        why = "El archivo es demasiado grande.";
+        return false;
+    }
+    std::string bytes(static_cast<std::size_t>(size), '\0');
+    if (!fd.ReadAt(0, bytes.data(), bytes.size())) {
+        why = "No se puede leer el archivo.";
+        return false;
+    }
+    return ParseMtr(bytes, out, why);
+}
+
+std::string BuildMtr(const SubjectRecord& record, std::string_view index,
+                     std::string_view questions) {
+    std::string out(4, '\0');
+    out.append(reinterpret_cast<const char*>(record.bytes.data()), record.bytes.size());
+    char word[4];
+    PutLE32(word, static_cast<std::uint32_t>(index.size()));
+    out.append(word, 4);
+    out.append(index);
+    PutLE32(word, static_cast<std::uint32_t>(questions.size()));
+    out.append(word, 4);
+    out.append(questions);
+    PutLE32(out.data(), static_cast<std::uint32_t>(out.size()));
+    return out;
+}
+
+} // namespace vexamo

@@ -1,0 +1,66 @@
+#pragma once
+// The ".mtr" exchange file: one subject's catalogue record, its offset index and its question
+// file. Little-endian words:
+//   0        length of the whole file
+//   4..99    the subject's 96-byte catalogue record (name, questionCount M, index name)
+//   100      L1, then the index section: M, then M entries (offset | asked flag)
+//   104+L1   L2, then the question section: the question file, byte for byte
+// Nothing read from such a file is trusted: ReadMtr checks every length, count and offset
+// against the real size, and every question against the question file's format, before any
+// of it is used.
+
+#include "bank/Catalogue.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vexamo {
+
+inline constexpr std::int64_t kMtrHeaderSize = 4 + kSubjectRecordSize; // 100
+inline constexpr std::int64_t kMtrMinimumSize = 112;                     // M = 0, L2 = 0
+
+// Questions to bring into a subject: whole records back to back and where each one starts.
+struct QuestionSet {
+    std::string bytes;                 // Windows-1252, CR LF lines, as a question file holds them
+    std::vector<std::uint32_t> starts; // start of each question in `bytes`, strictly increasing
+    // Index entries with their asked flags as they came (empty: every flag clear).
+    std::vector<std::uint32_t> entries;
+
+    std::uint32_t Count() const { return static_cast<std::uint32_t>(starts.size()); }
+    std::string_view Question(std::uint32_t j) const;
+};
+
+// A .mtr file that passed every check.
+struct MtrContents {
+    SubjectRecord record; // as stored in the file
+    QuestionSet questions;
+    std::string Name() const { return record.Name(); }
+};
+
+// Checks `bytes` as a whole .mtr file. False with `why` (one Spanish line, UTF-8, no leading
+// line feed) when any check fails.
+bool ParseMtr(std::string_view bytes, MtrContents& out, std::string& why);
+// Reads and checks the file at `path`.
+bool ReadMtr(const std::filesystem::path& path, MtrContents& out, std::string& why);
+
+// Checks a question section: the questions start where `starts` says (a first start after 0
+// may only be preceded by empty lines), and each is a question line, four or five answer
+// lines, a key line ("=" and a letter a-e or A-E naming one of the answers) and empty lines,
+// every line ending in CR LF and no longer than 1023 characters.
+bool CheckQuestionSection(std::string_view bytes, const std::vector<std::uint32_t>& starts,
+                          std::string& why);
+
+// Whether `name` may name a subject that comes from outside: 1 to 62 bytes, no control byte,
+// no "/", not "." or "..", and not the name of one of the program's own files in the data
+// folder. False with `why`.
+bool CheckImportedName(std::string_view name, std::string& why);
+
+// The bytes of a .mtr file for `record` (its name and count as given), an index section and a
+// question section.
+std::string BuildMtr(const SubjectRecord& record, std::string_view index,
+                     std::string_view questions);
+
+} // namespace vexamo

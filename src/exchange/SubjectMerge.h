@@ -1,0 +1,58 @@
+#pragma once
+// Merging questions into an existing subject: every question the subject does not hold yet
+// is appended to its question file and index. Two questions are the same when their lengths
+// agree and their FoldAsciiUpper forms agree in the first 4096 bytes. Repeats inside the
+// incoming set are all added. The existing questions and their asked flags are kept byte for
+// byte.
+//
+// The merge works in slices (Step), so a window can drive it from a timer and stay
+// responsive. Each slice appends its new questions, then their index entries, then the index
+// count, then the catalogue count: the files agree at every moment. A failed write cuts the
+// files and the counts back to where they were before the merge.
+
+#include "exchange/ExchangeFiles.h"
+#include "exchange/MtrFile.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace vexamo {
+
+class Catalogue;
+
+inline constexpr std::size_t kMergeCompareBytes = 4096;
+
+class SubjectMerge {
+public:
+    SubjectMerge(Catalogue& catalogue, int subject, ExchangeFiles& files = DiskFiles());
+    ~SubjectMerge();
+    SubjectMerge(const SubjectMerge&) = delete;
+    SubjectMerge& operator=(const SubjectMerge&) = delete;
+
+    // Reads and checks the .mtr file, then Start(questions).
+    bool StartFile(const std::filesystem::path& mtr);
+    // Checks the subject (its index count and size must agree with the catalogue) and reads
+    // its questions. False with Error() set; nothing is written then.
+    bool Start(QuestionSet questions);
+
+    // Checks (and appends) up to `maxQuestions` more incoming questions. False when a write
+    // failed: the files are cut back, Error() says why, and the merge is over (Failed()).
+    bool Step(std::uint32_t maxQuestions);
+    // Runs every remaining step.
+    bool Run();
+
+    std::uint32_t Total() const;   // incoming questions (M)
+    std::uint32_t Checked() const; // incoming questions dealt with so far
+    std::uint32_t Added() const;   // questions appended so far
+    bool Done() const { return Checked() == Total(); }
+    bool Failed() const;
+    const std::string& Error() const; // UTF-8, one line without leading line feed
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+} // namespace vexamo

@@ -1,0 +1,11 @@
+vexamo_core_library(exchange SOURCES
+  src/exchange/ExchangeFiles.cpp
+  src/exchange/MtrFile.cpp
+  src/exchange/SubjectExchange.cpp
+  src/exchange/SubjectMerge.cpp
+  DEPS vexamo_bank_core)
+
+vexamo_core_test(exchange_core_tests
+  SOURCES src/exchange/MtrFileTest.cpp src/exchange/SubjectExchangeTest.cpp
+          src/exchange/SubjectMergeTest.cpp src/exchange/ExchangeTestSupport.h
+  DEPS vexamo_exchange_core)
