@@ -22,6 +22,7 @@ class QToolButton;
 namespace vexamo {
 
 class DocumentOptionsPanel;
+class QuestionInterchange;
 class SubjectListsPanel;
 class TFormAcercaDe;
 class TFormAyuda;
@@ -68,6 +69,7 @@ public:
     SubjectListsPanel& Lists() const { return *lists_; }
     TestOptionsPanel& TestOptions() const { return *testOptions_; }
     DocumentOptionsPanel& DocumentOptions() const { return *documentOptions_; }
+    QuestionInterchange& Interchange() const { return *questionInterchange_; }
     TFormAcercaDe& FormAcercaDe() const { return *formAcercaDe_; }
     TFormAyuda& FormAyuda() const { return *formAyuda_; }
     TFormNuevoAdministrador& FormNuevoAdministrador() const { return *formNuevoAdministrador_; }
@@ -160,6 +162,7 @@ private:
     SubjectListsPanel* lists_ = nullptr;
     TestOptionsPanel* testOptions_ = nullptr;
     DocumentOptionsPanel* documentOptions_ = nullptr;
+    QuestionInterchange* questionInterchange_ = nullptr; // import and export of questions
 };
 
 } // namespace vexamo

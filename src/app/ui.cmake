@@ -3,7 +3,7 @@ vexamo_ui_library(app SOURCES
   src/app/TFormAcercaDe.cpp
   src/app/TFormAyuda.cpp
   src/app/VexamoApplication.cpp
-  DEPS vexamo_bank_ui vexamo_users_ui vexamo_practice_ui vexamo_authoring_ui vexamo_documents_ui
+  DEPS vexamo_bank_ui vexamo_users_ui vexamo_practice_ui vexamo_authoring_ui vexamo_interchange_ui vexamo_documents_ui
        vexamo_platform_ui)
 # The HTML help is built into the program: "Ayuda..." shows it in a window of its own when
 # the desktop cannot open "Vexamo.chm", wherever the data folder is.

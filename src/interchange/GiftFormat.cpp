@@ -138,7 +138,7 @@ std::string WeightText(double weight) {
 
 void ReadBlock(ImportResult& result, const Marked& whole, int line) {
     Marked block = whole.Trimmed();
-    if (StartsWith(block.s, "$CATEGORY:")) {
+    if (StartsWith(block.s, "$CATEGORY:") && block.Is(9, ':')) {
         const std::size_t eol = block.s.find('\n');
         if (eol == std::string::npos) return;
         block = block.Sub(eol + 1).Trimmed();

@@ -64,6 +64,7 @@ std::vector<QuestionTexts> Awkward() {
                "E"),
         Stored("// no es un comentario", {"a", "b -> c", "ANSWER: A", "A) opción"}, "B"),
         Stored("[markdown] tampoco es marca", {"::a::", "$CATEGORY: x", "%50%", "\"x\""}, "D"),
+        Stored("$CATEGORY: tampoco es categoría", {"T", "F", "####", "x ="}, "A"),
     };
 }
 
