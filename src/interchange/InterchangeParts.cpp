@@ -76,10 +76,10 @@ std::string_view Trim(std::string_view text) {
 }
 
 std::string CleanText(std::string_view text) {
-    std::string out(Trim(text));
+    std::string out(text);
     for (char& c : out)
         if (static_cast<unsigned char>(c) < ' ' || c == '\x7F') c = ' ';
-    return out;
+    return std::string(Trim(out));
 }
 
 bool StartsWith(std::string_view text, std::string_view prefix) {

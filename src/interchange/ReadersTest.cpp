@@ -85,6 +85,11 @@ TEST(GiftReader, TextFormatMarkersDecideWhetherHtmlIsRead) {
                      {"**negrita**", {"x", "y", "z", "w"}, 'A', 7}});
 }
 
+TEST(GiftReader, ControlCharactersBecomeBlanksAndNeverLeaveOneAtEitherEnd) {
+    ExpectQuestions(ReadGift("\x7FQ\tuno\x01 {=a\x7F ~\x02" "b ~c\\n ~d}\n"),
+                    {{"Q uno", {"a", "b", "c", "d"}, 'A', 1}});
+}
+
 TEST(GiftReader, RefusesTextWithoutAnyAnswerBlock) {
     const ImportResult result = ReadGift("// solo comentarios\n\nUn texto sin llaves.\n");
     EXPECT_TRUE(result.refused);
