@@ -24,7 +24,7 @@ TFormInformeImportacion::TFormInformeImportacion(QWidget* parent) : QDialog(pare
     listaOmitidas_ = new QPlainTextEdit(this);
     listaOmitidas_->setObjectName(QStringLiteral("ListaOmitidas"));
     listaOmitidas_->setReadOnly(true);
-    listaOmitidas_->setLineWrapMode(QPlainTextEdit::NoWrap);
+    listaOmitidas_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     column->addWidget(listaOmitidas_, 1);
 
     auto* buttons = new QHBoxLayout;
