@@ -6,6 +6,7 @@
 #include "authoring/TFormNuevaPregunta.h"
 #include "bank/CatalogueStartup.h"
 #include "bank/SubjectListsPanel.h"
+#include "interchange/QuestionInterchange.h"
 #include "documents/DocumentOptionsPanel.h"
 #include "documents/TestDocumentCommands.h"
 #include "exchange/ExchangeCommands.h"
@@ -191,6 +192,9 @@ void TForm1::BuildMenus() {
     AddItem(menuArchivo_, "MenuImportarMateria", QStringLiteral("Importar materia..."));
     AddItem(menuArchivo_, "MenuExportarMateria", QStringLiteral("Exportar materia..."));
     AddItem(menuArchivo_, "MenuExportarTodas", QStringLiteral("Exportar todas las materias..."));
+    menuArchivo_->addSeparator();
+    AddItem(menuArchivo_, "MenuImportarPreguntas", QStringLiteral("Importar preguntas..."));
+    AddItem(menuArchivo_, "MenuExportarPreguntas", QStringLiteral("Exportar preguntas..."));
 
     menuExamen_ = addMenu("MenuExamen", QStringLiteral("&Examen"));
     AddItem(menuExamen_, "MenuNuevoExamen", QStringLiteral("Nuevo examen"),
@@ -341,6 +345,23 @@ void TForm1::BuildPanels() {
     command("MenuBuscarMateria", lists_, &SubjectListsPanel::BuscarMateria);
     command("MenuReiniciarTodas", lists_, &SubjectListsPanel::ReiniciarTodasLasMaterias);
     command("MenuDetectarErrores", lists_, &SubjectListsPanel::DetectarYRepararErrores);
+
+    questionInterchange_ =
+        new QuestionInterchange(*this, this, [this] { return lists_->SelectedExamType(); });
+    connect(items_.at(QStringLiteral("MenuImportarPreguntas")), &QAction::triggered, this,
+            [this] { questionInterchange_->ImportQuestions(); });
+    connect(items_.at(QStringLiteral("MenuExportarPreguntas")), &QAction::triggered, this,
+            [this] { questionInterchange_->ExportQuestions(lists_->SelectedSubject()); });
+    lists_->AddListCommand(QStringLiteral("Importar preguntas..."),
+                           QStringLiteral("ImportarPreguntasPopUp"), false,
+                           [this](int, bool included) {
+                               questionInterchange_->ImportQuestions(included);
+                           });
+    lists_->AddListCommand(QStringLiteral("Exportar preguntas..."),
+                           QStringLiteral("ExportarPreguntasPopUp"), true,
+                           [this](int subject, bool) {
+                               questionInterchange_->ExportQuestions(subject);
+                           });
 }
 
 void TForm1::MenuTestWordClick() {

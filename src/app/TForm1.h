@@ -28,6 +28,7 @@ namespace vexamo {
 class DocumentOptionsPanel;
 class ExchangeCommands;
 class ImportQueue;
+class QuestionInterchange;
 class SubjectListsPanel;
 class TFormAcercaDe;
 class TFormAyuda;
@@ -79,6 +80,7 @@ public:
     TestOptionsPanel& TestOptions() const { return *testOptions_; }
     DocumentOptionsPanel& DocumentOptions() const { return *documentOptions_; }
     TestDocumentCommands& Documents() const { return *documents_; }
+    QuestionInterchange& Interchange() const { return *questionInterchange_; }
     TFormAcercaDe& FormAcercaDe() const { return *formAcercaDe_; }
     TFormAyuda& FormAyuda() const { return *formAyuda_; }
     TFormNuevoAdministrador& FormNuevoAdministrador() const { return *formNuevoAdministrador_; }
@@ -205,6 +207,7 @@ private:
     TestOptionsPanel* testOptions_ = nullptr;
     DocumentOptionsPanel* documentOptions_ = nullptr;
     TestDocumentCommands* documents_ = nullptr;
+    QuestionInterchange* questionInterchange_ = nullptr; // import and export of questions
 };
 
 } // namespace vexamo

@@ -748,6 +748,25 @@ TEST_F(MainWindowTest, TheListPopupExportsTheSubjectOfItsRow) {
     EXPECT_EQ(contents.Name(), "Cine");
 }
 
+TEST_F(MainWindowTest, ExportarPreguntasFromTheListPopupExportsTheClickedSubject) {
+    Catalogue catalogue(dir.Path());
+    ASSERT_TRUE(catalogue.LoadOrCreate());
+    ASSERT_TRUE(catalogue.AddSubject("Arte", 0));
+    ASSERT_TRUE(catalogue.AddSubject("Cine", 0));
+    testing::WriteBytes(catalogue.QuestionFile(1), "Q\r\na\r\nb\r\nc\r\nd\r\n=B\r\n\r\n");
+    ASSERT_TRUE(RebuildIndex(catalogue, 1));
+    auto form = AdministratorWindow();
+    auto* out = Child<QTableWidget>(form.get(), "ListaMateriasOut");
+    ASSERT_EQ(out->rowCount(), 2);
+    QTest::mouseClick(out->viewport(), Qt::RightButton, {},
+                      out->visualItemRect(out->item(1, 0)).center());
+    const auto target = dir.Path() / "cine.txt";
+    dialogs.ExpectFileName(QString::fromStdString(target.string()));
+    dialogs.ExpectSelectedFilter(QStringLiteral("Aiken (*.txt)"));
+    Child<QAction>(form.get(), "ExportarPreguntasPopUpOut")->trigger();
+    EXPECT_EQ(testing::ReadBytes(target), "Q\nA) a\nB) b\nC) c\nD) d\nANSWER: B\n\n");
+}
+
 TEST_F(MainWindowTest, AnadirPreguntasWithoutSubjectsExplainsInsteadOfOpening) {
     auto form = AdministratorWindow();
     dialogs.ClearMessages();
@@ -776,6 +795,8 @@ const MenuCase kMenus[] = {
     {"MenuImportarMateria", "&Archivo", "Importar materia...", "", true},
     {"MenuExportarMateria", "&Archivo", "Exportar materia...", "", true},
     {"MenuExportarTodas", "&Archivo", "Exportar todas las materias...", "", true},
+    {"MenuImportarPreguntas", "&Archivo", "Importar preguntas...", "", true},
+    {"MenuExportarPreguntas", "&Archivo", "Exportar preguntas...", "", true},
     {"MenuNuevoExamen", "&Examen", "Nuevo examen", "Ctrl+E", true},
     {"MenuEliminarExamen", "&Examen", "Eliminar examen", "", true},
     {"MenuEmpezarTest", "&Examen", "Empezar test...", "Ctrl+T", true},
@@ -831,7 +852,8 @@ TEST_F(MainWindowTest, MenuBarOrderAndSeparators) {
                            "Cerrar sesión", "Salir del programa"}));
     EXPECT_EQ(layout(form->MenuArchivo()),
               (QStringList{"Nuevo", "-", "Importar materia...", "Exportar materia...",
-                           "Exportar todas las materias..."}));
+                           "Exportar todas las materias...", "-", "Importar preguntas...",
+                           "Exportar preguntas..."}));
     EXPECT_EQ(layout(form->MenuExamen()),
               (QStringList{"Nuevo examen", "Eliminar examen", "-", "Empezar test...",
                            "Exportar a Word...", "Imprimir test...", "Guardar como PDF..."}));

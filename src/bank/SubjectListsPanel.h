@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -59,6 +60,13 @@ class SubjectListsPanel : public QWidget {
     int CurrentAvailableSubject() const;
     QString EditMateriaText() const;
     std::uint32_t LargestSubject() const;
+
+    // Adds an item to both lists' pop-ups (objectName + "In" / "Out"). `handler` gets the
+    // subject of that list's highlighted row (-1 when none) and whether the list is the
+    // included one; with `needsSubject` the item is enabled only while the list highlights
+    // a subject.
+    void AddListCommand(const QString& caption, const QString& objectName, bool needsSubject,
+                        std::function<void(int subject, bool includedList)> handler);
 
     // Height of the included list's panel, kept by the settings file. A height set once the
     // panel is laid out is clamped so that both lists keep their minimum heights.

@@ -14,6 +14,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QProgressBar>
 #include <QRadioButton>
 #include <QSplitter>
@@ -219,6 +220,25 @@ void SubjectListsPanel::EliminarMateria() {
 
 QTableWidget* SubjectListsPanel::PopupList() const {
     return popupList_ ? popupList_ : listaOut_;
+}
+
+void SubjectListsPanel::AddListCommand(const QString& caption, const QString& objectName,
+                                       bool needsSubject,
+                                       std::function<void(int, bool)> handler) {
+    for (QTableWidget* list : {listaIn_, listaOut_}) {
+        const bool included = list == listaIn_;
+        QMenu* menu = included ? menuIn_ : menuOut_;
+        QAction* action = menu->addAction(caption);
+        action->setObjectName(objectName + (included ? QStringLiteral("In") : QStringLiteral("Out")));
+        connect(action, &QAction::triggered, this, [this, list, included, handler] {
+            if (!admin_)
+                return;
+            popupList_ = list;
+            handler(RowSubject(list, HighlightedRow(list)), included);
+        });
+        if (needsSubject)
+            (included ? subjectActionsIn_ : subjectActionsOut_).push_back(action);
+    }
 }
 
 std::pair<int, QString> SubjectListsPanel::PopupSubject() const {

@@ -82,6 +82,12 @@ QString QtDialogs::SaveFileName(QWidget* parent, const QString& caption, const Q
     return QFileDialog::getSaveFileName(parent, caption, path, filter);
 }
 
+QString QtDialogs::SaveFileNameWithFilter(QWidget* parent, const QString& caption,
+                                          const QString& path, const QString& filters,
+                                          QString* selectedFilter) {
+    return QFileDialog::getSaveFileName(parent, caption, path, filters, selectedFilter);
+}
+
 QString QtDialogs::ExistingFolder(QWidget* parent, const QString& caption, const QString& folder) {
     return QFileDialog::getExistingDirectory(parent, caption, folder);
 }

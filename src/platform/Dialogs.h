@@ -39,6 +39,14 @@ public:
                                  const QString& filter) = 0;
     virtual QString ExistingFolder(QWidget* parent, const QString& caption,
                                    const QString& folder) = 0;
+    // The save dialog with several filters (";;" between them): `selectedFilter` holds the
+    // one shown first and receives the one the user chose.
+    virtual QString SaveFileNameWithFilter(QWidget* parent, const QString& caption,
+                                           const QString& path, const QString& filters,
+                                           QString* selectedFilter) {
+        (void)selectedFilter;
+        return SaveFileName(parent, caption, path, filters);
+    }
     // Invalid colour when cancelled.
     virtual QColor Color(QWidget* parent, const QColor& initial) = 0;
     // The printer dialog: true when the user chose to print (the printer is set up then).
@@ -78,6 +86,8 @@ public:
     QString SaveFileName(QWidget* parent, const QString& caption, const QString& path,
                          const QString& filter) override;
     QString ExistingFolder(QWidget* parent, const QString& caption, const QString& folder) override;
+    QString SaveFileNameWithFilter(QWidget* parent, const QString& caption, const QString& path,
+                                   const QString& filters, QString* selectedFilter) override;
     QColor Color(QWidget* parent, const QColor& initial) override;
     bool Print(QWidget* parent, QPrinter& printer) override;
 };

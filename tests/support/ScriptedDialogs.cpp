@@ -16,13 +16,15 @@ void ScriptedDialogs::ExpectExec(std::function<int(QDialog*)> handler) {
     execs_.push_back(std::move(handler));
 }
 void ScriptedDialogs::ExpectFileName(const QString& name) { names_.push_back(name); }
+void ScriptedDialogs::ExpectSelectedFilter(const QString& filter) { filters_.push_back(filter); }
 void ScriptedDialogs::ExpectColor(const QColor& color) { colors_.push_back(color); }
 void ScriptedDialogs::ExpectPrint(std::function<bool(QPrinter&)> handler) {
     prints_.push_back(std::move(handler));
 }
 
 bool ScriptedDialogs::AllAnswersUsed() const {
-    return answers_.empty() && execs_.empty() && names_.empty() && colors_.empty() && prints_.empty();
+    return answers_.empty() && execs_.empty() && names_.empty() && filters_.empty() &&
+           colors_.empty() && prints_.empty();
 }
 
 DialogButton ScriptedDialogs::Message(QWidget*, MessageKind kind, const QString& text,
@@ -75,6 +77,15 @@ QStringList ScriptedDialogs::OpenFileNames(QWidget*, const QString&, const QStri
 }
 QString ScriptedDialogs::SaveFileName(QWidget*, const QString&, const QString&, const QString&) {
     return Take(names_, "save-file chooser");
+}
+QString ScriptedDialogs::SaveFileNameWithFilter(QWidget*, const QString&, const QString&,
+                                                const QString&, QString* selectedFilter) {
+    const QString name = Take(names_, "save-file chooser");
+    if (!filters_.empty()) {
+        if (selectedFilter) *selectedFilter = filters_.front();
+        filters_.pop_front();
+    }
+    return name;
 }
 QString ScriptedDialogs::ExistingFolder(QWidget*, const QString&, const QString&) {
     return Take(names_, "folder chooser");

@@ -28,6 +28,9 @@ public:
     // exec() would have returned (it may also call accept()/reject() on the dialog).
     void ExpectExec(std::function<int(QDialog*)> handler);
     void ExpectFileName(const QString& name); // for the next file or folder chooser
+    // The filter the next save dialog with filters reports as chosen (unscripted: the one it
+    // was opened with).
+    void ExpectSelectedFilter(const QString& filter);
     void ExpectColor(const QColor& color);
     // Handler for the next printer dialog: it may set the printer up (for instance a PDF
     // output file) and returns whether the user chose to print.
@@ -41,6 +44,8 @@ public:
     QStringList OpenFileNames(QWidget*, const QString&, const QString&, const QString&) override;
     QString SaveFileName(QWidget*, const QString&, const QString&, const QString&) override;
     QString ExistingFolder(QWidget*, const QString&, const QString&) override;
+    QString SaveFileNameWithFilter(QWidget*, const QString&, const QString&, const QString&,
+                                   QString* selectedFilter) override;
     QColor Color(QWidget*, const QColor&) override;
     bool Print(QWidget*, QPrinter& printer) override;
 
@@ -53,6 +58,7 @@ private:
     std::deque<DialogButton> answers_;
     std::deque<std::function<int(QDialog*)>> execs_;
     std::deque<QString> names_;
+    std::deque<QString> filters_;
     std::deque<QColor> colors_;
     std::deque<std::function<bool(QPrinter&)>> prints_;
     std::vector<ShownMessage> messages_;

@@ -1,0 +1,7 @@
+// The Aiken reader on arbitrary bytes (see InterchangeFuzz.h for what it must guarantee).
+
+#include "InterchangeFuzz.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    return vexamo::fuzz::CheckReader(data, size, &vexamo::ReadAiken, vexamo::QuestionFormat::Aiken);
+}

@@ -1,0 +1,320 @@
+#include "interchange/InterchangeParts.h"
+
+#include "platform/Cp1252.h"
+
+#include <cstdint>
+#include <cstdio>
+
+namespace vexamo {
+
+const char* FormatName(QuestionFormat format) {
+    switch (format) {
+    case QuestionFormat::Gift: return "GIFT";
+    case QuestionFormat::Aiken: return "Aiken";
+    case QuestionFormat::MoodleXml: return "Moodle XML";
+    case QuestionFormat::Csv: return "CSV";
+    }
+    return "";
+}
+
+const char* FormatExtension(QuestionFormat format) {
+    switch (format) {
+    case QuestionFormat::Gift: return "gift";
+    case QuestionFormat::Aiken: return "txt";
+    case QuestionFormat::MoodleXml: return "xml";
+    case QuestionFormat::Csv: return "csv";
+    }
+    return "";
+}
+
+namespace interchange {
+
+namespace {
+
+// Decodes one UTF-8 sequence at `i` (the text is known to be valid UTF-8); moves `i` past it.
+char32_t NextCodePoint(std::string_view s, std::size_t& i) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    int extra = b < 0x80 ? 0 : b < 0xE0 ? 1 : b < 0xF0 ? 2 : 3;
+    char32_t cp = extra == 0 ? b : extra == 1 ? (b & 0x1F) : extra == 2 ? (b & 0x0F) : (b & 0x07);
+    ++i;
+    for (; extra > 0 && i < s.size(); --extra, ++i)
+        cp = (cp << 6) | (static_cast<unsigned char>(s[i]) & 0x3F);
+    return cp;
+}
+
+std::string AnswerLabel(std::size_t index) {
+    return std::string("la respuesta ") + static_cast<char>('a' + index) + ")";
+}
+
+// The first character of `utf8` that Windows-1252 lacks, named for a reason; empty when none.
+std::string UnstorableCharacter(std::string_view utf8) {
+    for (std::size_t i = 0; i < utf8.size();) {
+        const std::size_t start = i;
+        const char32_t cp = NextCodePoint(utf8, i);
+        if (UnicodeToCp1252(cp) < 0) {
+            char code[16];
+            std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(cp));
+            return "el carácter \"" + std::string(utf8.substr(start, i - start)) + "\" (" + code +
+                   ")";
+        }
+    }
+    return {};
+}
+
+bool EndsLikeKey(const std::string& s) {
+    if (s.size() < 2 || s[s.size() - 2] != '=') return false;
+    const char c = s.back();
+    return (c >= 'A' && c <= 'E') || (c >= 'a' && c <= 'e');
+}
+
+} // namespace
+
+std::string_view Trim(std::string_view text) {
+    while (!text.empty() && static_cast<unsigned char>(text.front()) <= ' ') text.remove_prefix(1);
+    while (!text.empty() && static_cast<unsigned char>(text.back()) <= ' ') text.remove_suffix(1);
+    return text;
+}
+
+std::string CleanText(std::string_view text) {
+    std::string out(text);
+    for (char& c : out)
+        if (static_cast<unsigned char>(c) < ' ' || c == '\x7F') c = ' ';
+    return std::string(Trim(out));
+}
+
+bool StartsWith(std::string_view text, std::string_view prefix) {
+    return text.substr(0, prefix.size()) == prefix;
+}
+
+std::string AsciiLower(std::string_view text) {
+    std::string out(text);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
+std::vector<TextLine> SplitLines(std::string_view text) {
+    std::vector<TextLine> lines;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\n' && text[i] != '\r') continue;
+        lines.push_back({text.substr(start, i - start), start});
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+        start = i + 1;
+    }
+    if (start < text.size()) lines.push_back({text.substr(start), start});
+    return lines;
+}
+
+void Skip(ImportResult& result, int line, std::string reason) {
+    result.skipped.push_back({line, std::move(reason)});
+}
+
+void Accept(ImportResult& result, const Candidate& candidate) {
+    const int line = candidate.line;
+    const std::size_t count = candidate.answers.size();
+    if (count < 4) {
+        Skip(result, line,
+             count == 1 ? "tiene 1 respuesta; hacen falta 4 o 5"
+                        : "tiene " + std::to_string(count) + " respuestas; hacen falta 4 o 5");
+        return;
+    }
+    if (count > 5) {
+        Skip(result, line, "tiene " + std::to_string(count) + " respuestas; caben como máximo 5");
+        return;
+    }
+    if (candidate.right < 0 || static_cast<std::size_t>(candidate.right) >= count) {
+        Skip(result, line, "no tiene ninguna respuesta correcta");
+        return;
+    }
+
+    std::vector<std::string> fields{CleanText(candidate.text)};
+    std::vector<std::string> labels{"el enunciado"};
+    for (std::size_t a = 0; a < count; ++a) {
+        fields.push_back(CleanText(candidate.answers[a]));
+        labels.push_back(AnswerLabel(a));
+    }
+    for (std::size_t f = 0; f < fields.size(); ++f)
+        if (fields[f].empty()) {
+            Skip(result, line, labels[f] + (f == 0 ? " está vacío" : " está vacía"));
+            return;
+        }
+    for (std::size_t f = 0; f < fields.size(); ++f)
+        if (const std::string bad = UnstorableCharacter(fields[f]); !bad.empty()) {
+            Skip(result, line, labels[f] + " contiene " + bad + ", que Windows-1252 no puede guardar");
+            return;
+        }
+
+    ImportedQuestion imported;
+    imported.line = line;
+    QuestionTexts& texts = imported.texts;
+    texts.question = Utf8ToCp1252(fields[0]);
+    for (std::size_t a = 0; a < count; ++a) texts.answers[a] = Utf8ToCp1252(fields[a + 1]);
+    texts.letter = std::string(1, static_cast<char>('A' + candidate.right));
+
+    std::vector<const std::string*> stored{&texts.question};
+    for (std::size_t a = 0; a < count; ++a) stored.push_back(&texts.answers[a]);
+    for (std::size_t f = 0; f < stored.size(); ++f)
+        if (stored[f]->size() > kMaxFieldLength) {
+            Skip(result, line,
+                 labels[f] + " tiene " + std::to_string(stored[f]->size()) +
+                     " caracteres; una línea admite como máximo 1023");
+            return;
+        }
+    for (std::size_t a = 1; a < stored.size(); ++a)
+        if (stored[a]->front() == '=') {
+            Skip(result, line, labels[a] + " empieza por \"=\" y se leería como la línea de la solución");
+            return;
+        }
+    for (std::size_t f = 0; f < stored.size(); ++f)
+        if (EndsLikeKey(*stored[f])) {
+            Skip(result, line,
+                 labels[f] + " acaba en \"=\" y una letra de la A a la E, y se leería como la "
+                             "línea de la solución");
+            return;
+        }
+    // Whatever else the editor would refuse is refused here too.
+    if (const auto failure = ValidateQuestion(texts, count == 4)) {
+        Skip(result, line, std::string(Trim(failure->message)));
+        return;
+    }
+    result.questions.push_back(std::move(imported));
+}
+
+std::string StoredToUtf8(std::string_view cp1252) { return Cp1252ToUtf8(cp1252); }
+
+int KeyIndex(const QuestionTexts& question) {
+    if (question.letter.empty()) return -1;
+    const char c = question.letter.front();
+    if (c >= 'A' && c <= 'E') return c - 'A';
+    if (c >= 'a' && c <= 'e') return c - 'a';
+    return -1;
+}
+
+std::vector<std::string_view> StoredAnswers(const QuestionTexts& question) {
+    std::vector<std::string_view> answers;
+    for (std::size_t a = 0; a < 5; ++a)
+        if (a < 4 || !question.answers[a].empty()) answers.push_back(question.answers[a]);
+    return answers;
+}
+
+} // namespace interchange
+
+// ---------------------------------------------------------------------------------------------
+
+namespace {
+
+bool IsValidUtf8(std::string_view s) {
+    for (std::size_t i = 0; i < s.size();) {
+        const auto b = static_cast<unsigned char>(s[i]);
+        int extra;
+        char32_t cp;
+        if (b < 0x80) {
+            ++i;
+            continue;
+        } else if (b >= 0xC2 && b <= 0xDF) {
+            extra = 1;
+            cp = b & 0x1F;
+        } else if (b >= 0xE0 && b <= 0xEF) {
+            extra = 2;
+            cp = b & 0x0F;
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            extra = 3;
+            cp = b & 0x07;
+        } else {
+            return false;
+        }
+        if (s.size() - i <= static_cast<std::size_t>(extra)) return false;
+        for (int k = 1; k <= extra; ++k) {
+            const auto c = static_cast<unsigned char>(s[i + static_cast<std::size_t>(k)]);
+            if ((c & 0xC0) != 0x80) return false;
+            cp = (cp << 6) | (c & 0x3F);
+        }
+        if ((extra == 2 && cp < 0x800) || (extra == 3 && (cp < 0x10000 || cp > 0x10FFFF)) ||
+            (cp >= 0xD800 && cp <= 0xDFFF))
+            return false;
+        i += static_cast<std::size_t>(extra) + 1;
+    }
+    return true;
+}
+
+void AppendUtf8(std::string& out, char32_t cp) {
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
+std::optional<std::string> FromUtf16(std::string_view bytes, bool bigEndian) {
+    if (bytes.size() % 2) return std::nullopt;
+    std::string out;
+    out.reserve(bytes.size());
+    auto unit = [&](std::size_t i) {
+        const auto a = static_cast<unsigned char>(bytes[i]);
+        const auto b = static_cast<unsigned char>(bytes[i + 1]);
+        return static_cast<char32_t>(bigEndian ? (a << 8 | b) : (b << 8 | a));
+    };
+    for (std::size_t i = 0; i < bytes.size(); i += 2) {
+        char32_t cp = unit(i);
+        if (cp >= 0xD800 && cp <= 0xDBFF) {
+            if (i + 4 > bytes.size()) return std::nullopt;
+            const char32_t low = unit(i + 2);
+            if (low < 0xDC00 || low > 0xDFFF) return std::nullopt;
+            cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+            i += 2;
+        } else if (cp >= 0xDC00 && cp <= 0xDFFF) {
+            return std::nullopt;
+        }
+        AppendUtf8(out, cp);
+    }
+    return out;
+}
+
+// Text has no NUL and hardly any other control character.
+bool LooksLikeText(std::string_view text) {
+    std::size_t controls = 0;
+    for (const char c : text) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b == 0) return false;
+        if (b < ' ' && b != '\t' && b != '\n' && b != '\r' && b != '\f') ++controls;
+    }
+    return controls * 100 <= text.size();
+}
+
+} // namespace
+
+std::optional<std::string> DecodeText(std::string_view bytes, std::string* why) {
+    auto refuse = [why](const char* reason) -> std::optional<std::string> {
+        if (why) *why = reason;
+        return std::nullopt;
+    };
+    const char* notText = "El archivo no es un archivo de texto.";
+    std::optional<std::string> text;
+    if (bytes.substr(0, 3) == "\xEF\xBB\xBF") {
+        if (!IsValidUtf8(bytes.substr(3))) return refuse(notText);
+        text = std::string(bytes.substr(3));
+    } else if (bytes.substr(0, 2) == "\xFF\xFE" || bytes.substr(0, 2) == "\xFE\xFF") {
+        text = FromUtf16(bytes.substr(2), bytes[0] == '\xFE');
+        if (!text) return refuse(notText);
+    } else if (IsValidUtf8(bytes)) {
+        text = std::string(bytes);
+    } else {
+        text = Cp1252ToUtf8(bytes);
+    }
+    if (!LooksLikeText(*text)) return refuse(notText);
+    if (interchange::Trim(*text).empty()) return refuse("El archivo está vacío.");
+    return text;
+}
+
+} // namespace vexamo

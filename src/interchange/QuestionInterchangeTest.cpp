@@ -1,0 +1,268 @@
+#include "interchange/QuestionInterchange.h"
+
+#include "bank/FakeSession.h"
+#include "interchange/SubjectQuestions.h"
+#include "interchange/TFormImportarPreguntas.h"
+#include "interchange/TFormInformeImportacion.h"
+#include "platform/QtText.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QRadioButton>
+#include <QComboBox>
+#include <QWidget>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+#include <string>
+
+namespace vexamo::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+
+// Two good questions, the second with five answers, and a true/false one on line 5.
+const std::string kGift = "¿Capital de Perú? {=Lima ~Quito ~Bogotá ~Caracas}\n"
+                          "\n"
+                          "// verdadero o falso\n"
+                          "\n"
+                          "El sol es una estrella {T}\n"
+                          "\n"
+                          "::n:: Número primo {~4 ~6 ~8 =7 ~9}\n";
+const std::string kGiftRecords = "\xBF" "Capital de Per\xFA?\r\nLima\r\nQuito\r\nBogot\xE1\r\nCaracas\r\n=A\r\n\r\n"
+                                 "N\xFAmero primo\r\n4\r\n6\r\n8\r\n7\r\n9\r\n=D\r\n\r\n";
+
+class QuestionInterchangeTest : public ::testing::Test {
+protected:
+    QuestionInterchangeTest()
+        : interchange(session, &host, [this] { return examType; }) {}
+
+    QString WriteSource(const std::string& name, const std::string& bytes) {
+        const fs::path file = source.Path() / name;
+        WriteBytes(file, bytes);
+        return QString::fromStdString(file.string());
+    }
+
+    // The destination window, answered with its defaults or with `setUp` first.
+    void ExpectDestination(std::function<void(TFormImportarPreguntas&)> setUp = {}) {
+        session.dialogs.ExpectExec([setUp](QDialog* dialog) {
+            auto* form = qobject_cast<TFormImportarPreguntas*>(dialog);
+            EXPECT_NE(form, nullptr);
+            if (!form) return int(QDialog::Rejected);
+            form->setResult(QDialog::Rejected);
+            if (setUp) setUp(*form);
+            form->BotonOkClick();
+            return form->result();
+        });
+    }
+    void ExpectReport() {
+        session.dialogs.ExpectExec([this](QDialog* dialog) {
+            auto* form = qobject_cast<TFormInformeImportacion*>(dialog);
+            EXPECT_NE(form, nullptr);
+            if (form) report = form->ReportText();
+            return int(QDialog::Accepted);
+        });
+    }
+
+    // Every file under the data folder with its bytes.
+    std::map<std::string, std::string> DataFiles() {
+        std::map<std::string, std::string> files;
+        for (const auto& entry : fs::recursive_directory_iterator(session.dir.Path()))
+            if (entry.is_regular_file())
+                files[entry.path().string()] = ReadBytes(entry.path());
+        return files;
+    }
+
+    FakeSession session;
+    TempDir source;
+    QWidget host;
+    int examType = 0;
+    QuestionInterchange interchange;
+    QString report;
+};
+
+TEST_F(QuestionInterchangeTest, ImportsIntoANewSubjectNamedAfterTheFileAndReportsWhatWasSkipped) {
+    session.dialogs.ExpectFileName(WriteSource("Geografía.gift", kGift));
+    ExpectDestination([](TFormImportarPreguntas& form) {
+        EXPECT_EQ(form.NewSubjectName(), QStringLiteral("Geografía"));
+        EXPECT_TRUE(form.IntoNewSubject());
+    });
+    ExpectReport();
+    interchange.ImportQuestions();
+
+    Catalogue& catalogue = session.catalogue;
+    const int subject = catalogue.FindSubject("Geograf\xED" "a");
+    ASSERT_GE(subject, 0);
+    EXPECT_EQ(catalogue.subjects[subject].QuestionCount(), 2u);
+    EXPECT_EQ(ReadBytes(catalogue.QuestionFile(subject)), kGiftRecords);
+    EXPECT_EQ(IndexCount(PathsOf(catalogue, subject)), 2u);
+    EXPECT_EQ(IndexEntry(PathsOf(catalogue, subject), 1), kGiftRecords.find("N\xFA" "mero"));
+    EXPECT_THAT(report.toStdString(), HasSubstr("Preguntas importadas: 2"));
+    EXPECT_THAT(report.toStdString(), HasSubstr("Preguntas omitidas: 1"));
+    EXPECT_THAT(report.toStdString(), HasSubstr("Línea 5: es de verdadero o falso"));
+    EXPECT_FALSE(session.catalogue.examTypes[0].IsIncluded(subject));
+}
+
+TEST_F(QuestionInterchangeTest, FromTheIncludedListTheNewSubjectJoinsTheExamTypeOnShow) {
+    ASSERT_TRUE(session.catalogue.AddExamType("Oposición"));
+    examType = 1;
+    session.dialogs.ExpectFileName(WriteSource("tema.gift", kGift));
+    ExpectDestination();
+    ExpectReport();
+    interchange.ImportQuestions(true);
+    const Catalogue disk = session.FromDisk();
+    const int subject = disk.FindSubject("tema");
+    ASSERT_GE(subject, 0);
+    EXPECT_TRUE(disk.examTypes[1].IsIncluded(subject));
+    EXPECT_FALSE(disk.examTypes[0].IsIncluded(subject));
+}
+
+TEST_F(QuestionInterchangeTest, ARefusedFileShowsWhyAndLeavesTheDataFolderAsItWas) {
+    session.AddSubjectWithQuestions("Historia", 2);
+    const auto before = DataFiles();
+    const std::pair<std::string, std::string> files[] = {
+        {"foto.gift", std::string("\x89PNG\r\n\x1A\n\x00\x00\x00\x0DIHDR", 16)},
+        {"carta.txt", "Querida Ana:\nte escribo para contarte...\n"},
+        {"roto.xml", "<quiz><question type=\"multichoice\"></quiz>"},
+    };
+    for (const auto& [name, bytes] : files) {
+        session.dialogs.ExpectFileName(WriteSource(name, bytes));
+        interchange.ImportQuestions();
+        ASSERT_FALSE(session.dialogs.Messages().empty());
+        EXPECT_EQ(session.dialogs.Messages().back().kind, MessageKind::Error);
+        EXPECT_THAT(session.dialogs.LastMessage().toStdString(),
+                    HasSubstr("No se pueden importar preguntas de \"" + name + "\""));
+        EXPECT_EQ(DataFiles(), before) << name;
+    }
+    EXPECT_THAT(session.dialogs.Messages()[0].text.toStdString(), HasSubstr("no es un archivo de texto"));
+    EXPECT_THAT(session.dialogs.Messages()[1].text.toStdString(), HasSubstr("No se reconoce el formato"));
+}
+
+TEST_F(QuestionInterchangeTest, IntoAnExistingSubjectRepeatsAreLeftOutByTheMergeRule) {
+    const int subject = session.AddSubjectWithQuestions("Historia", 2);
+    const std::string before = ReadBytes(session.catalogue.QuestionFile(subject));
+    // "Pregunta 1" as the subject holds it, but in other letter case; then a new one.
+    session.dialogs.ExpectFileName(WriteSource(
+        "h.txt", "pregunta 1\nA) uno\nB) dos\nC) tres\nD) cuatro\nANSWER: B\n\n"
+                 "Nueva\nA) a\nB) b\nC) c\nD) d\nANSWER: C\n"));
+    ExpectDestination([](TFormImportarPreguntas& form) {
+        form.findChild<QRadioButton*>(QStringLiteral("CheckerMateriaExistente"))->setChecked(true);
+        form.findChild<QComboBox*>(QStringLiteral("ComboMaterias"))->setCurrentIndex(0);
+    });
+    ExpectReport();
+    interchange.ImportQuestions();
+    EXPECT_EQ(ReadBytes(session.catalogue.QuestionFile(subject)),
+              before + "Nueva\r\na\r\nb\r\nc\r\nd\r\n=C\r\n\r\n");
+    EXPECT_EQ(session.FromDisk().subjects[subject].QuestionCount(), 3u);
+    EXPECT_THAT(report.toStdString(), HasSubstr("Preguntas importadas: 1"));
+    EXPECT_THAT(report.toStdString(), HasSubstr("repetidas que la materia ya tenía: 1"));
+}
+
+TEST_F(QuestionInterchangeTest, ANameInUseKeepsTheDestinationWindowOpen) {
+    session.AddSubjectWithQuestions("tema", 1);
+    session.dialogs.ExpectFileName(WriteSource("tema.gift", kGift));
+    ExpectDestination([this](TFormImportarPreguntas& form) {
+        form.BotonOkClick(); // "tema" exists: the window stays
+        EXPECT_EQ(form.result(), QDialog::Rejected);
+        EXPECT_THAT(session.dialogs.LastMessage().toStdString(), HasSubstr("Ya existe una materia"));
+        form.findChild<QLineEdit*>(QStringLiteral("EditNombreMateria"))->setText("tema 2");
+    });
+    ExpectReport();
+    interchange.ImportQuestions();
+    const int subject = session.catalogue.FindSubject("tema 2");
+    ASSERT_GE(subject, 0);
+    EXPECT_EQ(session.catalogue.subjects[subject].QuestionCount(), 2u);
+}
+
+TEST_F(QuestionInterchangeTest, CancellingTheDestinationWritesNothing) {
+    const auto before = DataFiles();
+    session.dialogs.ExpectFileName(WriteSource("tema.gift", kGift));
+    session.dialogs.ExpectExec([](QDialog*) { return int(QDialog::Rejected); });
+    interchange.ImportQuestions();
+    EXPECT_EQ(DataFiles(), before);
+    EXPECT_EQ(session.catalogue.SubjectCount(), 0);
+}
+
+TEST_F(QuestionInterchangeTest, ALargeFileShowsTheProgressBarUpToItsEnd) {
+    interchange.SetProgressThreshold(1);
+    std::string gift;
+    for (int k = 0; k < 600; ++k)
+        gift += "Pregunta " + std::to_string(k) + " {=a ~b ~c ~d}\n\n";
+    session.dialogs.ExpectFileName(WriteSource("grande.gift", gift));
+    ExpectDestination();
+    ExpectReport();
+    QProgressBar* bar = interchange.ProgressBar();
+    int shownValues = 0, last = -1;
+    QObject::connect(bar, &QProgressBar::valueChanged, bar, [&](int value) {
+        if (bar->window()->isVisible()) ++shownValues;
+        last = value;
+    });
+    interchange.ImportQuestions();
+    EXPECT_GT(shownValues, 2);
+    EXPECT_EQ(last, bar->maximum());
+    EXPECT_FALSE(bar->window()->isVisible());
+    EXPECT_EQ(session.catalogue.subjects[session.catalogue.FindSubject("grande")].QuestionCount(), 600u);
+}
+
+TEST_F(QuestionInterchangeTest, TheReportCanBeCopied) {
+    session.dialogs.ExpectFileName(WriteSource("t.gift", kGift));
+    ExpectDestination();
+    session.dialogs.ExpectExec([](QDialog* dialog) {
+        auto* form = qobject_cast<TFormInformeImportacion*>(dialog);
+        form->BotonCopiarClick();
+        return int(QDialog::Accepted);
+    });
+    interchange.ImportQuestions();
+    EXPECT_THAT(QGuiApplication::clipboard()->text().toStdString(),
+                HasSubstr("Línea 5: es de verdadero o falso"));
+}
+
+struct ExportCase {
+    const char* filter;
+    QuestionFormat format;
+    const char* extension;
+};
+
+class ExportTest : public QuestionInterchangeTest,
+                   public ::testing::WithParamInterface<ExportCase> {};
+
+TEST_P(ExportTest, TheChosenFilterDecidesTheFormatAndTheExtension) {
+    const int subject = session.AddSubjectWithQuestions("Historia", 3);
+    const fs::path target = source.Path() / "salida";
+    session.dialogs.ExpectFileName(QString::fromStdString(target.string()));
+    session.dialogs.ExpectSelectedFilter(QString::fromLatin1(GetParam().filter));
+    interchange.ExportQuestions(subject);
+
+    const fs::path written = source.Path() / (std::string("salida.") + GetParam().extension);
+    ASSERT_TRUE(fs::exists(written));
+    const auto stored = ReadSubjectQuestions(PathsOf(session.catalogue, subject), 3);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(ReadBytes(written), WriteQuestions(GetParam().format, *stored, "Historia"));
+    EXPECT_EQ(session.dialogs.LastMessage(),
+              QStringLiteral("\nSe han exportado 3 preguntas de la materia \"Historia\" en formato ") +
+                  QString::fromLatin1(FormatName(GetParam().format)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Filters, ExportTest,
+                         ::testing::Values(ExportCase{"GIFT (*.gift)", QuestionFormat::Gift, "gift"},
+                                           ExportCase{"Aiken (*.txt)", QuestionFormat::Aiken, "txt"},
+                                           ExportCase{"Moodle XML (*.xml)", QuestionFormat::MoodleXml, "xml"},
+                                           ExportCase{"CSV (*.csv)", QuestionFormat::Csv, "csv"}));
+
+TEST_F(QuestionInterchangeTest, OnlyTheAdministratorImportsOrExports) {
+    const int subject = session.AddSubjectWithQuestions("Historia", 1);
+    for (const int role : {kRoleGuest, 0}) {
+        session.role = role;
+        interchange.ImportQuestions();
+        interchange.ExportQuestions(subject);
+    }
+    EXPECT_TRUE(session.dialogs.Messages().empty()); // no chooser was asked for either
+}
+
+} // namespace
+} // namespace vexamo::testing

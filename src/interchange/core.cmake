@@ -1,0 +1,17 @@
+find_package(pugixml REQUIRED)
+
+vexamo_core_library(interchange SOURCES
+  src/interchange/AikenFormat.cpp
+  src/interchange/CsvFormat.cpp
+  src/interchange/FormatDetection.cpp
+  src/interchange/GiftFormat.cpp
+  src/interchange/HtmlText.cpp
+  src/interchange/InterchangeParts.cpp
+  src/interchange/MoodleXmlFormat.cpp
+  src/interchange/SubjectQuestions.cpp
+  DEPS vexamo_authoring_core vexamo_bank_core pugixml::pugixml)
+
+vexamo_core_test(interchange_core_tests
+  SOURCES src/interchange/ReadersTest.cpp src/interchange/WritersTest.cpp
+          src/interchange/SubjectQuestionsTest.cpp
+  DEPS vexamo_interchange_core)
