@@ -71,12 +71,21 @@ public:
     RunningProgram(const QStringList& arguments, const QProcessEnvironment& environment) {
         process_.setProcessEnvironment(environment);
         process_.start(QStringLiteral(VEXAMO_PROGRAM), arguments);
+        // Until this returns the process may still read as "Starting" though it already runs.
+        EXPECT_TRUE(process_.waitForStarted(30000)) << process_.errorString().toStdString();
     }
     ~RunningProgram() {
         process_.kill();
         process_.waitForFinished();
     }
     bool Running() const { return process_.state() == QProcess::Running; }
+    // What became of the program, for a failure message.
+    std::string Describe() {
+        return "state " + std::to_string(int(process_.state())) + ", exit " +
+               std::to_string(process_.exitCode()) + ", status " +
+               std::to_string(int(process_.exitStatus())) + ", error " +
+               process_.errorString().toStdString() + ", stderr: " + Errors().toStdString();
+    }
     QString Errors() {
         errors_ += QString::fromLocal8Bit(process_.readAllStandardError());
         return errors_;
@@ -124,8 +133,8 @@ TEST(ProgramStart, TwoProgramsWithTwoDataFoldersRunAtOnce) {
     RunningProgram two({QStringLiteral("--data-folder"), second}, environment);
     QTRY_VERIFY_WITH_TIMEOUT(Answers(first, environment), 30000);
     QTRY_VERIFY_WITH_TIMEOUT(Answers(second, environment), 30000);
-    EXPECT_TRUE(one.Running());
-    EXPECT_TRUE(two.Running());
+    EXPECT_TRUE(one.Running()) << one.Describe();
+    EXPECT_TRUE(two.Running()) << two.Describe();
     for (const fs::path& folder : {base / "primera", base / "segunda" / "banco"}) {
         EXPECT_EQ(fs::status(folder).permissions() & fs::perms::all, fs::perms::owner_all);
     }
