@@ -728,6 +728,26 @@ TEST_F(MainWindowTest, SubjectsAreImportedFromTheMenuAndTheIncludedListPopup) {
     EXPECT_TRUE(form->GetCatalogue().examTypes[0].IsIncluded(2));
 }
 
+// A file handed over by a second start goes through the real import, not only the queue.
+TEST_F(MainWindowTest, AHandedOverSubjectFileIsImportedAtTheNextTick) {
+    TempDir files;
+    const fs::path path = files / "Cine.mtr";
+    testing::WriteBytes(path, BuildMtr(SubjectRecord::Make("Cine", 1),
+                                       std::string("\1\0\0\0\0\0\0\0", 8),
+                                       "Uno?\r\na\r\nb\r\nc\r\nd\r\n=A\r\n\r\n"));
+    auto form = AdministratorWindow();
+    dialogs.ClearMessages();
+    form->ReceiveParameters({QString::fromStdString(path.string())});
+    EXPECT_EQ(form->GetCatalogue().FindSubject("Cine"), -1); // nothing before the tick
+    form->Imports().TimerImportarMateriasTimer();
+    EXPECT_EQ(dialogs.LastMessage(),
+              QStringLiteral("\nLa materia \"Cine\" se ha importado correctamente"));
+    const int subject = form->GetCatalogue().FindSubject("Cine");
+    ASSERT_GE(subject, 0);
+    EXPECT_EQ(form->GetCatalogue().subjects[subject].QuestionCount(), 1u);
+    EXPECT_TRUE(form->PendingImports().isEmpty());
+}
+
 TEST_F(MainWindowTest, TheListPopupExportsTheSubjectOfItsRow) {
     Catalogue catalogue(dir.Path());
     ASSERT_TRUE(catalogue.LoadOrCreate());
