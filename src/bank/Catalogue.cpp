@@ -598,12 +598,8 @@ bool Catalogue::DeleteSubject(int subject) {
     });
 }
 
-bool Catalogue::DoDeleteSubject(int subject) {
-    const fs::path folder = SubjectFolder(subject);
-    auto h = header;
-    PutLE32(&h[kSubjectCountAt], static_cast<std::uint32_t>(SubjectCount() - 1));
-    auto exams = examTypes;
-    for (auto& e : exams) e.RemoveSubject(subject);
+std::vector<SubjectRecord> Catalogue::RecordsWithout(int subject) const {
+    // The records after it move down one place and take the index name of their new place.
     std::vector<SubjectRecord> subs;
     for (int i = 0; i < SubjectCount(); ++i) {
         if (i == subject) continue;
@@ -611,6 +607,16 @@ bool Catalogue::DoDeleteSubject(int subject) {
         if (i > subject) r.ResetIndexName();
         subs.push_back(r);
     }
+    return subs;
+}
+
+bool Catalogue::DoDeleteSubject(int subject) {
+    const fs::path folder = SubjectFolder(subject);
+    auto h = header;
+    PutLE32(&h[kSubjectCountAt], static_cast<std::uint32_t>(SubjectCount() - 1));
+    auto exams = examTypes;
+    for (auto& e : exams) e.RemoveSubject(subject);
+    std::vector<SubjectRecord> subs = RecordsWithout(subject);
     if (!WriteWhole(h, exams, subs)) return false;
 
     // The subject's files, then its folder (left in place if it holds anything else).
@@ -667,13 +673,7 @@ bool Catalogue::DoReplaceSubject(int subject, const SubjectRecord& record) {
     }
     auto exams = examTypes;
     for (auto& e : exams) e.RemoveSubject(subject);
-    std::vector<SubjectRecord> subs;
-    for (int i = 0; i < SubjectCount(); ++i) {
-        if (i == subject) continue;
-        SubjectRecord r = subjects[static_cast<std::size_t>(i)];
-        if (i > subject) r.ResetIndexName();
-        subs.push_back(r);
-    }
+    std::vector<SubjectRecord> subs = RecordsWithout(subject);
     subs.push_back(record);
     return WriteWhole(header, exams, subs) && ReadFile();
 }

@@ -172,6 +172,8 @@ private:
     bool DoDeleteSubject(int subject);
     bool DoAppendSubjectRecord(const SubjectRecord& record);
     bool DoReplaceSubject(int subject, const SubjectRecord& record);
+    // Every subject record but `subject`'s, as they stand once it is gone.
+    std::vector<SubjectRecord> RecordsWithout(int subject) const;
     bool DoWriteQuestionCount(int subject, std::uint32_t count);
 
     // False, with ErrorString() set, when nothing is loaded or there is no such subject.

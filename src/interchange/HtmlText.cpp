@@ -6,6 +6,8 @@
 
 namespace vexamo {
 
+using interchange::AppendUtf8;
+
 namespace {
 
 struct NamedEntity {
@@ -42,24 +44,6 @@ constexpr NamedEntity kEntities[] = {
     {"ndash", 0x2013}, {"mdash", 0x2014}, {"tilde", 0x2DC}, {"trade", 0x2122},
     {"scaron", 0x161}, {"rsaquo", 0x203A}, {"oelig", 0x153}, {"Yuml", 0x178},
 };
-
-void AppendUtf8(std::string& out, char32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
 
 bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
