@@ -40,6 +40,20 @@ TEST(Files, MissingFolderFails) {
     EXPECT_FALSE(ReadWholeFile(dir / "no").has_value());
 }
 
+TEST(Files, ReadWholeFileGivesEveryByteOfLargeEmptyAndSizelessFiles) {
+    TempDir dir;
+    std::string bytes;
+    for (int i = 0; i < 3 * 1024 * 1024 + 7; ++i) bytes += static_cast<char>(i * 7 % 256);
+    WriteBytes(dir / "large.bin", bytes);
+    EXPECT_EQ(ReadWholeFile(dir / "large.bin"), bytes);
+    WriteBytes(dir / "empty.bin", "");
+    EXPECT_EQ(ReadWholeFile(dir / "empty.bin"), std::string());
+    // The kernel reports no size for these, yet they have content.
+    const std::optional<std::string> status = ReadWholeFile("/proc/self/status");
+    ASSERT_TRUE(status.has_value());
+    EXPECT_NE(status->find("Name:"), std::string::npos);
+}
+
 TEST(Files, Cp1252NamesBecomeUtf8Paths) {
     EXPECT_EQ(PathFromCp1252("/d", "Geograf\xED" "a").string(), "/d/Geografía");
 }
