@@ -1,4 +1,5 @@
 #include "app/FirstStart.h"
+#include "platform/BusyCursor.h"
 
 #include "DemoBank.h"
 #include "bank/Catalogue.h"
@@ -17,14 +18,6 @@ namespace {
 
 const QString kOffer =
     QStringLiteral("¿Quieres empezar con el banco de preguntas de demostración?");
-
-class BusyCursor {
-public:
-    BusyCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~BusyCursor() { QGuiApplication::restoreOverrideCursor(); }
-    BusyCursor(const BusyCursor&) = delete;
-    BusyCursor& operator=(const BusyCursor&) = delete;
-};
 
 bool Exists(const fs::path& path) {
     std::error_code error;

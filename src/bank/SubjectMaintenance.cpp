@@ -1,4 +1,5 @@
 #include "bank/SubjectMaintenance.h"
+#include "platform/BusyCursor.h"
 
 #include "bank/Catalogue.h"
 #include "bank/SubjectFiles.h"
@@ -22,23 +23,6 @@ namespace {
 
 constexpr int kYesNoCancel = Yes | No | Cancel;
 
-
-// Busy cursor for the duration of a long operation; gone before any message box opens.
-class BusyCursor {
-  public:
-    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~BusyCursor() { Restore(); }
-    BusyCursor(const BusyCursor&) = delete;
-    BusyCursor& operator=(const BusyCursor&) = delete;
-    void Restore() {
-        if (active_)
-            QApplication::restoreOverrideCursor();
-        active_ = false;
-    }
-
-  private:
-    bool active_ = true;
-};
 
 } // namespace
 

@@ -1,4 +1,5 @@
 #include "documents/TestDocumentCommands.h"
+#include "platform/BusyCursor.h"
 
 #include "documents/BackgroundPictureFile.h"
 #include "documents/DocumentOptionsPanel.h"
@@ -25,14 +26,6 @@ namespace vexamo {
 namespace fs = std::filesystem;
 
 namespace {
-
-class BusyCursor {
-  public:
-    BusyCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~BusyCursor() { QGuiApplication::restoreOverrideCursor(); }
-    BusyCursor(const BusyCursor&) = delete;
-    BusyCursor& operator=(const BusyCursor&) = delete;
-};
 
 constexpr fs::perms kSharedFileMode =
     fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read;

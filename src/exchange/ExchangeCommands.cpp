@@ -1,4 +1,5 @@
 #include "exchange/ExchangeCommands.h"
+#include "platform/BusyCursor.h"
 
 #include "bank/Catalogue.h"
 #include "exchange/SubjectExchange.h"
@@ -30,14 +31,6 @@ QString DisplayName(const QString& path) {
     const QString file = QFileInfo(path).fileName();
     return file.left(std::max<qsizetype>(0, file.size() - 4));
 }
-
-class BusyCursor {
-public:
-    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
-    BusyCursor(const BusyCursor&) = delete;
-    BusyCursor& operator=(const BusyCursor&) = delete;
-};
 
 } // namespace
 

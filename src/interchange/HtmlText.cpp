@@ -1,12 +1,11 @@
 #include "interchange/InterchangeParts.h"
+#include "platform/Cp1252.h"
 
 #include <cstdint>
 #include <cstdlib>
 #include <utility>
 
 namespace vexamo {
-
-using interchange::AppendUtf8;
 
 namespace {
 

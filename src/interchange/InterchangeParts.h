@@ -62,7 +62,4 @@ int KeyIndex(const QuestionTexts& question);
 // The stored answers, four or five.
 std::vector<std::string_view> StoredAnswers(const QuestionTexts& question);
 
-// Appends the UTF-8 bytes of code point `cp`.
-void AppendUtf8(std::string& out, char32_t cp);
-
 } // namespace vexamo::interchange

@@ -1,4 +1,5 @@
 #include "interchange/QuestionInterchange.h"
+#include "platform/BusyCursor.h"
 
 #include "bank/Catalogue.h"
 #include "bank/SubjectFiles.h"
@@ -39,22 +40,6 @@ const std::pair<QuestionFormat, const char*> kExportFilters[] = {
     {QuestionFormat::Aiken, "Aiken (*.txt)"},
     {QuestionFormat::MoodleXml, "Moodle XML (*.xml)"},
     {QuestionFormat::Csv, "CSV (*.csv)"},
-};
-
-// Busy cursor for a long piece of work; gone before any message box opens.
-class BusyCursor {
-public:
-    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~BusyCursor() { Restore(); }
-    BusyCursor(const BusyCursor&) = delete;
-    BusyCursor& operator=(const BusyCursor&) = delete;
-    void Restore() {
-        if (active_) QApplication::restoreOverrideCursor();
-        active_ = false;
-    }
-
-private:
-    bool active_ = true;
 };
 
 fs::path ToPath(const QString& path) { return fs::path(path.toStdString()); }

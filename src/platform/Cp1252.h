@@ -17,6 +17,9 @@ int UnicodeToCp1252(char32_t codePoint);
 
 std::string Cp1252ToUtf8(std::string_view text);
 
+// Appends the UTF-8 bytes of code point `c`.
+void AppendUtf8(std::string& out, char32_t c);
+
 // Bytes that are not valid UTF-8, and characters the code page lacks, become '?'.
 // `lossless` (when given) tells whether every character was representable.
 std::string Utf8ToCp1252(std::string_view text, bool* lossless = nullptr);

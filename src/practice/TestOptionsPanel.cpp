@@ -1,6 +1,7 @@
 // The test options of the main window and the start of a test.
 
 #include "practice/TestOptionsPanel.h"
+#include "platform/BusyCursor.h"
 
 #include "bank/Catalogue.h"
 #include "bank/SubjectListsPanel.h"
@@ -87,15 +88,6 @@ void Step(QLineEdit* field, int minimum, int maximum, int step) {
     value = std::clamp(value + step, minimum, maximum);
     field->setText(QString::number(value));
 }
-
-// The busy cursor while the bank is read; taken down while a question is on screen.
-class BusyCursor {
-public:
-    BusyCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~BusyCursor() { QGuiApplication::restoreOverrideCursor(); }
-    BusyCursor(const BusyCursor&) = delete;
-    BusyCursor& operator=(const BusyCursor&) = delete;
-};
 
 QCheckBox* MakeCheck(QWidget* parent, const char* name, const char* caption, bool checked) {
     auto* check = new QCheckBox(QString::fromUtf8(caption), parent);
