@@ -40,6 +40,10 @@ void ImportQueue::AddBlocker(QWidget* window) {
     blockers_.emplace_back(window);
 }
 
+void ImportQueue::SetOtherImportRunning(std::function<bool()> running) {
+    otherImportRunning_ = std::move(running);
+}
+
 void ImportQueue::SetProgramArguments(const QStringList& arguments) {
     programFiles_.clear();
     for (const QString& argument : arguments) {
@@ -82,7 +86,7 @@ void ImportQueue::RestoreCursor() {
 }
 
 bool ImportQueue::MustWait() const {
-    if (importing_)
+    if (importing_ || (otherImportRunning_ && otherImportRunning_()))
         return true;
     if (window_ != nullptr && !window_->isVisible())
         return true; // logged out, or logging in

@@ -45,6 +45,8 @@ class ImportQueue : public QObject {
     void SetRunner(Runner runner);
     // A window during whose showing no import may start (it may be using a subject).
     void AddBlocker(QWidget* window);
+    // Another import, started elsewhere (the menu), that ticks must wait for.
+    void SetOtherImportRunning(std::function<bool()> running);
 
     // The program's own arguments (relative ones mean the current folder). Their .mtr files
     // wait for the first administrator's log-in, and are queued that once; arguments none of
@@ -61,7 +63,7 @@ class ImportQueue : public QObject {
 
   private:
     // True while the tick must wait: nobody logged in, a modal window or a blocker on screen,
-    // or an import already running.
+    // or an import already running, here or elsewhere.
     bool MustWait() const;
     void RestoreCursor();
 
@@ -70,6 +72,7 @@ class ImportQueue : public QObject {
     QTimer* timer_;
     Runner runner_ = &RunnerNotConnected;
     std::vector<QPointer<QWidget>> blockers_;
+    std::function<bool()> otherImportRunning_;
 
     QStringList pending_;
     QStringList programFiles_;         // the program's own files, until an administrator logs in

@@ -314,6 +314,20 @@ TEST_F(ImportQueueTest, TheImportWorksOnACopyAndNeverRunsTwiceAtOnce) {
     EXPECT_TRUE(Form().PendingImports().isEmpty());
 }
 
+TEST_F(ImportQueueTest, AnImportStartedFromTheMenuMakesTheQueueWait) {
+    LogIn(Choice::Administrator);
+    bool menuImportRunning = true;
+    Queue().SetOtherImportRunning([&] { return menuImportRunning; });
+    Form().ReceiveParameters({QStringLiteral("/a/uno.mtr")});
+    Tick();
+    EXPECT_TRUE(imported.empty());
+    EXPECT_EQ(Form().PendingImports(), QStringList{"/a/uno.mtr"});
+    EXPECT_TRUE(Queue().Timer().isActive());
+    menuImportRunning = false;
+    Tick();
+    EXPECT_EQ(imported, (std::vector<QStringList>{{"/a/uno.mtr"}}));
+}
+
 TEST_F(ImportQueueTest, AFailingImportLeavesTheQueueUsable) {
     LogIn(Choice::Administrator);
     Queue().SetRunner([](const QStringList&) { throw std::runtime_error("roto"); });

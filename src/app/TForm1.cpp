@@ -122,10 +122,8 @@ TForm1::TForm1(std::filesystem::path dataFolder, Dialogs& dialogs, QWidget* pare
     ConnectExchange();
     imports_->AddBlocker(&exchange_->FormImportarMateria());
     imports_->AddBlocker(&exchange_->FormActualizarMateria());
-    imports_->SetRunner([this](const QStringList& files) {
-        // An import started from the menu is still running: the files wait for a later tick.
-        if (!exchange_->ImportFiles(this, files) && exchange_->Importing()) imports_->Receive(files);
-    });
+    imports_->SetOtherImportRunning([this] { return exchange_->Importing(); });
+    imports_->SetRunner([this](const QStringList& files) { exchange_->ImportFiles(this, files); });
     lists_->FillExamList();
     lists_->RebuildLists();
     ApplyRole();
