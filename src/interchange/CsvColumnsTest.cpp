@@ -30,9 +30,7 @@ struct TitlesCase {
     const char* doubt; // part of `why` when not certain
 };
 
-void PrintTo(const TitlesCase& c, std::ostream* os) {
-    *os << c.name;
-}
+void PrintTo(const TitlesCase& c, std::ostream* os) { *os << c.name; }
 
 class CsvTitles : public ::testing::TestWithParam<TitlesCase> {};
 
@@ -154,9 +152,7 @@ TEST(CsvTitles, AFirstRowWithoutKnownTitlesIsData) {
 // ---------------------------------------------------------------------------------------------
 // Reading
 
-std::string Utf8(const std::string& cp1252) {
-    return Cp1252ToUtf8(cp1252);
-}
+std::string Utf8(const std::string& cp1252) { return Cp1252ToUtf8(cp1252); }
 
 TEST(CsvReader, ExtraColumnsAnywhereAreLeftOut) {
     const std::string csv =
@@ -185,9 +181,7 @@ struct KeyCase {
     const char* reason;
 };
 
-void PrintTo(const KeyCase& c, std::ostream* os) {
-    *os << c.name;
-}
+void PrintTo(const KeyCase& c, std::ostream* os) { *os << c.name; }
 
 class CsvKeys : public ::testing::TestWithParam<KeyCase> {};
 
