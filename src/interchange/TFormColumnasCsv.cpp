@@ -77,6 +77,8 @@ TFormColumnasCsv::TFormColumnasCsv(QWidget* parent) : QDialog(parent) {
     tabla_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     tabla_->setSelectionMode(QAbstractItemView::NoSelection);
     tabla_->setWordWrap(false);
+    // Tab goes from one column's choice to the next rather than from cell to cell.
+    tabla_->setTabKeyNavigation(false);
     column->addWidget(tabla_, 1);
 
     labelCuenta_ = new QLabel(this);
@@ -248,7 +250,15 @@ QComboBox* TFormColumnasCsv::ColumnCombo(int column) const {
 void TFormColumnasCsv::Recount() {
     if (filling_) return;
     checkTitulos_->setEnabled(!keyInLastCell_);
-    const ImportResult result = ReadCsvRows(rows_, Choice().columns);
+    const CsvChoice choice = Choice();
+    // The titles row looks apart from the rows that are read.
+    for (int c = 0; c < tabla_->columnCount(); ++c)
+        if (QTableWidgetItem* item = tabla_->item(1, c)) {
+            QFont font = item->font();
+            font.setBold(choice.columns.header == true);
+            item->setFont(font);
+        }
+    const ImportResult result = ReadCsvRows(rows_, choice.columns);
     toImport_ = result.refused ? 0 : static_cast<int>(result.questions.size());
     toSkip_ = result.refused ? 0 : static_cast<int>(result.skipped.size());
     QString text;
