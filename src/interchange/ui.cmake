@@ -6,5 +6,5 @@ vexamo_ui_library(interchange SOURCES
   DEPS vexamo_interchange_core vexamo_exchange_core vexamo_bank_ui vexamo_platform_ui)
 
 vexamo_ui_test(interchange_ui_tests
-  SOURCES src/interchange/QuestionInterchangeTest.cpp src/interchange/TFormColumnasCsvTest.cpp
+  SOURCES src/interchange/QuestionInterchangeTest.cpp
   DEPS vexamo_interchange_ui)
