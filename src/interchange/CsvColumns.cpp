@@ -117,7 +117,7 @@ std::string QuotedTitles(const std::vector<std::string>& titles,
     std::string out;
     for (std::size_t k = 0; k < columns.size(); ++k) {
         if (k > 0) out += k + 1 == columns.size() ? " y " : ", ";
-        out += "\"" + titles[columns[k]] + "\"";
+        out += "\"" + std::string(Trim(titles[columns[k]])) + "\"";
     }
     return out;
 }
@@ -311,12 +311,6 @@ CsvGuess GuessCsvColumns(const std::vector<CsvRow>& rows) {
     const TitleRoles roles = RolesOfTitles(rows.front().cells);
     const std::size_t widest = WidestRow(rows);
     CsvColumns& columns = guess.columns;
-    if (!columns.statement && !columns.key) {
-        CsvColumns layout = LayoutOfRows(sample);
-        if (!layout.keyInLastCell) columns = layout;
-        columns.header = true;
-        return guess;
-    }
     // A missing key first, so that the rows can tell the statement candidates apart.
     if (roles.keys.empty()) BestOf(sample, columns, &CsvColumns::key, FreeColumns(columns, widest));
     if (roles.statements.size() != 1)

@@ -249,6 +249,7 @@ QComboBox* TFormColumnasCsv::ColumnCombo(int column) const {
 
 void TFormColumnasCsv::Recount() {
     if (filling_) return;
+    BusyCursor busy; // the whole file is read again
     checkTitulos_->setEnabled(!keyInLastCell_);
     const CsvChoice choice = Choice();
     // The titles row looks apart from the rows that are read.
