@@ -31,6 +31,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 // Two good questions, the second with five answers, and a true/false one on line 5.
 const std::string kGift = "¿Capital de Perú? {=Lima ~Quito ~Bogotá ~Caracas}\n"
@@ -311,6 +312,26 @@ TEST_F(QuestionInterchangeTest, TheChoiceIsRememberedForTheNextFileWithTheSameTi
     EXPECT_EQ(ReadBytes(session.catalogue.QuestionFile(session.catalogue.FindSubject("dos"))),
               std::string("\xBFR\xED"
                           "o de Egipto?\r\nNilo\r\nEbro\r\nSena\r\nVolga\r\n=A\r\n\r\n"));
+}
+
+TEST_F(QuestionInterchangeTest, RowsOfDifferentLengthsAreReadByTheirLastCellUntilAColumnIsChosen) {
+    session.dialogs.ExpectFileName(WriteSource(
+        "desigual.csv", "¿Uno?,a,b,c,d,B\n¿Dos?,a,b,c,d,e,E\n¿Tres?,a,b,c,d,A\n"));
+    ExpectColumnWindow([](TFormColumnasCsv& form) {
+        EXPECT_THAT(CountText(form).toStdString(), HasSubstr("no tienen todas las mismas columnas"));
+        EXPECT_EQ(form.QuestionsToImport(), 3);
+        EXPECT_TRUE(form.Choice().columns.keyInLastCell);
+        // Choosing a column reads every row by the columns shown: with the sixth as the key,
+        // the long row's key E names no answer.
+        ChooseRole(form, 5, "Correcta");
+        EXPECT_FALSE(form.Choice().columns.keyInLastCell);
+        EXPECT_EQ(form.QuestionsToImport(), 2);
+        EXPECT_THAT(CountText(form).toStdString(), HasSubstr("línea 2: la respuesta correcta (E)"));
+        EXPECT_THAT(CountText(form).toStdString(), Not(HasSubstr("no tienen todas")));
+        form.reject();
+    });
+    interchange.ImportQuestions();
+    EXPECT_EQ(session.catalogue.SubjectCount(), 0);
 }
 
 TEST_F(QuestionInterchangeTest, CancellingTheColumnWindowImportsNothing) {

@@ -275,6 +275,12 @@ void TFormColumnasCsv::Recount() {
                         .arg(result.skipped.front().line) +
                     QString::fromStdString(result.skipped.front().reason) + QStringLiteral(".");
     }
+    if (keyInLastCell_)
+        text = QStringLiteral("Las filas no tienen todas las mismas columnas: cada una se lee por "
+                              "sus celdas, la primera como enunciado, la última con texto como "
+                              "respuesta correcta y las de en medio como respuestas. Elige una "
+                              "columna para decidirlo tú.\n") +
+               text;
     labelCuenta_->setText(text);
     botonAceptar_->setEnabled(toImport_ > 0);
 }
