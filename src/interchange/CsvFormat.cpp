@@ -1,12 +1,12 @@
-// CSV: one question a row (statement, four or five answers, the right letter), with an
-// optional header row in Spanish or English. The separator is found among comma, semicolon and
-// tab; quoting follows RFC 4180, so a quoted cell may hold separators, quotes ("") and line
-// breaks.
+// CSV: one question a row. The columns are found from the titles of the first row (see
+// CsvColumns.cpp) or given; a row without titles is read as statement, answers and key. The
+// separator is found among comma, semicolon and tab; quoting follows RFC 4180, so a quoted
+// cell may hold separators, quotes ("") and line breaks.
 
+#include "interchange/CsvColumns.h"
 #include "interchange/InterchangeParts.h"
 
 #include <algorithm>
-#include <array>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -18,16 +18,10 @@ using namespace interchange;
 
 namespace {
 
-struct Record {
-    int line = 0;
-    std::vector<std::string> cells;
-    bool unclosedQuote = false;
-};
-
 // Reads records from `text`; stops after `limit` records.
-std::vector<Record> ParseRecords(std::string_view text, char separator, std::size_t limit,
-                                 ProgressTicker* ticker = nullptr) {
-    std::vector<Record> records;
+std::vector<CsvRow> ParseRows(std::string_view text, char separator, std::size_t limit,
+                              ProgressTicker* ticker) {
+    std::vector<CsvRow> records;
     int line = 1;
     std::size_t i = 0;
     auto lineBreakAt = [&](std::size_t k) { return text[k] == '\n' || text[k] == '\r'; };
@@ -38,7 +32,7 @@ std::vector<Record> ParseRecords(std::string_view text, char separator, std::siz
     };
     while (i < text.size() && records.size() < limit) {
         if (ticker) ticker->At(i);
-        Record record;
+        CsvRow record;
         record.line = line;
         std::string cell;
         bool ended = false;
@@ -62,7 +56,8 @@ std::vector<Record> ParseRecords(std::string_view text, char separator, std::siz
                         break;
                     }
                     if (lineBreakAt(i)) {
-                        const bool crlf = text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n';
+                        const bool crlf =
+                            text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n';
                         cell += '\n';
                         i += crlf ? 2 : 1;
                         ++line;
@@ -90,67 +85,71 @@ std::vector<Record> ParseRecords(std::string_view text, char separator, std::siz
 }
 
 // Cells up to the last one that holds something.
-std::size_t UsedCells(const Record& r) {
+std::size_t UsedCells(const CsvRow& r) {
     std::size_t n = r.cells.size();
     while (n > 0 && Trim(r.cells[n - 1]).empty()) --n;
     return n;
 }
 
-// The separator whose rows agree best on a count of at least three cells.
-std::optional<char> FindSeparator(std::string_view text) {
-    std::optional<char> best;
-    std::size_t bestRows = 0, bestCells = 0;
-    for (const char separator : {';', ',', '\t'}) {
-        std::map<std::size_t, std::size_t> counts;
-        for (const Record& r : ParseRecords(text, separator, 50))
-            if (const std::size_t n = UsedCells(r); n > 0) ++counts[n];
-        std::size_t rows = 0, cells = 0;
-        for (const auto& [n, howMany] : counts)
-            if (n >= 3 && (howMany > rows || (howMany == rows && n > cells))) {
-                rows = howMany;
-                cells = n;
+std::string Cell(const CsvRow& r, std::optional<std::size_t> c) {
+    return c && *c < r.cells.size() ? std::string(Trim(r.cells[*c])) : std::string();
+}
+
+// Blanks folded and ASCII letters in lower case, to compare a key with an answer's text.
+std::string Comparable(std::string_view text) { return AsciiLower(CleanText(text)); }
+
+std::string LetterOf(std::size_t index) { return std::string(1, static_cast<char>('A' + index)); }
+
+// The key as a letter ("b", "B)", "B."), a number from 1 to 5, or the text of one answer;
+// `answers` are the row's cells for A..E (nullopt for an answer no column holds). The index,
+// or nullopt with the reason in `why`.
+std::optional<std::size_t> ResolveKey(std::string key,
+                                      const std::array<std::optional<std::string>, 5>& answers,
+                                      std::string& why) {
+    if (key.empty()) {
+        why = "no tiene respuesta correcta";
+        return std::nullopt;
+    }
+    std::string bare = key;
+    if (bare.size() == 2 && (bare[1] == ')' || bare[1] == '.')) bare.pop_back();
+    std::optional<std::size_t> byPosition;
+    if (bare.size() == 1) {
+        const char c = bare[0];
+        if (c >= 'A' && c <= 'E') byPosition = static_cast<std::size_t>(c - 'A');
+        if (c >= 'a' && c <= 'e') byPosition = static_cast<std::size_t>(c - 'a');
+        if (c >= '1' && c <= '5') byPosition = static_cast<std::size_t>(c - '1');
+    }
+    std::vector<std::size_t> byText;
+    for (std::size_t a = 0; a < 5; ++a)
+        if (answers[a] && !answers[a]->empty() && Comparable(*answers[a]) == Comparable(key))
+            byText.push_back(a);
+    if (byPosition) {
+        // "4" among the answers 2, 4, 6, 8 could be the fourth answer or the one saying 4.
+        for (const std::size_t a : byText)
+            if (a != *byPosition) {
+                why = "la respuesta correcta \"" + key + "\" puede ser la respuesta " +
+                      LetterOf(*byPosition) + " o la " + LetterOf(a) + ", que dice lo mismo";
+                return std::nullopt;
             }
-        if (rows > bestRows || (rows == bestRows && rows > 0 && cells > bestCells)) {
-            best = separator;
-            bestRows = rows;
-            bestCells = cells;
-        }
+        return byPosition;
     }
-    return best;
+    if (byText.size() == 1) return byText.front();
+    why = byText.empty() ? "la respuesta correcta (\"" + key +
+                               "\") no es una letra de la A a la E, un número del 1 al 5 ni el "
+                               "texto de una de las respuestas"
+                         : "la respuesta correcta (\"" + key + "\") coincide con varias respuestas";
+    return std::nullopt;
 }
 
-// Columns named by a header row.
-struct Columns {
-    std::size_t statement = 0;
-    std::array<std::optional<std::size_t>, 5> answers;
-    std::size_t letter = 0;
-};
-
-std::optional<Columns> HeaderColumns(const Record& header) {
-    Columns columns;
-    bool statement = false, letter = false;
-    for (std::size_t c = 0; c < header.cells.size(); ++c) {
-        const std::string name = AsciiLower(Trim(header.cells[c]));
-        if (name == "pregunta" || name == "question" || name == "enunciado") {
-            columns.statement = c;
-            statement = true;
-        } else if (name == "correcta" || name == "answer" || name == "respuesta correcta" ||
-                   name == "correct" || name == "solucion" || name == "soluci\xC3\xB3n") {
-            columns.letter = c;
-            letter = true;
-        } else if (name.size() == 1 && name[0] >= 'a' && name[0] <= 'e') {
-            columns.answers[static_cast<std::size_t>(name[0] - 'a')] = c;
-        }
-    }
-    if (!statement || !letter) return std::nullopt;
-    return columns;
+bool IsKeyOfRow(const CsvRow& r, const CsvColumns& columns) {
+    std::array<std::optional<std::string>, 5> answers;
+    for (std::size_t a = 0; a < 5; ++a)
+        if (columns.answers[a]) answers[a] = Cell(r, columns.answers[a]);
+    std::string why;
+    return ResolveKey(Cell(r, columns.key), answers, why).has_value();
 }
 
-std::string Cell(const Record& r, std::size_t c) {
-    return c < r.cells.size() ? std::string(Trim(r.cells[c])) : std::string();
-}
-
-void ReadRow(ImportResult& result, const Record& r, const std::optional<Columns>& columns) {
+void ReadRow(ImportResult& result, const CsvRow& r, const CsvColumns& columns) {
     if (UsedCells(r) == 0) return;
     if (r.unclosedQuote) {
         Skip(result, r.line, "unas comillas no se cierran");
@@ -158,35 +157,37 @@ void ReadRow(ImportResult& result, const Record& r, const std::optional<Columns>
     }
     Candidate c;
     c.line = r.line;
-    std::string letter;
-    if (columns) {
-        c.text = Cell(r, columns->statement);
-        std::size_t last = 0;
-        for (std::size_t a = 0; a < 5; ++a)
-            if (columns->answers[a] && !Cell(r, *columns->answers[a]).empty()) last = a + 1;
-        for (std::size_t a = 0; a < last; ++a)
-            c.answers.push_back(columns->answers[a] ? Cell(r, *columns->answers[a]) : "");
-        letter = Cell(r, columns->letter);
-    } else {
+    std::string key;
+    std::array<std::optional<std::string>, 5> answers;
+    if (columns.keyInLastCell) {
         const std::size_t used = UsedCells(r);
         c.text = Cell(r, 0);
+        for (std::size_t k = 1; k + 1 < used && k <= 5; ++k) answers[k - 1] = Cell(r, k);
         for (std::size_t k = 1; k + 1 < used; ++k) c.answers.push_back(Cell(r, k));
-        letter = used >= 2 ? Cell(r, used - 1) : "";
+        key = used >= 2 ? Cell(r, used - 1) : "";
+    } else {
+        c.text = Cell(r, columns.statement);
+        std::size_t last = 0;
+        for (std::size_t a = 0; a < 5; ++a) {
+            if (columns.answers[a]) answers[a] = Cell(r, columns.answers[a]);
+            if (answers[a] && !answers[a]->empty()) last = a + 1;
+        }
+        for (std::size_t a = 0; a < last; ++a) c.answers.push_back(answers[a].value_or(""));
+        key = Cell(r, columns.key);
     }
-    if (letter.size() != 1 || !((letter[0] >= 'A' && letter[0] <= 'E') ||
-                                (letter[0] >= 'a' && letter[0] <= 'e'))) {
-        Skip(result, r.line,
-             "la columna de la respuesta correcta no tiene una letra de la A a la E (\"" + letter +
-                 "\")");
+    std::string why;
+    const auto right = ResolveKey(key, answers, why);
+    if (!right) {
+        Skip(result, r.line, why);
         return;
     }
-    c.right = (letter[0] | 0x20) - 'a';
-    if (static_cast<std::size_t>(c.right) >= c.answers.size() && c.answers.size() >= 4) {
+    if (*right >= c.answers.size() && c.answers.size() >= 4) {
         Skip(result, r.line,
-             "la letra de la respuesta correcta (" + std::string(1, static_cast<char>(letter[0] & ~0x20)) +
-                 ") no es una de las respuestas");
+             "la respuesta correcta (" + LetterOf(*right) +
+                 (answers[*right] ? ") está vacía" : ") no es una de las respuestas"));
         return;
     }
+    c.right = static_cast<int>(*right);
     Accept(result, c);
 }
 
@@ -205,25 +206,71 @@ std::string CsvCell(std::string_view cp1252) {
 
 } // namespace
 
-ImportResult ReadCsv(std::string_view text, const ImportProgress& progress) {
+std::optional<char> FindCsvSeparator(std::string_view text) {
+    std::optional<char> best;
+    std::size_t bestRows = 0, bestCells = 0;
+    for (const char separator : {';', ',', '\t'}) {
+        std::map<std::size_t, std::size_t> counts;
+        for (const CsvRow& r : ParseRows(text, separator, 50, nullptr))
+            if (const std::size_t n = UsedCells(r); n > 0) ++counts[n];
+        std::size_t rows = 0, cells = 0;
+        for (const auto& [n, howMany] : counts)
+            if (n >= 3 && (howMany > rows || (howMany == rows && n > cells))) {
+                rows = howMany;
+                cells = n;
+            }
+        if (rows > bestRows || (rows == bestRows && rows > 0 && cells > bestCells)) {
+            best = separator;
+            bestRows = rows;
+            bestCells = cells;
+        }
+    }
+    return best;
+}
+
+std::vector<CsvRow> ParseCsvRows(std::string_view text, char separator, std::size_t limit,
+                                 const ImportProgress& progress) {
+    ProgressTicker ticker(progress, text.size());
+    return ParseRows(text, separator, limit, &ticker);
+}
+
+ImportResult ReadCsvRows(const std::vector<CsvRow>& rows, const CsvColumns& columns) {
     ImportResult result;
     result.format = QuestionFormat::Csv;
-    const auto separator = FindSeparator(text);
+    if (!columns.keyInLastCell && (!columns.statement || !columns.key)) {
+        result.refused = true;
+        result.error = !columns.statement
+                           ? "No se sabe qué columna tiene el enunciado de las preguntas."
+                           : "No se sabe qué columna tiene la respuesta correcta.";
+        return result;
+    }
+    std::size_t first = 0;
+    if (!rows.empty() && !columns.keyInLastCell)
+        first = columns.header.value_or(!IsKeyOfRow(rows.front(), columns)) ? 1 : 0;
+    for (std::size_t k = first; k < rows.size(); ++k) ReadRow(result, rows[k], columns);
+    return result;
+}
+
+ImportResult ReadCsv(std::string_view text, char separator, const CsvColumns& columns,
+                     const ImportProgress& progress) {
+    ProgressTicker ticker(progress, text.size());
+    ImportResult result = ReadCsvRows(ParseRows(text, separator, SIZE_MAX, &ticker), columns);
+    ticker.Finish();
+    return result;
+}
+
+ImportResult ReadCsv(std::string_view text, const ImportProgress& progress) {
+    const auto separator = FindCsvSeparator(text);
     if (!separator) {
+        ImportResult result;
+        result.format = QuestionFormat::Csv;
         result.refused = true;
         result.error = "El archivo no tiene columnas separadas por comas, puntos y comas o "
                        "tabuladores.";
         return result;
     }
-    ProgressTicker ticker(progress, text.size());
-    const std::vector<Record> records = ParseRecords(text, *separator, SIZE_MAX, &ticker);
-    std::optional<Columns> columns;
-    std::size_t first = 0;
-    if (!records.empty()) columns = HeaderColumns(records.front());
-    if (columns) first = 1;
-    for (std::size_t k = first; k < records.size(); ++k) ReadRow(result, records[k], columns);
-    ticker.Finish();
-    return result;
+    const CsvGuess guess = GuessCsvColumns(ParseRows(text, *separator, 100, nullptr));
+    return ReadCsv(text, *separator, guess.columns, progress);
 }
 
 std::string WriteCsv(const std::vector<QuestionTexts>& questions) {

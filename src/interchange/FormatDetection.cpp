@@ -1,3 +1,4 @@
+#include "interchange/CsvColumns.h"
 #include "interchange/InterchangeParts.h"
 
 #include <string>
@@ -46,14 +47,18 @@ bool ReadsAsCsv(std::string_view text) {
 } // namespace
 
 std::optional<QuestionFormat> DetectFormat(std::string_view text, std::string_view extension) {
+    // A spreadsheet's file is read as CSV or refused as CSV, never taken for another format
+    // because a cell holds braces or a line reads like an answer.
+    if (extension == "csv" || extension == "tsv") return QuestionFormat::Csv;
     if (LooksLikeXml(text)) return QuestionFormat::MoodleXml;
     const bool gift = HasGiftAnswerBlock(text);
     const bool aiken = HasAikenAnswerLine(text);
-    if ((extension == "csv" || extension == "tsv") && ReadsAsCsv(text)) return QuestionFormat::Csv;
     if (extension == "gift" && gift) return QuestionFormat::Gift;
     if (aiken && !gift) return QuestionFormat::Aiken;
     if (gift && !aiken) return QuestionFormat::Gift;
     if (gift && aiken) return extension == "gift" ? QuestionFormat::Gift : QuestionFormat::Aiken;
+    if (extension == "txt" && FindCsvSeparator(text.substr(0, 64 * 1024)))
+        return QuestionFormat::Csv;
     if (ReadsAsCsv(text)) return QuestionFormat::Csv;
     return std::nullopt;
 }

@@ -6,6 +6,7 @@
 #include "bank/SubjectMaintenance.h"
 #include "exchange/SubjectMerge.h"
 #include "interchange/SubjectQuestions.h"
+#include "interchange/TFormColumnasCsv.h"
 #include "interchange/TFormImportarPreguntas.h"
 #include "interchange/TFormInformeImportacion.h"
 #include "platform/Dialogs.h"
@@ -52,6 +53,7 @@ QuestionInterchange::QuestionInterchange(Session& session, QWidget* parent,
       selectedExamType_(std::move(selectedExamType)) {
     formImportar_ = new TFormImportarPreguntas(session_, parent_);
     formInforme_ = new TFormInformeImportacion(parent_);
+    formColumnas_ = new TFormColumnasCsv(parent_);
     panelProgreso_ = new QDialog(parent_);
     panelProgreso_->setObjectName(QStringLiteral("PanelProgreso"));
     panelProgreso_->setWindowTitle(QStringLiteral("Importar preguntas"));
@@ -117,23 +119,34 @@ void QuestionInterchange::ImportQuestions(bool fromIncludedList) {
                                  QStringLiteral(" es demasiado grande para importarlo."));
         return;
     }
+    std::optional<std::string> bytes;
+    {
+        BusyCursor busy;
+        bytes = ReadWholeFile(ToPath(path));
+    }
+    if (!bytes) {
+        boxes.Error(parent_, QStringLiteral("\nNo se ha podido leer el archivo ") +
+                                 Quoted(fileName));
+        return;
+    }
+    // A spreadsheet whose columns are in doubt asks which is which before it is read.
+    CsvChoice csv;
+    const CsvColumnsStep csvStep = ChooseCsvColumns(
+        boxes, *formColumnas_, session_.GetCatalogue().DataFolder() / kCsvColumnsFileName, *bytes,
+        fileName, csv);
+    if (csvStep == CsvColumnsStep::Cancelled) return;
     ImportResult result;
     {
         BusyCursor busy;
-        const std::optional<std::string> bytes = ReadWholeFile(ToPath(path));
-        if (!bytes) {
-            busy.Restore();
-            boxes.Error(parent_, QStringLiteral("\nNo se ha podido leer el archivo ") +
-                                     Quoted(fileName));
-            return;
-        }
         largeFile_ = bytes->size() >= progressThreshold_;
         ShowProgress(QStringLiteral("Leyendo ") + Quoted(fileName) + QStringLiteral("..."),
                      largeFile_);
-        result = ReadQuestionFile(*bytes, fileName.toStdString(),
-                                  [this](std::size_t done, std::size_t total) {
-                                      SetProgress(done, total);
-                                  });
+        const ImportProgress progress = [this](std::size_t done, std::size_t total) {
+            SetProgress(done, total);
+        };
+        result = csvStep == CsvColumnsStep::Chosen
+                     ? ReadCsvFile(*bytes, csv, progress)
+                     : ReadQuestionFile(*bytes, fileName.toStdString(), progress);
         HideProgress();
     }
     if (result.refused) {

@@ -19,6 +19,7 @@ class QWidget;
 namespace vexamo {
 
 class Session;
+class TFormColumnasCsv;
 class TFormImportarPreguntas;
 class TFormInformeImportacion;
 
@@ -39,6 +40,7 @@ public:
     QProgressBar* ProgressBar() const { return progressBar_; }
     TFormImportarPreguntas& FormImportar() const { return *formImportar_; }
     TFormInformeImportacion& FormInforme() const { return *formInforme_; }
+    TFormColumnasCsv& FormColumnas() const { return *formColumnas_; }
 
     static QString ExportFilters();
 
@@ -57,6 +59,7 @@ private:
     std::function<int()> selectedExamType_;
     TFormImportarPreguntas* formImportar_ = nullptr;
     TFormInformeImportacion* formInforme_ = nullptr;
+    TFormColumnasCsv* formColumnas_ = nullptr;
     QDialog* panelProgreso_ = nullptr;
     QLabel* labelProgreso_ = nullptr;
     QProgressBar* progressBar_ = nullptr;

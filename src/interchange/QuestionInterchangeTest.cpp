@@ -2,12 +2,17 @@
 
 #include "bank/FakeSession.h"
 #include "interchange/SubjectQuestions.h"
+#include "interchange/TFormColumnasCsv.h"
 #include "interchange/TFormImportarPreguntas.h"
 #include "interchange/TFormInformeImportacion.h"
 #include "platform/QtText.h"
 
+#include <QCheckBox>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableWidget>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QRadioButton>
@@ -17,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <string>
 
@@ -25,6 +31,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 // Two good questions, the second with five answers, and a true/false one on line 5.
 const std::string kGift = "¿Capital de Perú? {=Lima ~Quito ~Bogotá ~Caracas}\n"
@@ -67,6 +74,22 @@ protected:
             if (form) report = form->ReportText();
             return int(QDialog::Accepted);
         });
+    }
+
+    // The column window, driven by `drive`, which accepts it or not.
+    void ExpectColumnWindow(std::function<void(TFormColumnasCsv&)> drive) {
+        session.dialogs.ExpectExec([drive](QDialog* dialog) {
+            auto* form = qobject_cast<TFormColumnasCsv*>(dialog);
+            EXPECT_NE(form, nullptr) << "the column window was expected";
+            if (!form) return int(QDialog::Rejected);
+            form->setResult(QDialog::Rejected);
+            drive(*form);
+            return form->result();
+        });
+    }
+    int QuestionsOf(const std::string& subject) {
+        const int s = session.catalogue.FindSubject(subject);
+        return s < 0 ? -1 : static_cast<int>(session.catalogue.subjects[s].QuestionCount());
     }
 
     // Every file under the data folder with its bytes.
@@ -162,6 +185,180 @@ TEST_F(QuestionInterchangeTest, IntoAnExistingSubjectRepeatsAreLeftOutByTheMerge
     EXPECT_THAT(report.toStdString(), HasSubstr("Preguntas importadas: 1"));
     EXPECT_THAT(report.toStdString(), HasSubstr("repetidas que la materia ya tenía: 1"));
 }
+
+// ---------------------------------------------------------------------------------------------
+// Spreadsheets whose columns are in doubt: the column window
+
+// Rows as a spreadsheet keeps them without titles: an id, the topic, the statement, four
+// answers, the key and an explanation. Windows-1252, semicolons.
+const std::string kWithoutTitles = "101;Geograf\xED"
+                                   "a;\xBF"
+                                   "Capital de Per\xFA?;Quito;Lima;Bogot\xE1;Caracas;B;Es Lima\r\n"
+                                   "102;Geograf\xED"
+                                   "a;\xBF"
+                                   "Capital de Chile?;Santiago;Lima;Quito;Caracas;A;Es Santiago\r\n"
+                                   "103;Historia;\xBF"
+                                   "A\xF1o de la imprenta?;1450;1492;1515;1607;1;Gutenberg\r\n"
+                                   "104;Historia;\xBF"
+                                   "Sin correcta?;a;b;c;d;;\r\n";
+
+// Titles that leave the statement in doubt: "Pregunta" numbers the rows.
+const std::string kTwoStatements =
+    "Pregunta,Enunciado,Opción A,Opción B,Opción C,Opción D,Correcta\n"
+    "1,¿Capital de Perú?,Quito,Lima,Bogotá,Caracas,B\n"
+    "2,¿Capital de Chile?,Santiago,Lima,Quito,Caracas,A\n";
+
+void ChooseRole(TFormColumnasCsv& form, int column, const char* role) {
+    QComboBox* combo = form.ColumnCombo(column);
+    ASSERT_NE(combo, nullptr);
+    combo->setCurrentIndex(combo->findText(QString::fromUtf8(role)));
+}
+
+QString CountText(TFormColumnasCsv& form) {
+    return form.findChild<QLabel*>(QStringLiteral("LabelCuenta"))->text();
+}
+
+TEST_F(QuestionInterchangeTest,
+       AFileWithoutTitlesIsImportedAsTheWindowIsSetAndTheCountFollowsEveryChoice) {
+    session.dialogs.ExpectFileName(WriteSource("banco.csv", kWithoutTitles));
+    ExpectColumnWindow([](TFormColumnasCsv& form) {
+        // The rows propose: statement in column 3, answers in 4 to 7, the key in 8.
+        EXPECT_EQ(form.ColumnCombo(2)->currentText(), QStringLiteral("Enunciado"));
+        EXPECT_EQ(form.ColumnCombo(3)->currentText(), QStringLiteral("Respuesta A"));
+        EXPECT_EQ(form.ColumnCombo(7)->currentText(), QStringLiteral("Correcta"));
+        EXPECT_EQ(form.ColumnCombo(8)->currentText(), QStringLiteral("No importar"));
+        EXPECT_FALSE(form.findChild<QCheckBox*>(QStringLiteral("CheckTitulos"))->isChecked());
+        auto* table = form.findChild<QTableWidget*>(QStringLiteral("TablaColumnas"));
+        EXPECT_EQ(table->columnCount(), 9);
+        EXPECT_EQ(table->item(1, 2)->text(), QStringLiteral("¿Capital de Perú?"));
+        EXPECT_EQ(form.QuestionsToImport(), 3);
+        EXPECT_EQ(form.QuestionsToSkip(), 1);
+        EXPECT_THAT(CountText(form).toStdString(),
+                    HasSubstr("Se importarán 3 preguntas; se omitirán 1 fila."));
+        EXPECT_THAT(CountText(form).toStdString(),
+                    HasSubstr("línea 4: no tiene respuesta correcta"));
+
+        // The explanation as the key reads nothing, and the window cannot be accepted so.
+        ChooseRole(form, 8, "Correcta");
+        EXPECT_EQ(form.ColumnCombo(7)->currentText(), QStringLiteral("No importar"));
+        EXPECT_EQ(form.QuestionsToImport(), 0);
+        EXPECT_FALSE(form.findChild<QPushButton*>(QStringLiteral("BotonAceptar"))->isEnabled());
+        // Without a key column at all the count says what is missing.
+        form.ColumnCombo(8)->setCurrentIndex(0);
+        EXPECT_THAT(CountText(form).toStdString(), HasSubstr("respuesta correcta"));
+        ChooseRole(form, 7, "Correcta");
+        EXPECT_EQ(form.QuestionsToImport(), 3);
+
+        // Another separator reads one column a row; the encoding forced to UTF-8 marks the
+        // accented letters, which our records cannot hold.
+        auto* separator = form.findChild<QComboBox*>(QStringLiteral("ComboSeparador"));
+        separator->setCurrentIndex(1);
+        EXPECT_EQ(table->columnCount(), 1);
+        EXPECT_EQ(form.QuestionsToImport(), 0);
+        separator->setCurrentIndex(0);
+        EXPECT_EQ(table->columnCount(), 9);
+        auto* encoding = form.findChild<QComboBox*>(QStringLiteral("ComboCodificacion"));
+        encoding->setCurrentIndex(1);
+        EXPECT_THAT(CountText(form).toStdString(), HasSubstr("U+FFFD"));
+        encoding->setCurrentIndex(0);
+        EXPECT_EQ(form.QuestionsToImport(), 3);
+        form.BotonAceptarClick();
+    });
+    ExpectDestination();
+    ExpectReport();
+    interchange.ImportQuestions();
+
+    ASSERT_EQ(QuestionsOf("banco"), 3);
+    const int subject = session.catalogue.FindSubject("banco");
+    const std::string first =
+        "\xBF"
+        "Capital de Per\xFA?\r\nQuito\r\nLima\r\nBogot\xE1\r\nCaracas\r\n=B\r\n\r\n";
+    EXPECT_EQ(ReadBytes(session.catalogue.QuestionFile(subject)).substr(0, first.size()), first);
+    EXPECT_THAT(report.toStdString(), HasSubstr("Línea 4: no tiene respuesta correcta"));
+    // Nothing to know a file without titles by: nothing is remembered.
+    EXPECT_FALSE(fs::exists(session.dir.Path() / kCsvColumnsFileName));
+}
+
+TEST_F(QuestionInterchangeTest, TheChoiceIsRememberedForTheNextFileWithTheSameTitles) {
+    session.dialogs.ExpectFileName(WriteSource("uno.csv", kTwoStatements));
+    ExpectColumnWindow([](TFormColumnasCsv& form) {
+        EXPECT_THAT(form.findChild<QLabel*>(QStringLiteral("LabelDuda"))->text().toStdString(),
+                    HasSubstr("\"Pregunta\" y \"Enunciado\""));
+        EXPECT_TRUE(form.findChild<QCheckBox*>(QStringLiteral("CheckTitulos"))->isChecked());
+        // The rows already tell the numbering from the statement.
+        EXPECT_EQ(form.ColumnCombo(0)->currentText(), QStringLiteral("No importar"));
+        EXPECT_EQ(form.ColumnCombo(1)->currentText(), QStringLiteral("Enunciado"));
+        EXPECT_EQ(form.QuestionsToImport(), 2);
+        // A role chosen for one column is taken from the column that had it.
+        ChooseRole(form, 0, "Enunciado");
+        EXPECT_EQ(form.ColumnCombo(1)->currentText(), QStringLiteral("No importar"));
+        ChooseRole(form, 1, "Enunciado");
+        form.BotonAceptarClick();
+    });
+    ExpectDestination();
+    ExpectReport();
+    interchange.ImportQuestions();
+    EXPECT_EQ(QuestionsOf("uno"), 2);
+    EXPECT_TRUE(fs::exists(session.dir.Path() / kCsvColumnsFileName));
+
+    // Same titles, other rows: no window this time.
+    session.dialogs.ExpectFileName(
+        WriteSource("dos.csv", "Pregunta,Enunciado,Opción A,Opción B,Opción C,Opción D,Correcta\n"
+                               "7,¿Río de Egipto?,Nilo,Ebro,Sena,Volga,Nilo\n"));
+    ExpectDestination();
+    ExpectReport();
+    interchange.ImportQuestions();
+    ASSERT_EQ(QuestionsOf("dos"), 1);
+    EXPECT_EQ(ReadBytes(session.catalogue.QuestionFile(session.catalogue.FindSubject("dos"))),
+              std::string("\xBFR\xED"
+                          "o de Egipto?\r\nNilo\r\nEbro\r\nSena\r\nVolga\r\n=A\r\n\r\n"));
+}
+
+TEST_F(QuestionInterchangeTest, RowsOfDifferentLengthsAreReadByTheirLastCellUntilAColumnIsChosen) {
+    session.dialogs.ExpectFileName(WriteSource(
+        "desigual.csv", "¿Uno?,a,b,c,d,B\n¿Dos?,a,b,c,d,e,E\n¿Tres?,a,b,c,d,A\n"));
+    ExpectColumnWindow([](TFormColumnasCsv& form) {
+        EXPECT_THAT(CountText(form).toStdString(), HasSubstr("no tienen todas las mismas columnas"));
+        EXPECT_EQ(form.QuestionsToImport(), 3);
+        EXPECT_TRUE(form.Choice().columns.keyInLastCell);
+        // Choosing a column reads every row by the columns shown: with the sixth as the key,
+        // the long row's key E names no answer.
+        ChooseRole(form, 5, "Correcta");
+        EXPECT_FALSE(form.Choice().columns.keyInLastCell);
+        EXPECT_EQ(form.QuestionsToImport(), 2);
+        EXPECT_THAT(CountText(form).toStdString(), HasSubstr("línea 2: la respuesta correcta (E)"));
+        EXPECT_THAT(CountText(form).toStdString(), Not(HasSubstr("no tienen todas")));
+        form.reject();
+    });
+    interchange.ImportQuestions();
+    EXPECT_EQ(session.catalogue.SubjectCount(), 0);
+}
+
+TEST_F(QuestionInterchangeTest, CancellingTheColumnWindowImportsNothing) {
+    session.dialogs.ExpectFileName(WriteSource("banco.txt", kWithoutTitles));
+    ExpectColumnWindow([](TFormColumnasCsv& form) { form.reject(); });
+    interchange.ImportQuestions();
+    EXPECT_EQ(session.catalogue.SubjectCount(), 0);
+    EXPECT_TRUE(session.dialogs.Messages().empty());
+}
+
+TEST_F(QuestionInterchangeTest, TitlesThatSayItAllImportWithoutTheWindowLeavingTheOtherColumnsOut) {
+    session.dialogs.ExpectFileName(WriteSource(
+        "hoja.csv",
+        "ID;Tema;PREGUNTA;RESPUESTA_A;RESPUESTA_B;Fecha;RESPUESTA_C;RESPUESTA_D;SOLUCIÓN;"
+        "Explicación\n"
+        "1;Geografía;¿Capital de Perú?;Quito;Lima;2024-05-01;Bogotá;Caracas;Lima;Es Lima\n"));
+    ExpectDestination();
+    ExpectReport();
+    interchange.ImportQuestions();
+    ASSERT_EQ(QuestionsOf("hoja"), 1);
+    EXPECT_EQ(
+        ReadBytes(session.catalogue.QuestionFile(session.catalogue.FindSubject("hoja"))),
+        std::string("\xBF"
+                    "Capital de Per\xFA?\r\nQuito\r\nLima\r\nBogot\xE1\r\nCaracas\r\n=B\r\n\r\n"));
+}
+
+// ---------------------------------------------------------------------------------------------
 
 TEST_F(QuestionInterchangeTest, ANameInUseKeepsTheDestinationWindowOpen) {
     session.AddSubjectWithQuestions("tema", 1);

@@ -2,6 +2,7 @@ find_package(pugixml REQUIRED)
 
 vexamo_core_library(interchange SOURCES
   src/interchange/AikenFormat.cpp
+  src/interchange/CsvColumns.cpp
   src/interchange/CsvFormat.cpp
   src/interchange/FormatDetection.cpp
   src/interchange/GiftFormat.cpp
@@ -12,6 +13,6 @@ vexamo_core_library(interchange SOURCES
   DEPS vexamo_authoring_core vexamo_bank_core pugixml::pugixml)
 
 vexamo_core_test(interchange_core_tests
-  SOURCES src/interchange/ReadersTest.cpp src/interchange/WritersTest.cpp
+  SOURCES src/interchange/ReadersTest.cpp src/interchange/CsvColumnsTest.cpp src/interchange/WritersTest.cpp
           src/interchange/SubjectQuestionsTest.cpp
   DEPS vexamo_interchange_core)

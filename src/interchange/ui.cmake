@@ -1,5 +1,6 @@
 vexamo_ui_library(interchange SOURCES
   src/interchange/QuestionInterchange.cpp
+  src/interchange/TFormColumnasCsv.cpp
   src/interchange/TFormImportarPreguntas.cpp
   src/interchange/TFormInformeImportacion.cpp
   DEPS vexamo_interchange_core vexamo_exchange_core vexamo_bank_ui vexamo_platform_ui)
