@@ -181,6 +181,7 @@ void ReadRow(ImportResult& result, const Record& r, const std::optional<Columns>
         return;
     }
     c.right = (letter[0] | 0x20) - 'a';
+    c.lowerKey = letter[0] >= 'a';
     if (static_cast<std::size_t>(c.right) >= c.answers.size() && c.answers.size() >= 4) {
         Skip(result, r.line,
              "la letra de la respuesta correcta (" + std::string(1, static_cast<char>(letter[0] & ~0x20)) +
@@ -239,7 +240,8 @@ std::string WriteCsv(const std::vector<QuestionTexts>& questions) {
         }
         out += ';';
         const int key = KeyIndex(q);
-        out += static_cast<char>('A' + (key < 0 ? 0 : key));
+        out += static_cast<char>((key >= 0 && q.letter.front() >= 'a' ? 'a' : 'A') +
+                                 (key < 0 ? 0 : key));
         out += "\r\n";
     }
     return out;

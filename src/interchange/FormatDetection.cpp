@@ -38,6 +38,17 @@ bool HasGiftAnswerBlock(std::string_view text) {
     return false;
 }
 
+// A category line or a titled text: GIFT that may hold no question at all.
+bool HasGiftMarks(std::string_view text) {
+    for (const TextLine& line : SplitLines(text)) {
+        const std::string_view t = Trim(line.text);
+        if (StartsWith(t, "$CATEGORY:") ||
+            (StartsWith(t, "::") && t.find("::", 2) != std::string_view::npos))
+            return true;
+    }
+    return false;
+}
+
 bool ReadsAsCsv(std::string_view text) {
     const ImportResult result = ReadCsv(text.substr(0, 64 * 1024));
     return !result.refused && !result.questions.empty();
@@ -55,6 +66,7 @@ std::optional<QuestionFormat> DetectFormat(std::string_view text, std::string_vi
     if (gift && !aiken) return QuestionFormat::Gift;
     if (gift && aiken) return extension == "gift" ? QuestionFormat::Gift : QuestionFormat::Aiken;
     if (ReadsAsCsv(text)) return QuestionFormat::Csv;
+    if (HasGiftMarks(text)) return QuestionFormat::Gift;
     return std::nullopt;
 }
 
@@ -88,10 +100,10 @@ ImportResult ReadQuestionFile(std::string_view bytes, std::string_view fileName,
 }
 
 std::string WriteQuestions(QuestionFormat format, const std::vector<QuestionTexts>& questions,
-                           std::string_view category) {
+                           std::string_view category, std::vector<SkippedQuestion>* skipped) {
     switch (format) {
     case QuestionFormat::Gift: return WriteGift(questions);
-    case QuestionFormat::Aiken: return WriteAiken(questions);
+    case QuestionFormat::Aiken: return WriteAiken(questions, skipped);
     case QuestionFormat::MoodleXml: return WriteMoodleXml(questions, category);
     case QuestionFormat::Csv: return WriteCsv(questions);
     }

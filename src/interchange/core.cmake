@@ -7,6 +7,7 @@ vexamo_core_library(interchange SOURCES
   src/interchange/GiftFormat.cpp
   src/interchange/HtmlText.cpp
   src/interchange/InterchangeParts.cpp
+  src/interchange/MarkdownText.cpp
   src/interchange/MoodleXmlFormat.cpp
   src/interchange/SubjectQuestions.cpp
   DEPS vexamo_authoring_core vexamo_bank_core pugixml::pugixml)
