@@ -16,13 +16,19 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QEventLoop>
 #include <QFileInfo>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <exception>
 #include <filesystem>
+#include <thread>
 #include <utility>
 
 namespace vexamo {
@@ -34,6 +40,8 @@ namespace {
 // Larger files are refused before they are read: no question bank comes near it.
 constexpr std::uintmax_t kMaxImportBytes = 256u * 1024 * 1024;
 constexpr std::uint32_t kMergeSlice = 256;
+// IntoExistingSubject's answer when "Cancelar" stopped the merge.
+constexpr int kCancelled = -2;
 
 const std::pair<QuestionFormat, const char*> kExportFilters[] = {
     {QuestionFormat::Gift, "GIFT (*.gift)"},
@@ -44,24 +52,43 @@ const std::pair<QuestionFormat, const char*> kExportFilters[] = {
 
 fs::path ToPath(const QString& path) { return fs::path(path.toStdString()); }
 
+// Thrown from a reader's progress call on the worker thread to stop it.
+struct ReadingCancelled {};
+
 } // namespace
 
 QuestionInterchange::QuestionInterchange(Session& session, QWidget* parent,
                                          std::function<int()> selectedExamType)
     : QObject(parent), session_(session), parent_(parent),
-      selectedExamType_(std::move(selectedExamType)) {
+      selectedExamType_(std::move(selectedExamType)),
+      reader_([](std::string_view bytes, std::string_view fileName,
+                 const ImportProgress& progress) {
+          return ReadQuestionFile(bytes, fileName, progress);
+      }) {
     formImportar_ = new TFormImportarPreguntas(session_, parent_);
     formInforme_ = new TFormInformeImportacion(parent_);
     panelProgreso_ = new QDialog(parent_);
     panelProgreso_->setObjectName(QStringLiteral("PanelProgreso"));
     panelProgreso_->setWindowTitle(QStringLiteral("Importar preguntas"));
+    // Nothing else may start on the catalogue while the event loop runs under the window.
+    panelProgreso_->setWindowModality(Qt::ApplicationModal);
     auto* column = new QVBoxLayout(panelProgreso_);
     labelProgreso_ = new QLabel(panelProgreso_);
+    labelProgreso_->setObjectName(QStringLiteral("LabelProgreso"));
     progressBar_ = new QProgressBar(panelProgreso_);
     progressBar_->setObjectName(QStringLiteral("BarraProgreso"));
     column->addWidget(labelProgreso_);
     column->addWidget(progressBar_);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    botonCancelar_ = new QPushButton(QStringLiteral("Cancelar"), panelProgreso_);
+    botonCancelar_->setObjectName(QStringLiteral("BotonCancelar"));
+    buttons->addWidget(botonCancelar_);
+    column->addLayout(buttons);
     panelProgreso_->resize(360, panelProgreso_->sizeHint().height());
+    connect(botonCancelar_, &QPushButton::clicked, this, &QuestionInterchange::BotonCancelarClick);
+    // Escape and the window's close button cancel too.
+    connect(panelProgreso_, &QDialog::rejected, this, &QuestionInterchange::BotonCancelarClick);
 }
 
 QuestionInterchange::~QuestionInterchange() = default;
@@ -72,30 +99,83 @@ QString QuestionInterchange::ExportFilters() {
     return filters.join(QStringLiteral(";;"));
 }
 
-void QuestionInterchange::ShowProgress(const QString& caption, bool show) {
-    progressShown_ = show;
-    if (!progressShown_) return;
+// ---------------------------------------------------------------------------------------------
+// Progress of long work: the window is modal and the event loop runs while it shows, so it is
+// painted, follows the work and answers "Cancelar".
+
+bool QuestionInterchange::RunProgress(const QString& caption, std::function<void()> onCancel) {
     labelProgreso_->setText(caption);
     progressBar_->setRange(0, 1000);
     progressBar_->setValue(0);
+    botonCancelar_->setEnabled(true);
+    cancelled_ = false;
+    onCancel_ = std::move(onCancel);
+    QEventLoop loop;
+    progressLoop_ = &loop;
     panelProgreso_->show();
-    panelProgreso_->repaint();
+    loop.exec();
+    progressLoop_ = nullptr;
+    onCancel_ = nullptr;
+    panelProgreso_->hide();
+    return !cancelled_;
+}
+
+void QuestionInterchange::FinishProgress() {
+    if (progressLoop_) progressLoop_->quit();
+}
+
+void QuestionInterchange::BotonCancelarClick() {
+    if (!progressLoop_ || cancelled_) return;
+    cancelled_ = true;
+    botonCancelar_->setEnabled(false);
+    labelProgreso_->setText(QStringLiteral("Cancelando..."));
+    if (onCancel_) onCancel_();
 }
 
 void QuestionInterchange::SetProgress(std::size_t done, std::size_t total) {
-    if (!progressShown_ || total == 0) return;
-    const int value = static_cast<int>(std::min<std::size_t>(1000, done * 1000 / total));
-    if (value == progressBar_->value()) return;
-    progressBar_->setValue(value);
-    // Painted at once: running the event loop here would let timers start other work on the
-    // catalogue in the middle of the import.
-    panelProgreso_->repaint();
+    if (!progressLoop_ || total == 0) return;
+    progressBar_->setValue(static_cast<int>(std::min<std::size_t>(1000, done * 1000 / total)));
 }
 
-void QuestionInterchange::HideProgress() {
-    panelProgreso_->hide();
-    progressShown_ = false;
+std::optional<ImportResult> QuestionInterchange::ReadWithProgress(std::string bytes,
+                                                                   const QString& fileName) {
+    stopReading_ = false;
+    postedProgress_ = -1;
+    ImportResult result;
+    bool stopped = false;
+    std::exception_ptr failure;
+    const std::string name = fileName.toStdString();
+    // The worker owns nothing of the windows: it reads, sends its progress to this thread's
+    // event loop and says when it is done.
+    std::thread worker([&, this] {
+        const ImportProgress progress = [this](std::size_t done, std::size_t total) {
+            if (stopReading_) throw ReadingCancelled{};
+            const int permille =
+                total == 0 ? 0 : static_cast<int>(std::min<std::size_t>(1000, done * 1000 / total));
+            if (postedProgress_.exchange(permille) == permille) return;
+            QMetaObject::invokeMethod(
+                this, [this, done, total] { SetProgress(done, total); }, Qt::QueuedConnection);
+        };
+        try {
+            result = reader_(bytes, name, progress);
+        } catch (const ReadingCancelled&) {
+            stopped = true;
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        QMetaObject::invokeMethod(this, &QuestionInterchange::FinishProgress, Qt::QueuedConnection);
+    });
+    RunProgress(QStringLiteral("Leyendo ") + Quoted(fileName) + QStringLiteral("..."),
+                [this] { stopReading_ = true; });
+    worker.join();
+    if (failure) std::rethrow_exception(failure);
+    // A reader that ended before it saw the request has read everything: cancelling still
+    // leaves the subject as it was, as the user asked.
+    if (stopped || cancelled_) return std::nullopt;
+    return result;
 }
+
+// ---------------------------------------------------------------------------------------------
 
 void QuestionInterchange::ImportQuestions(bool fromIncludedList) {
     if (!session_.IsAdministrator()) return;
@@ -117,24 +197,25 @@ void QuestionInterchange::ImportQuestions(bool fromIncludedList) {
                                  QStringLiteral(" es demasiado grande para importarlo."));
         return;
     }
-    ImportResult result;
+    std::optional<std::string> bytes;
     {
         BusyCursor busy;
-        const std::optional<std::string> bytes = ReadWholeFile(ToPath(path));
-        if (!bytes) {
-            busy.Restore();
-            boxes.Error(parent_, QStringLiteral("\nNo se ha podido leer el archivo ") +
-                                     Quoted(fileName));
-            return;
-        }
-        largeFile_ = bytes->size() >= progressThreshold_;
-        ShowProgress(QStringLiteral("Leyendo ") + Quoted(fileName) + QStringLiteral("..."),
-                     largeFile_);
-        result = ReadQuestionFile(*bytes, fileName.toStdString(),
-                                  [this](std::size_t done, std::size_t total) {
-                                      SetProgress(done, total);
-                                  });
-        HideProgress();
+        bytes = ReadWholeFile(ToPath(path));
+    }
+    if (!bytes) {
+        boxes.Error(parent_, QStringLiteral("\nNo se ha podido leer el archivo ") +
+                                 Quoted(fileName));
+        return;
+    }
+    largeFile_ = bytes->size() >= progressThreshold_;
+    ImportResult result;
+    if (largeFile_) {
+        std::optional<ImportResult> read = ReadWithProgress(std::move(*bytes), fileName);
+        if (!read) return; // cancelled: nothing was written
+        result = std::move(*read);
+    } else {
+        BusyCursor busy;
+        result = reader_(*bytes, fileName.toStdString(), {});
     }
     if (result.refused) {
         boxes.Error(parent_, QStringLiteral("\nNo se pueden importar preguntas de ") +
@@ -167,7 +248,7 @@ void QuestionInterchange::ImportQuestions(bool fromIncludedList) {
             report.destination = ToQString(
                 session_.GetCatalogue().subjectNames[static_cast<std::size_t>(subject)]);
             const int added = IntoExistingSubject(subject, result.questions);
-            if (added < 0) return;
+            if (added < 0) return; // said why, or cancelled
             report.imported = added;
         }
     }
@@ -223,20 +304,38 @@ int QuestionInterchange::IntoExistingSubject(int subject,
     {
         BusyCursor busy;
         SubjectMerge merge(catalogue, subject);
+        bool cancelled = false;
         if (merge.Start(std::move(set))) {
-            ShowProgress(QStringLiteral("Añadiendo preguntas a ") + Quoted(name) +
-                             QStringLiteral("..."),
-                         largeFile_);
-            while (!merge.Done() && merge.Step(kMergeSlice))
-                SetProgress(merge.Checked(), merge.Total());
-            HideProgress();
+            if (largeFile_) {
+                // Slices from the event loop, as the merge window runs them.
+                QTimer slices;
+                slices.setInterval(0);
+                connect(&slices, &QTimer::timeout, this, [&] {
+                    if (!merge.Step(kMergeSlice) || merge.Done()) {
+                        slices.stop();
+                        FinishProgress();
+                    }
+                    SetProgress(merge.Checked(), merge.Total());
+                });
+                slices.start();
+                cancelled = !RunProgress(QStringLiteral("Añadiendo preguntas a ") + Quoted(name) +
+                                             QStringLiteral("..."),
+                                         [&] {
+                                             slices.stop();
+                                             FinishProgress();
+                                         });
+                if (cancelled) merge.Cancel(); // what the slices appended goes again
+            } else {
+                merge.Run();
+            }
             if (!merge.Failed()) added = static_cast<int>(merge.Added());
         }
-        if (added < 0) error = merge.Error();
+        if (cancelled) added = kCancelled;
+        else if (added < 0) error = merge.Error();
         catalogue.LoadCatalogue();
         session_.RebuildLists();
     }
-    if (added < 0) {
+    if (added < 0 && added != kCancelled) {
         session_.GetDialogs().Error(
             parent_, QStringLiteral("\nNo se han podido añadir las preguntas a la materia ") +
                          Quoted(name) + QStringLiteral(":\n") + QString::fromStdString(error));

@@ -7,7 +7,15 @@
 #include "platform/QtText.h"
 
 #include <QClipboard>
+#include <QDialog>
 #include <QGuiApplication>
+#include <QImage>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+#include <QWindow>
+#include <QtTest/QTest>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QRadioButton>
@@ -17,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <future>
 #include <set>
 #include <string>
 
@@ -207,6 +216,146 @@ TEST_F(QuestionInterchangeTest, ALargeFileShowsTheProgressBarUpToItsEnd) {
     EXPECT_EQ(last, bar->maximum());
     EXPECT_FALSE(bar->window()->isVisible());
     EXPECT_EQ(session.catalogue.subjects[session.catalogue.FindSubject("grande")].QuestionCount(), 600u);
+}
+
+// The worker's reader stops half-way (progress 500 of 1000) until the test lets it go on, so
+// the test sees the window at a known point while the event loop runs.
+class HalfWayReader {
+public:
+    QuestionInterchange::FileReader Reader() {
+        return [this](std::string_view bytes, std::string_view name, const ImportProgress& progress) {
+            progress(500, 1000);
+            goOn_.get_future().wait();
+            return ReadQuestionFile(bytes, name, progress);
+        };
+    }
+    void GoOn() {
+        if (!released_) goOn_.set_value();
+        released_ = true;
+    }
+
+private:
+    std::promise<void> goOn_;
+    bool released_ = false;
+};
+
+// How much of `area` in `image` is near `colour`, from 0 to 1.
+double ShareOf(const QImage& image, const QRect& area, const QColor& colour) {
+    int near = 0, all = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            ++all;
+            near += std::abs(c.red() - colour.red()) + std::abs(c.green() - colour.green()) +
+                        std::abs(c.blue() - colour.blue()) <
+                    48;
+        }
+    return all == 0 ? 0 : double(near) / all;
+}
+
+TEST_F(QuestionInterchangeTest, HalfWayTheProgressWindowIsPaintedWithItsBarAndLabel) {
+    interchange.SetProgressThreshold(1);
+    HalfWayReader halfWay;
+    interchange.SetReader(halfWay.Reader());
+    session.dialogs.ExpectFileName(WriteSource("grande.gift", kGift));
+    ExpectDestination();
+    ExpectReport();
+
+    QDialog* panel = interchange.PanelProgreso();
+    QProgressBar* bar = interchange.ProgressBar();
+    auto* label = panel->findChild<QLabel*>(QStringLiteral("LabelProgreso"));
+    ASSERT_NE(label, nullptr);
+    QImage shot;
+    bool seen = false;
+    // What the screen shows of the window: only what the event loop has painted.
+    auto grab = [&] {
+        if (!panel->isVisible() || bar->value() != 500 || !panel->windowHandle() ||
+            !panel->windowHandle()->isExposed())
+            return false;
+        shot = panel->windowHandle()->screen()->grabWindow(panel->winId()).toImage();
+        const QPoint barAt = bar->mapTo(panel, QPoint(0, 0));
+        const QRect done(barAt.x() + 4, barAt.y() + 4, bar->width() / 3 - 8, bar->height() - 8);
+        return ShareOf(shot, done, bar->palette().color(QPalette::Highlight)) > 0.3;
+    };
+    QTimer::singleShot(0, &host, [&] {
+        seen = QTest::qWaitFor(grab, 10000);
+        halfWay.GoOn();
+    });
+    interchange.ImportQuestions();
+    halfWay.GoOn();
+
+    ASSERT_TRUE(seen) << "the progress window was never painted half-way";
+    EXPECT_EQ(label->text(), QStringLiteral("Leyendo \"grande.gift\"..."));
+    const QColor background = panel->palette().color(QPalette::Window);
+    const QPoint barAt = bar->mapTo(panel, QPoint(0, 0));
+    // The bar's far end is still empty; the label's text has ink on the window's colour.
+    const QRect rest(barAt.x() + bar->width() * 3 / 4, barAt.y() + 4, bar->width() / 4 - 4,
+                     bar->height() - 8);
+    EXPECT_LT(ShareOf(shot, rest, bar->palette().color(QPalette::Highlight)), 0.05);
+    const QRect text(label->mapTo(panel, QPoint(0, 0)), label->size());
+    const double paper = ShareOf(shot, text, background);
+    const double ink = ShareOf(shot, text, label->palette().color(QPalette::WindowText));
+    EXPECT_GT(paper, 0.5);
+    EXPECT_GT(ink, 0.005);
+    EXPECT_FALSE(panel->isVisible());
+    EXPECT_EQ(session.catalogue.subjects[session.catalogue.FindSubject("grande")].QuestionCount(), 2u);
+}
+
+TEST_F(QuestionInterchangeTest, CancelWhileReadingWritesNothing) {
+    session.AddSubjectWithQuestions("Historia", 2);
+    const auto before = DataFiles();
+    interchange.SetProgressThreshold(1);
+    HalfWayReader halfWay;
+    interchange.SetReader(halfWay.Reader());
+    session.dialogs.ExpectFileName(WriteSource("grande.gift", kGift));
+    QPushButton* cancel = interchange.PanelProgreso()->findChild<QPushButton*>("BotonCancelar");
+    ASSERT_NE(cancel, nullptr);
+    bool clicked = false;
+    QTimer::singleShot(0, &host, [&] {
+        if (interchange.PanelProgreso()->isVisible()) {
+            QTest::mouseClick(cancel, Qt::LeftButton);
+            clicked = true;
+        }
+        halfWay.GoOn();
+    });
+    interchange.ImportQuestions(); // neither the destination nor the report is asked for
+    halfWay.GoOn();
+    EXPECT_TRUE(clicked);
+    EXPECT_FALSE(interchange.PanelProgreso()->isVisible());
+    EXPECT_EQ(DataFiles(), before);
+    EXPECT_TRUE(session.dialogs.Messages().empty());
+}
+
+TEST_F(QuestionInterchangeTest, CancelHalfWayThroughTheMergeLeavesTheSubjectAsItWas) {
+    const int subject = session.AddSubjectWithQuestions("Historia", 2);
+    const auto before = DataFiles();
+    interchange.SetProgressThreshold(1);
+    std::string gift;
+    for (int k = 0; k < 2000; ++k)
+        gift += "Nueva " + std::to_string(k) + " {=a ~b ~c ~d}\n\n";
+    session.dialogs.ExpectFileName(WriteSource("nuevas.gift", gift));
+    ExpectDestination([](TFormImportarPreguntas& form) {
+        form.findChild<QRadioButton*>(QStringLiteral("CheckerMateriaExistente"))->setChecked(true);
+        form.findChild<QComboBox*>(QStringLiteral("ComboMaterias"))->setCurrentIndex(0);
+    });
+    QProgressBar* bar = interchange.ProgressBar();
+    std::uint32_t countHalfWay = 0;
+    // Escape on the window, once some slices have added their questions.
+    QObject::connect(bar, &QProgressBar::valueChanged, bar, [&](int value) {
+        if (countHalfWay != 0 || value <= 0 || value >= bar->maximum()) return;
+        QDialog* panel = interchange.PanelProgreso();
+        if (!panel->isVisible()) return;
+        const Catalogue disk = session.FromDisk();
+        if (disk.subjects[subject].QuestionCount() <= 2) return; // still reading the file
+        countHalfWay = disk.subjects[subject].QuestionCount();
+        QTest::keyClick(panel, Qt::Key_Escape);
+    });
+    interchange.ImportQuestions(); // no error and no report: the user asked for it
+    EXPECT_GT(countHalfWay, 2u);
+    EXPECT_LT(countHalfWay, 2002u);
+    EXPECT_EQ(DataFiles(), before);
+    EXPECT_EQ(session.FromDisk().subjects[subject].QuestionCount(), 2u);
+    EXPECT_TRUE(session.dialogs.Messages().empty());
 }
 
 TEST_F(QuestionInterchangeTest, TheReportCanBeCopied) {
