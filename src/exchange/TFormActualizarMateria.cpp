@@ -144,9 +144,9 @@ void TFormActualizarMateria::TimerTimer() {
     if (merge_->Added() == 0) {
         dialogs_.Information(this, QStringLiteral("\nNo se ha añadido ninguna pregunta nueva"));
     } else {
-        dialogs_.Information(this, QStringLiteral("\nSe han añadido ") +
+        dialogs_.Information(this, QString::fromUtf8(merge_->Added() == 1 ? "\nSe ha añadido " : "\nSe han añadido ") +
                                        QString::number(merge_->Added()) +
-                                       QStringLiteral(" preguntas nuevas a la materia ") +
+                                       (merge_->Added() == 1 ? QStringLiteral(" pregunta nueva a la materia ") : QStringLiteral(" preguntas nuevas a la materia ")) +
                                        Quoted(subjectName_));
     }
     done(QDialog::Accepted);

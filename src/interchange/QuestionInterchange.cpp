@@ -1,5 +1,6 @@
 #include "interchange/QuestionInterchange.h"
 #include "platform/BusyCursor.h"
+#include "platform/Counted.h"
 
 #include "bank/Catalogue.h"
 #include "bank/SubjectFiles.h"
@@ -51,6 +52,24 @@ const std::pair<QuestionFormat, const char*> kExportFilters[] = {
 };
 
 fs::path ToPath(const QString& path) { return fs::path(path.toStdString()); }
+
+// The format a typed name asks for: an extension the chosen format's files may carry keeps
+// it ("banco.txt" for GIFT); another format's extension chooses that format ("banco.csv");
+// any other name keeps the chosen format and gets its extension ("banco.v2.gift").
+void ChooseExportFormat(QString& path, QuestionFormat& format) {
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    auto carries = [&](QuestionFormat f) {
+        return suffix == QLatin1String(FormatExtension(f)) ||
+               (suffix == QLatin1String("txt") && f != QuestionFormat::MoodleXml);
+    };
+    if (carries(format)) return;
+    for (const auto& [f, filter] : kExportFilters)
+        if (suffix == QLatin1String(FormatExtension(f))) {
+            format = f;
+            return;
+        }
+    path += QLatin1Char('.') + QLatin1String(FormatExtension(format));
+}
 
 // Thrown from a reader's progress call on the worker thread to stop it.
 struct ReadingCancelled {};
@@ -230,12 +249,16 @@ void QuestionInterchange::ImportQuestions(bool fromIncludedList) {
     report.found = static_cast<int>(result.questions.size());
     report.skipped = result.skipped;
     if (!result.questions.empty()) {
+        const std::size_t left = result.skipped.size();
         formImportar_->Prepare(
-            QStringLiteral("El archivo ") + Quoted(fileName) +
-                QStringLiteral(" (%1) tiene %2 preguntas que se pueden importar; se omitirán %3.")
-                    .arg(report.formatName)
-                    .arg(result.questions.size())
-                    .arg(result.skipped.size()),
+            QStringLiteral("El archivo ") + Quoted(fileName) + QStringLiteral(" (%1) tiene ")
+                    .arg(report.formatName) +
+                QString::fromStdString(Counted(static_cast<std::int64_t>(result.questions.size()),
+                                               "pregunta que se puede importar",
+                                               "preguntas que se pueden importar")) +
+                (left == 0   ? QStringLiteral("; no se omite ninguna.")
+                 : left == 1 ? QStringLiteral("; se omitirá 1.")
+                             : QStringLiteral("; se omitirán %1.").arg(left)),
             info.completeBaseName());
         if (boxes.Exec(formImportar_) != QDialog::Accepted) return;
         if (formImportar_->IntoNewSubject()) {
@@ -359,13 +382,12 @@ void QuestionInterchange::ExportQuestions(int subject) {
     QuestionFormat format = QuestionFormat::Gift;
     for (const auto& [f, text] : kExportFilters)
         if (filter == QString::fromLatin1(text)) format = f;
-    // The chosen filter decides the format; a name typed without an extension gets its own.
-    const QString extension = QString::fromLatin1(FormatExtension(format));
-    if (QFileInfo(path).suffix().isEmpty()) path += QLatin1Char('.') + extension;
+    ChooseExportFormat(path, format);
     lastFolder_ = QFileInfo(path).absolutePath();
 
     bool written = false;
     std::size_t count = 0;
+    std::vector<SkippedQuestion> skipped;
     {
         BusyCursor busy;
         const auto questions = ReadSubjectQuestions(
@@ -379,21 +401,48 @@ void QuestionInterchange::ExportQuestions(int subject) {
                                                     "vuelve a intentarlo."));
             return;
         }
-        count = questions->size();
+        const std::string text = WriteQuestions(format, *questions, storedName, &skipped);
+        count = questions->size() - skipped.size();
         const fs::perms mode = fs::perms::owner_read | fs::perms::owner_write |
                                fs::perms::group_read | fs::perms::others_read;
-        written = WriteFileAtomically(ToPath(path), WriteQuestions(format, *questions, storedName),
-                                      FileMode(ToPath(path)).value_or(mode));
+        // A file with no question in it could not be read back: nothing is written then.
+        written = count == 0 && !skipped.empty()
+                      ? true
+                      : WriteFileAtomically(ToPath(path), text, FileMode(ToPath(path)).value_or(mode));
     }
     if (!written) {
         boxes.Error(parent_, QStringLiteral("\nNo se ha podido escribir el archivo ") +
                                  Quoted(QFileInfo(path).fileName()));
         return;
     }
-    boxes.Information(parent_, QStringLiteral("\nSe han exportado %1 preguntas de la materia ")
-                                       .arg(count) +
-                                   Quoted(name) + QStringLiteral(" en formato ") +
-                                   QString::fromLatin1(FormatName(format)));
+    const QString formatName = QString::fromLatin1(FormatName(format));
+    QString message =
+        count == 0 && !skipped.empty()
+            ? QStringLiteral("\nNo se ha exportado ninguna pregunta de la materia ") + Quoted(name) +
+                  QStringLiteral(" en formato ") + formatName
+            : QString::fromUtf8(count == 1 ? "\nSe ha exportado " : "\nSe han exportado ") +
+                  QString::fromStdString(Counted(static_cast<std::int64_t>(count), "pregunta",
+                                                 "preguntas")) +
+                  QStringLiteral(" de la materia ") + Quoted(name) +
+                  QStringLiteral(" en formato ") + formatName;
+    if (skipped.empty()) {
+        boxes.Information(parent_, message);
+        return;
+    }
+    // The questions left out, with their numbers in the subject, as the import lists its own.
+    message += QStringLiteral(".\n\n") +
+               QString::fromStdString(Counted(static_cast<std::int64_t>(skipped.size()),
+                                              "pregunta omitida", "preguntas omitidas")) +
+               QStringLiteral(", que ") + formatName +
+               QStringLiteral(" no puede guardar:");
+    constexpr std::size_t kListed = 20;
+    for (std::size_t k = 0; k < skipped.size() && k < kListed; ++k)
+        message += QStringLiteral("\nPregunta %1: %2")
+                       .arg(skipped[k].line)
+                       .arg(QString::fromStdString(skipped[k].reason));
+    if (skipped.size() > kListed)
+        message += QStringLiteral("\n... y %1 más").arg(skipped.size() - kListed);
+    boxes.Warning(parent_, message);
 }
 
 } // namespace vexamo

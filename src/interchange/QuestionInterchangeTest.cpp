@@ -403,6 +403,112 @@ INSTANTIATE_TEST_SUITE_P(Filters, ExportTest,
                                            ExportCase{"Moodle XML (*.xml)", QuestionFormat::MoodleXml, "xml"},
                                            ExportCase{"CSV (*.csv)", QuestionFormat::Csv, "csv"}));
 
+struct TypedNameCase {
+    const char* filter;
+    const char* typed;
+    const char* written; // the file's name
+    QuestionFormat format;
+};
+
+class TypedNameTest : public QuestionInterchangeTest,
+                      public ::testing::WithParamInterface<TypedNameCase> {};
+
+TEST_P(TypedNameTest, ATypedExtensionOfAFormatWinsOverTheFilter) {
+    const int subject = session.AddSubjectWithQuestions("Historia", 2);
+    session.dialogs.ExpectFileName(QString::fromStdString((source.Path() / GetParam().typed).string()));
+    session.dialogs.ExpectSelectedFilter(QString::fromLatin1(GetParam().filter));
+    interchange.ExportQuestions(subject);
+
+    const fs::path written = source.Path() / GetParam().written;
+    ASSERT_TRUE(fs::exists(written));
+    EXPECT_EQ(std::distance(fs::directory_iterator(source.Path()), fs::directory_iterator()), 1);
+    const auto stored = ReadSubjectQuestions(PathsOf(session.catalogue, subject), 2);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(ReadBytes(written), WriteQuestions(GetParam().format, *stored, "Historia"));
+    EXPECT_TRUE(session.dialogs.LastMessage().endsWith(
+        QStringLiteral(" en formato ") + QString::fromLatin1(FormatName(GetParam().format))));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, TypedNameTest,
+    ::testing::Values(TypedNameCase{"GIFT (*.gift)", "banco.csv", "banco.csv", QuestionFormat::Csv},
+                      TypedNameCase{"GIFT (*.gift)", "banco.XML", "banco.XML", QuestionFormat::MoodleXml},
+                      TypedNameCase{"GIFT (*.gift)", "banco.txt", "banco.txt", QuestionFormat::Gift},
+                      TypedNameCase{"Aiken (*.txt)", "banco.gift", "banco.gift", QuestionFormat::Gift},
+                      TypedNameCase{"CSV (*.csv)", "banco.txt", "banco.txt", QuestionFormat::Csv},
+                      TypedNameCase{"Moodle XML (*.xml)", "banco.txt", "banco.txt", QuestionFormat::Aiken},
+                      TypedNameCase{"GIFT (*.gift)", "banco.v2", "banco.v2.gift", QuestionFormat::Gift},
+                      TypedNameCase{"CSV (*.csv)", "notas.tsv", "notas.tsv.csv", QuestionFormat::Csv}));
+
+// A subject whose questions are `records`, written as the editor writes them.
+int AddSubjectWithRecords(FakeSession& session, const std::string& name, const std::string& records) {
+    EXPECT_TRUE(session.catalogue.AddSubject(name, 0));
+    const int subject = session.catalogue.FindSubject(name);
+    WriteBytes(session.catalogue.QuestionFile(subject), records);
+    EXPECT_TRUE(RebuildIndex(session.catalogue, subject));
+    EXPECT_TRUE(session.catalogue.LoadCatalogue());
+    return subject;
+}
+
+TEST_F(QuestionInterchangeTest, AikenExportReportsTheQuestionItLeftOut) {
+    const int subject = AddSubjectWithRecords(
+        session, "Historia",
+        "ANSWER: A es la respuesta\r\nuno\r\ndos\r\ntres\r\ncuatro\r\n=A\r\n\r\n"
+        "Buena\r\nuno\r\ndos\r\ntres\r\ncuatro\r\n=b\r\n\r\n");
+    session.dialogs.ExpectFileName(QString::fromStdString((source.Path() / "h.txt").string()));
+    session.dialogs.ExpectSelectedFilter(QStringLiteral("Aiken (*.txt)"));
+    interchange.ExportQuestions(subject);
+    EXPECT_EQ(ReadBytes(source.Path() / "h.txt"), "Buena\nA) uno\nB) dos\nC) tres\nD) cuatro\nANSWER: b\n\n");
+    ASSERT_EQ(session.dialogs.Messages().size(), 1u);
+    EXPECT_EQ(session.dialogs.Messages()[0].kind, MessageKind::Warning);
+    EXPECT_EQ(session.dialogs.LastMessage(),
+              QStringLiteral("\nSe ha exportado 1 pregunta de la materia \"Historia\" en formato Aiken.\n\n"
+                             "1 pregunta omitida, que Aiken no puede guardar:\n"
+                             "Pregunta 1: el enunciado empieza por \"ANSWER:\" y se leería como la "
+                             "línea de la solución"));
+}
+
+TEST_F(QuestionInterchangeTest, AnAikenExportOfNothingWritesNoFile) {
+    const int subject = AddSubjectWithRecords(
+        session, "Historia", "ANSWER: B\r\nuno\r\ndos\r\ntres\r\ncuatro\r\n=A\r\n\r\n");
+    session.dialogs.ExpectFileName(QString::fromStdString((source.Path() / "h.txt").string()));
+    session.dialogs.ExpectSelectedFilter(QStringLiteral("Aiken (*.txt)"));
+    interchange.ExportQuestions(subject);
+    EXPECT_FALSE(fs::exists(source.Path() / "h.txt"));
+    EXPECT_TRUE(session.dialogs.LastMessage().startsWith(
+        QStringLiteral("\nNo se ha exportado ninguna pregunta de la materia \"Historia\" en formato Aiken.\n\n"
+                       "1 pregunta omitida")));
+}
+
+TEST_F(QuestionInterchangeTest, CountsInTheMessagesReadRightForOne) {
+    struct Case {
+        std::string gift;
+        const char* summary;
+    };
+    const Case cases[] = {
+        {"Q {=a ~b ~c ~d}\n\nV {T}\n", "tiene 1 pregunta que se puede importar; se omitirá 1."},
+        {"Q {=a ~b ~c ~d}\n", "tiene 1 pregunta que se puede importar; no se omite ninguna."},
+        {"Q {=a ~b ~c ~d}\n\nR {=a ~b ~c ~d}\n\nV {T}\n\nF {F}\n",
+         "tiene 2 preguntas que se pueden importar; se omitirán 2."},
+    };
+    for (const Case& c : cases) {
+        session.dialogs.ExpectFileName(WriteSource("uno.gift", c.gift));
+        QString summary;
+        session.dialogs.ExpectExec([&](QDialog* dialog) {
+            summary = dialog->findChild<QLabel*>(QStringLiteral("LabelResumen"))->text();
+            return int(QDialog::Rejected);
+        });
+        interchange.ImportQuestions();
+        EXPECT_EQ(summary, QStringLiteral("El archivo \"uno.gift\" (GIFT) ") + QString::fromUtf8(c.summary));
+    }
+    const int subject = session.AddSubjectWithQuestions("Historia", 1);
+    session.dialogs.ExpectFileName(QString::fromStdString((source.Path() / "h.gift").string()));
+    session.dialogs.ExpectSelectedFilter(QStringLiteral("GIFT (*.gift)"));
+    interchange.ExportQuestions(subject);
+    EXPECT_EQ(session.dialogs.LastMessage(),
+              QStringLiteral("\nSe ha exportado 1 pregunta de la materia \"Historia\" en formato GIFT"));
+}
+
 TEST_F(QuestionInterchangeTest, OnlyTheAdministratorImportsOrExports) {
     const int subject = session.AddSubjectWithQuestions("Historia", 1);
     for (const int role : {kRoleGuest, 0}) {
