@@ -16,7 +16,9 @@ bool HasAikenAnswerLine(std::string_view text) {
         const std::string_view t = Trim(line.text);
         if (StartsWith(t, "ANSWER:")) {
             const std::string_view rest = Trim(t.substr(7));
-            if (!rest.empty() && rest[0] >= 'A' && rest[0] <= 'Z') return true;
+            // Our own export keeps a key stored in lower case ("ANSWER: b").
+            if (!rest.empty() && ((rest[0] >= 'A' && rest[0] <= 'Z') || (rest[0] >= 'a' && rest[0] <= 'z')))
+                return true;
         }
     }
     return false;

@@ -486,6 +486,7 @@ INSTANTIATE_TEST_SUITE_P(
         DetectCase{"Gift", "// c\nQ {=a ~b}\n", "txt", QuestionFormat::Gift},
         DetectCase{"GiftEscapedBraceOnly", "Q \\{ no es bloque\n", "gift", std::nullopt},
         DetectCase{"Aiken", "Q\nA) a\nB) b\nANSWER: A\n", "txt", QuestionFormat::Aiken},
+        DetectCase{"AikenLowerCaseKey", "Q\nA) a\nB) b\nANSWER: b\n", "txt", QuestionFormat::Aiken},
         DetectCase{"AikenWithBracesInText", "Q {x}\nA) a\nANSWER: A\n", "", QuestionFormat::Aiken},
         DetectCase{"GiftByExtension", "Q {x}\nA) a\nANSWER: A\n", "gift", QuestionFormat::Gift},
         DetectCase{"Csv", "Q;a;b;c;d;A\n", "txt", QuestionFormat::Csv},

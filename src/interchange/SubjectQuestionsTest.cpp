@@ -1,5 +1,6 @@
 #include "interchange/SubjectQuestions.h"
 
+#include "DemoBank.h"
 #include "TempDir.h"
 #include "bank/Catalogue.h"
 #include "bank/SubjectFiles.h"
@@ -73,6 +74,36 @@ INSTANTIATE_TEST_SUITE_P(Formats, SubjectRoundTrip,
                              std::erase(name, ' ');
                              return name;
                          });
+
+// Every subject of the demo bank, which keeps its keys in lower case, makes the round trip
+// through every format unchanged.
+TEST_P(SubjectRoundTrip, EverySubjectOfTheDemoBankComesBackByteForByte) {
+    demo::DemoSource source;
+    std::string error;
+    ASSERT_TRUE(demo::LoadDemoSource(VEXAMO_DEMO_SOURCE, source, error)) << error;
+    ASSERT_FALSE(source.subjects.empty());
+    for (const demo::SourceSubject& subject : source.subjects) {
+        SCOPED_TRACE(subject.name);
+        const std::string bytes = demo::QuestionFileBytes(subject);
+        ASSERT_TRUE(catalogue.AddSubject(subject.name, 0));
+        const int from = catalogue.FindSubject(subject.name);
+        WriteBytes(catalogue.QuestionFile(from), bytes);
+        ASSERT_TRUE(RebuildIndex(catalogue, from));
+        ASSERT_TRUE(catalogue.LoadCatalogue());
+        const auto stored = ReadSubjectQuestions(PathsOf(catalogue, from),
+                                                 catalogue.subjects[from].QuestionCount());
+        ASSERT_TRUE(stored);
+        const ImportResult read = ReadQuestionFile(WriteQuestions(GetParam(), *stored, subject.name),
+                                                   std::string("f.") + FormatExtension(GetParam()));
+        ASSERT_FALSE(read.refused) << read.error;
+        ASSERT_TRUE(read.skipped.empty()) << read.skipped[0].line << ": " << read.skipped[0].reason;
+        ASSERT_TRUE(catalogue.AddSubject(subject.name + " (copia)", 0));
+        const int copy = catalogue.FindSubject(subject.name + " (copia)");
+        ASSERT_TRUE(FillEmptySubject(catalogue, copy, read.questions, error)) << error;
+        EXPECT_EQ(ReadBytes(catalogue.QuestionFile(copy)), bytes);
+        EXPECT_EQ(ReadBytes(catalogue.IndexFile(copy)), ReadBytes(catalogue.IndexFile(from)));
+    }
+}
 
 TEST_F(SubjectQuestionsTest, FillEmptySubjectRefusesASubjectThatHasQuestions) {
     const std::string before = ReadBytes(catalogue.QuestionFile(origin));

@@ -15,4 +15,6 @@ vexamo_core_library(interchange SOURCES
 vexamo_core_test(interchange_core_tests
   SOURCES src/interchange/ReadersTest.cpp src/interchange/WritersTest.cpp
           src/interchange/SubjectQuestionsTest.cpp
-  DEPS vexamo_interchange_core)
+  DEPS vexamo_interchange_core vexamo_demobank_builder)
+target_compile_definitions(interchange_core_tests PRIVATE
+  VEXAMO_DEMO_SOURCE="${CMAKE_SOURCE_DIR}/data/demo")
