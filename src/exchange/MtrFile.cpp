@@ -214,14 +214,16 @@ bool ParseMtrLayout(std::string_view bytes, MtrContents& out, std::string& why) 
         return false;
     }
     if (WordAt(bytes, kIndexAt) != static_cast<std::uint64_t>(m)) {
-        why = "El índice cuenta " + Counted(WordAt(bytes, kIndexAt), "pregunta", "preguntas") + " y la materia " +
+        why = "El índice cuenta " + Counted(WordAt(bytes, kIndexAt), "pregunta", "preguntas") +
+              " y la materia " +
               Num(m) + ".";
         return false;
     }
     const std::int64_t l2 = WordAt(bytes, kIndexAt + l1);
     const std::int64_t sectionAt = kIndexAt + l1 + 4;
     if (l2 != size - sectionAt) {
-        why = "La sección de preguntas indica " + Counted(l2, "byte", "bytes") + (size - sectionAt == 1 ? " y en el archivo queda " : " y en el archivo quedan ") +
+        why = "La sección de preguntas indica " + Counted(l2, "byte", "bytes") +
+              (size - sectionAt == 1 ? " y en el archivo queda " : " y en el archivo quedan ") +
               Num(size - sectionAt) + ".";
         return false;
     }
@@ -286,7 +288,8 @@ bool ReadMtr(const std::filesystem::path& path, MtrContents& out, std::string& w
         return false;
     }
     if (GetLE32(word.data()) != static_cast<std::uint64_t>(size)) {
-        why = "La longitud indicada al principio (" + Counted(GetLE32(word.data()), "byte", "bytes") +
+        why = "La longitud indicada al principio (" +
+              Counted(GetLE32(word.data()), "byte", "bytes") +
               ") no coincide con el tamaño del archivo (" + Counted(size, "byte", "bytes") + ").";
         return false;
     }

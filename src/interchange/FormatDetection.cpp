@@ -1,5 +1,6 @@
 #include "interchange/InterchangeParts.h"
 
+#include <cctype>
 #include <string>
 
 namespace vexamo {
@@ -17,8 +18,7 @@ bool HasAikenAnswerLine(std::string_view text) {
         if (StartsWith(t, "ANSWER:")) {
             const std::string_view rest = Trim(t.substr(7));
             // Our own export keeps a key stored in lower case ("ANSWER: b").
-            if (!rest.empty() && ((rest[0] >= 'A' && rest[0] <= 'Z') || (rest[0] >= 'a' && rest[0] <= 'z')))
-                return true;
+            if (!rest.empty() && std::isalpha(static_cast<unsigned char>(rest[0]))) return true;
         }
     }
     return false;

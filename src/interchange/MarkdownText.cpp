@@ -22,7 +22,8 @@ bool IsWordChar(char c) {
 std::size_t LinkTargetEnd(std::string_view text, std::size_t at) {
     if (at >= text.size() || text[at] != '(') return std::string_view::npos;
     const std::size_t close = text.find(')', at + 1);
-    if (close == std::string_view::npos || text.substr(at, close - at).find('\n') != std::string_view::npos)
+    if (close == std::string_view::npos ||
+        text.substr(at, close - at).find('\n') != std::string_view::npos)
         return std::string_view::npos;
     return close + 1;
 }
@@ -34,7 +35,8 @@ std::string MarkdownToText(std::string_view text) {
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size();) {
         const char c = text[i];
-        if (c == '\\' && i + 1 < text.size() && std::ispunct(static_cast<unsigned char>(text[i + 1]))) {
+        if (c == '\\' && i + 1 < text.size() &&
+            std::ispunct(static_cast<unsigned char>(text[i + 1]))) {
             out += text[i + 1];
             i += 2;
             continue;

@@ -408,7 +408,8 @@ void QuestionInterchange::ExportQuestions(int subject) {
         // A file with no question in it could not be read back: nothing is written then.
         written = count == 0 && !skipped.empty()
                       ? true
-                      : WriteFileAtomically(ToPath(path), text, FileMode(ToPath(path)).value_or(mode));
+                      : WriteFileAtomically(ToPath(path), text,
+                                            FileMode(ToPath(path)).value_or(mode));
     }
     if (!written) {
         boxes.Error(parent_, QStringLiteral("\nNo se ha podido escribir el archivo ") +
@@ -418,8 +419,8 @@ void QuestionInterchange::ExportQuestions(int subject) {
     const QString formatName = QString::fromLatin1(FormatName(format));
     QString message =
         count == 0 && !skipped.empty()
-            ? QStringLiteral("\nNo se ha exportado ninguna pregunta de la materia ") + Quoted(name) +
-                  QStringLiteral(" en formato ") + formatName
+            ? QStringLiteral("\nNo se ha exportado ninguna pregunta de la materia ") +
+                  Quoted(name) + QStringLiteral(" en formato ") + formatName
             : QString::fromUtf8(count == 1 ? "\nSe ha exportado " : "\nSe han exportado ") +
                   QString::fromStdString(Counted(static_cast<std::int64_t>(count), "pregunta",
                                                  "preguntas")) +
