@@ -111,6 +111,11 @@ std::string UnstorableCharacter(std::string_view utf8) {
         const std::size_t start = i;
         const char32_t cp = NextCodePoint(utf8, i);
         if (UnicodeToCp1252(cp) < 0) {
+            if (IsCombiningMark(cp) && start == 0) {
+                char code[16];
+                std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(cp));
+                return std::string("un acento sin letra delante (") + code + ")";
+            }
             std::size_t from = start;
             std::vector<char32_t> points{cp};
             if (IsCombiningMark(cp) && start > 0) {

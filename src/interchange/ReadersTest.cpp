@@ -442,10 +442,14 @@ TEST(Readers, ComposeCombiningAccentsAndTrimNoBreakSpaces) {
 
 TEST(Readers, ASkipReasonNamesACombiningMarkWithItsLetter) {
     // "g" + U+0301 has no precomposed form in Windows-1252.
-    const ImportResult result = ReadGift("Q {=a ~g\u0301 ~c ~d}\n\nR {=a ~b\u0301\u0327 ~c ~d}\n");
-    ASSERT_EQ(result.skipped.size(), 2u);
+    const ImportResult result = ReadGift("Q {=a ~g\u0301 ~c ~d}\n\nR {=a ~b\u0301\u0327 ~c ~d}\n\n"
+                                         "S {=a ~\u0301b ~c ~d}\n");
+    ASSERT_EQ(result.skipped.size(), 3u);
     EXPECT_THAT(result.skipped[0].reason, HasSubstr("\"g\u0301\" (U+0067 U+0301)"));
     EXPECT_THAT(result.skipped[1].reason, HasSubstr("\"b\u0301\u0327\" (U+0062 U+0301 U+0327)"));
+    EXPECT_EQ(result.skipped[2].reason,
+              "la respuesta b) contiene un acento sin letra delante (U+0301), que Windows-1252 no "
+              "puede guardar");
     for (const SkippedQuestion& s : result.skipped)
         for (const char* loneMark : {"\"\u0301", "\"\u0327"})
             EXPECT_THAT(s.reason, ::testing::Not(HasSubstr(loneMark)));
