@@ -117,7 +117,9 @@ void ReadQuestion(ImportResult& result, const pugi::xml_node& question, int line
     }
     const pugi::xml_node questionText = question.child("questiontext");
     // Older files carry the question's picture in elements of their own.
-    if (question.child("image_base64") || !Trim(question.child_value("image")).empty()) {
+    // Empty ones, which some exports write into every question, show nothing.
+    if (!Trim(question.child_value("image_base64")).empty() ||
+        !Trim(question.child_value("image")).empty()) {
         Skip(result, line, kMediaReason);
         return;
     }

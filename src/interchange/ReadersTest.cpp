@@ -149,7 +149,7 @@ TEST(MoodleXmlReader, ReadsCdataAndEscapedTextSkippingCategories) {
         "<quiz>\n"
         "  <question type=\"category\"><category><text>$course$/Tema</text></category></question>\n"
         "  <question type=\"multichoice\">\n"
-        "    <name><text>P1</text></name>\n"
+        "    <name><text>P1</text></name><image></image><image_base64/>\n"
         "    <questiontext format=\"html\"><text><![CDATA[<p>¿Año de la <b>Constitución</b>?</p>]]></text></questiontext>\n"
         "    <single>true</single>\n"
         "    <answer fraction=\"0\"><text>1812</text></answer>\n"
