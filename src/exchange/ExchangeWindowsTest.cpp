@@ -132,6 +132,15 @@ TEST_F(ExchangeWindowsTest, ARefusedFileSaysWhyAndTheNextIsStillImported) {
     EXPECT_EQ(Texts()[1], QStringLiteral("\nLa materia \"nueva\" se ha importado correctamente"));
 }
 
+TEST_F(ExchangeWindowsTest, ConflictAddingOneQuestionSaysSoInTheSingular) {
+    const QString path = Mtr("Historia.mtr", "Historia", {Rec4("h1"), Rec4("H3")});
+    AnswerConflict("CheckerAnadir");
+    RunMerge();
+    ASSERT_TRUE(commands.ImportFiles(&window, {path}));
+    EXPECT_EQ(Texts(), std::vector<QString>{QStringLiteral(
+                           "\nSe ha añadido 1 pregunta nueva a la materia \"Historia\"")});
+}
+
 TEST_F(ExchangeWindowsTest, ConflictAddOnlyTheNewQuestions) {
     const QString path = Mtr("Historia.mtr", "Historia", {Rec4("h1"), Rec4("H3"), Rec4("H4")});
     AnswerConflict("CheckerAnadir");

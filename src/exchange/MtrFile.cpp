@@ -1,6 +1,7 @@
 #include "exchange/MtrFile.h"
 
 #include "bank/SubjectFiles.h"
+#include "platform/Counted.h"
 #include "platform/LittleEndian.h"
 #include "platform/RawFile.h"
 
@@ -189,12 +190,12 @@ namespace {
 bool ParseMtrLayout(std::string_view bytes, MtrContents& out, std::string& why) {
     const auto size = static_cast<std::int64_t>(bytes.size());
     if (size < kMtrMinimumSize) {
-        why = "El archivo es demasiado corto (" + Num(size) + " bytes).";
+        why = "El archivo es demasiado corto (" + Counted(size, "byte", "bytes") + ").";
         return false;
     }
     if (WordAt(bytes, 0) != static_cast<std::uint64_t>(size)) {
-        why = "La longitud indicada al principio (" + Num(WordAt(bytes, 0)) +
-              " bytes) no coincide con el tamaño del archivo (" + Num(size) + " bytes).";
+        why = "La longitud indicada al principio (" + Counted(WordAt(bytes, 0), "byte", "bytes") +
+              ") no coincide con el tamaño del archivo (" + Counted(size, "byte", "bytes") + ").";
         return false;
     }
     SubjectRecord record;
@@ -204,8 +205,8 @@ bool ParseMtrLayout(std::string_view bytes, MtrContents& out, std::string& why) 
     const std::int64_t m = record.QuestionCount();
     const std::int64_t l1 = WordAt(bytes, kIndexLengthAt);
     if (l1 != 4 + 4 * m) {
-        why = "La sección del índice mide " + Num(l1) + " bytes y " + Num(m) +
-              " preguntas necesitan " + Num(4 + 4 * m) + ".";
+        why = "La sección del índice mide " + Counted(l1, "byte", "bytes") + " y " + Num(m) +
+              (m == 1 ? " pregunta necesita " : " preguntas necesitan ") + Num(4 + 4 * m) + ".";
         return false;
     }
     if (kIndexAt + l1 + 4 > size) {
@@ -213,14 +214,16 @@ bool ParseMtrLayout(std::string_view bytes, MtrContents& out, std::string& why) 
         return false;
     }
     if (WordAt(bytes, kIndexAt) != static_cast<std::uint64_t>(m)) {
-        why = "El índice cuenta " + Num(WordAt(bytes, kIndexAt)) + " preguntas y la materia " +
+        why = "El índice cuenta " + Counted(WordAt(bytes, kIndexAt), "pregunta", "preguntas") +
+              " y la materia " +
               Num(m) + ".";
         return false;
     }
     const std::int64_t l2 = WordAt(bytes, kIndexAt + l1);
     const std::int64_t sectionAt = kIndexAt + l1 + 4;
     if (l2 != size - sectionAt) {
-        why = "La sección de preguntas indica " + Num(l2) + " bytes y en el archivo quedan " +
+        why = "La sección de preguntas indica " + Counted(l2, "byte", "bytes") +
+              (size - sectionAt == 1 ? " y en el archivo queda " : " y en el archivo quedan ") +
               Num(size - sectionAt) + ".";
         return false;
     }
@@ -274,7 +277,7 @@ bool ReadMtr(const std::filesystem::path& path, MtrContents& out, std::string& w
         return false;
     }
     if (size < kMtrMinimumSize) {
-        why = "El archivo es demasiado corto (" + Num(size) + " bytes).";
+        why = "El archivo es demasiado corto (" + Counted(size, "byte", "bytes") + ").";
         return false;
     }
     // The length word and the header first, so that a file no valid .mtr could be is
@@ -285,8 +288,9 @@ bool ReadMtr(const std::filesystem::path& path, MtrContents& out, std::string& w
         return false;
     }
     if (GetLE32(word.data()) != static_cast<std::uint64_t>(size)) {
-        why = "La longitud indicada al principio (" + Num(GetLE32(word.data())) +
-              " bytes) no coincide con el tamaño del archivo (" + Num(size) + " bytes).";
+        why = "La longitud indicada al principio (" +
+              Counted(GetLE32(word.data()), "byte", "bytes") +
+              ") no coincide con el tamaño del archivo (" + Counted(size, "byte", "bytes") + ").";
         return false;
     }
     if (size > kMaxMtrSize) {

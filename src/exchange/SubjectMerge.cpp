@@ -259,6 +259,13 @@ bool SubjectMerge::Run() {
     return !Failed();
 }
 
+void SubjectMerge::Cancel() {
+    State& s = *state_;
+    if (!s.started || s.failed) return;
+    if (s.added > 0) s.CutBack();
+    s.Refuse("Se ha cancelado.");
+}
+
 std::uint32_t SubjectMerge::Total() const { return state_->incoming.Count(); }
 std::uint32_t SubjectMerge::Checked() const { return state_->checked; }
 std::uint32_t SubjectMerge::Added() const { return state_->added; }

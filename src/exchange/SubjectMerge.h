@@ -42,6 +42,9 @@ public:
     bool Step(std::uint32_t maxQuestions);
     // Runs every remaining step.
     bool Run();
+    // Gives the merge up: what its steps appended is cut away, the subject is as it was
+    // before Start, and the merge is over (Failed()).
+    void Cancel();
 
     std::uint32_t Total() const;   // incoming questions (M)
     std::uint32_t Checked() const; // incoming questions dealt with so far

@@ -140,6 +140,23 @@ TEST(SubjectMerge, StoppingHalfWayLeavesAConsistentSubject) {
               (std::vector<std::string>{Rec4("A"), Rec4("B"), Rec4("C")}));
 }
 
+TEST(SubjectMerge, CancellingHalfWayCutsEverythingBack) {
+    DataFolderFixture data;
+    const int s = data.AddSubject("Historia", {Rec4("A")}, {true});
+    TempDir in;
+    const auto before = Snapshot(data.dir.Path());
+    SubjectMerge merge(data.catalogue, s);
+    ASSERT_TRUE(merge.StartFile(WriteMtr(in, {Rec4("B"), Rec4("A"), Rec4("C"), Rec4("D")})));
+    ASSERT_TRUE(merge.Step(3));
+    ASSERT_EQ(merge.Added(), 2u);
+    merge.Cancel();
+    EXPECT_TRUE(merge.Failed());
+    EXPECT_EQ(merge.Added(), 0u);
+    EXPECT_FALSE(merge.Step(1));
+    EXPECT_EQ(Snapshot(data.dir.Path()), before);
+    EXPECT_EQ(Questions(data.catalogue, s), std::vector<std::string>{Rec4("A")});
+}
+
 TEST(SubjectMerge, AFailingWriteCutsEverythingBack) {
     DataFolderFixture data;
     const int s = data.AddSubject("Historia", {Rec4("A"), Rec4("B")}, {true, false});

@@ -144,9 +144,11 @@ void TFormActualizarMateria::TimerTimer() {
     if (merge_->Added() == 0) {
         dialogs_.Information(this, QStringLiteral("\nNo se ha añadido ninguna pregunta nueva"));
     } else {
-        dialogs_.Information(this, QStringLiteral("\nSe han añadido ") +
+        const bool one = merge_->Added() == 1;
+        dialogs_.Information(this, QString::fromUtf8(one ? "\nSe ha añadido " : "\nSe han añadido ") +
                                        QString::number(merge_->Added()) +
-                                       QStringLiteral(" preguntas nuevas a la materia ") +
+                                       QString::fromUtf8(one ? " pregunta nueva a la materia "
+                                                             : " preguntas nuevas a la materia ") +
                                        Quoted(subjectName_));
     }
     done(QDialog::Accepted);

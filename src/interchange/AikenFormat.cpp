@@ -21,14 +21,18 @@ std::optional<char> OptionLetter(std::string_view line, std::string_view& rest) 
     return line[0];
 }
 
-// "ANSWER:" and the letter; `letter` 0 when the line names none.
-bool AnswerLine(std::string_view line, char& letter) {
-    if (!StartsWith(line, "ANSWER:")) return false;
-    const std::string_view rest = Trim(line.substr(7));
+constexpr std::string_view kAnswerMark = "ANSWER:";
+
+// "ANSWER:" and the letter; `letter` 0 when the line names none, `lower` when it was written
+// in lower case (as our records may keep it).
+bool AnswerLine(std::string_view line, char& letter, bool& lower) {
+    if (!StartsWith(line, kAnswerMark)) return false;
+    const std::string_view rest = Trim(line.substr(kAnswerMark.size()));
     letter = rest.size() == 1 || (rest.size() > 1 && static_cast<unsigned char>(rest[1]) <= ' ')
                  ? rest.empty() ? 0 : rest[0]
                  : 0;
-    if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
+    lower = letter >= 'a' && letter <= 'z';
+    if (lower) letter = static_cast<char>(letter - 'a' + 'A');
     return true;
 }
 
@@ -49,7 +53,7 @@ ImportResult ReadAiken(std::string_view text, const ImportProgress& progress) {
     bool anyAnswerLine = false;
     std::optional<Pending> q;
 
-    auto finish = [&](char letter) {
+    auto finish = [&](char letter, bool lowerKey) {
         if (!q->problem.empty()) {
             Skip(result, q->line, q->problem);
         } else if (q->answers.empty()) {
@@ -57,6 +61,7 @@ ImportResult ReadAiken(std::string_view text, const ImportProgress& progress) {
         } else {
             Candidate c;
             c.line = q->line;
+            c.lowerKey = lowerKey;
             c.text = q->text;
             c.answers = q->answers;
             for (std::size_t k = 0; k < q->letters.size(); ++k)
@@ -93,9 +98,10 @@ ImportResult ReadAiken(std::string_view text, const ImportProgress& progress) {
             continue;
         }
         char letter = 0;
-        if (AnswerLine(line, letter)) {
+        bool lowerKey = false;
+        if (AnswerLine(line, letter, lowerKey)) {
             anyAnswerLine = true;
-            if (q) finish(letter);
+            if (q) finish(letter, lowerKey);
             else Skip(result, number, "línea ANSWER sin pregunta");
             continue;
         }
@@ -125,9 +131,19 @@ ImportResult ReadAiken(std::string_view text, const ImportProgress& progress) {
     return result;
 }
 
-std::string WriteAiken(const std::vector<QuestionTexts>& questions) {
+std::string WriteAiken(const std::vector<QuestionTexts>& questions,
+                       std::vector<SkippedQuestion>* skipped) {
     std::string out;
+    int number = 0;
     for (const QuestionTexts& q : questions) {
+        ++number;
+        // Its first line would be read as the answer line of nothing.
+        if (StartsWith(Trim(StoredToUtf8(q.question)), kAnswerMark)) {
+            if (skipped)
+                skipped->push_back({number, "el enunciado empieza por \"ANSWER:\" y se leería "
+                                            "como la línea de la solución"});
+            continue;
+        }
         out += StoredToUtf8(q.question);
         out += '\n';
         const auto answers = StoredAnswers(q);
@@ -138,8 +154,10 @@ std::string WriteAiken(const std::vector<QuestionTexts>& questions) {
             out += '\n';
         }
         out += "ANSWER: ";
+        // The letter keeps the case it is stored in.
         const int key = KeyIndex(q);
-        out += static_cast<char>('A' + (key < 0 ? 0 : key));
+        out += static_cast<char>((key >= 0 && q.letter.front() >= 'a' ? 'a' : 'A') +
+                                 (key < 0 ? 0 : key));
         out += "\n\n";
     }
     return out;

@@ -115,8 +115,10 @@ std::optional<std::size_t> ResolveKey(std::string key,
     std::optional<std::size_t> byPosition;
     if (bare.size() == 1) {
         const char c = bare[0];
-        if (c >= 'A' && c <= 'E') byPosition = static_cast<std::size_t>(c - 'A');
-        if (c >= 'a' && c <= 'e') byPosition = static_cast<std::size_t>(c - 'a');
+        // A letter is the key's own form (our writer writes it): it names a position even when
+        // an answer happens to say the same letter.
+        if (c >= 'A' && c <= 'E') return static_cast<std::size_t>(c - 'A');
+        if (c >= 'a' && c <= 'e') return static_cast<std::size_t>(c - 'a');
         if (c >= '1' && c <= '5') byPosition = static_cast<std::size_t>(c - '1');
     }
     std::vector<std::size_t> byText;
@@ -188,6 +190,8 @@ void ReadRow(ImportResult& result, const CsvRow& r, const CsvColumns& columns) {
         return;
     }
     c.right = static_cast<int>(*right);
+    // A key written as a lower-case letter is stored so, as older banks store it.
+    c.lowerKey = key.size() == 1 && key[0] >= 'a' && key[0] <= 'e';
     Accept(result, c);
 }
 
@@ -286,7 +290,8 @@ std::string WriteCsv(const std::vector<QuestionTexts>& questions) {
         }
         out += ';';
         const int key = KeyIndex(q);
-        out += static_cast<char>('A' + (key < 0 ? 0 : key));
+        out += static_cast<char>((key >= 0 && q.letter.front() >= 'a' ? 'a' : 'A') +
+                                 (key < 0 ? 0 : key));
         out += "\r\n";
     }
     return out;

@@ -1,6 +1,7 @@
 #include "interchange/CsvColumns.h"
 #include "interchange/InterchangeParts.h"
 
+#include <cctype>
 #include <string>
 
 namespace vexamo {
@@ -17,7 +18,8 @@ bool HasAikenAnswerLine(std::string_view text) {
         const std::string_view t = Trim(line.text);
         if (StartsWith(t, "ANSWER:")) {
             const std::string_view rest = Trim(t.substr(7));
-            if (!rest.empty() && rest[0] >= 'A' && rest[0] <= 'Z') return true;
+            // Our own export keeps a key stored in lower case ("ANSWER: b").
+            if (!rest.empty() && std::isalpha(static_cast<unsigned char>(rest[0]))) return true;
         }
     }
     return false;
@@ -35,6 +37,17 @@ bool HasGiftAnswerBlock(std::string_view text) {
             }
             if (t[i] == '{') return text.find('}', line.offset) != std::string_view::npos;
         }
+    }
+    return false;
+}
+
+// A category line or a titled text: GIFT that may hold no question at all.
+bool HasGiftMarks(std::string_view text) {
+    for (const TextLine& line : SplitLines(text)) {
+        const std::string_view t = Trim(line.text);
+        if (StartsWith(t, "$CATEGORY:") ||
+            (StartsWith(t, "::") && t.find("::", 2) != std::string_view::npos))
+            return true;
     }
     return false;
 }
@@ -60,6 +73,7 @@ std::optional<QuestionFormat> DetectFormat(std::string_view text, std::string_vi
     if (extension == "txt" && FindCsvSeparator(text.substr(0, 64 * 1024)))
         return QuestionFormat::Csv;
     if (ReadsAsCsv(text)) return QuestionFormat::Csv;
+    if (HasGiftMarks(text)) return QuestionFormat::Gift;
     return std::nullopt;
 }
 
@@ -93,10 +107,10 @@ ImportResult ReadQuestionFile(std::string_view bytes, std::string_view fileName,
 }
 
 std::string WriteQuestions(QuestionFormat format, const std::vector<QuestionTexts>& questions,
-                           std::string_view category) {
+                           std::string_view category, std::vector<SkippedQuestion>* skipped) {
     switch (format) {
     case QuestionFormat::Gift: return WriteGift(questions);
-    case QuestionFormat::Aiken: return WriteAiken(questions);
+    case QuestionFormat::Aiken: return WriteAiken(questions, skipped);
     case QuestionFormat::MoodleXml: return WriteMoodleXml(questions, category);
     case QuestionFormat::Csv: return WriteCsv(questions);
     }

@@ -99,8 +99,8 @@ std::optional<std::string> PlainText(const Marked& text, TextFormat format) {
     switch (format) {
     case TextFormat::Plain: return text.s;
     case TextFormat::Markdown:
-        if (text.s.find("![") != std::string::npos || HtmlRefersToMedia(text.s)) return std::nullopt;
-        return text.s;
+        if (MarkdownRefersToMedia(text.s)) return std::nullopt;
+        return MarkdownToText(text.s);
     case TextFormat::Moodle:
     case TextFormat::Html:
         if (HtmlRefersToMedia(text.s)) return std::nullopt;
@@ -128,7 +128,19 @@ std::optional<double> TakeWeight(Marked& text) {
     return value;
 }
 
-const char* kMediaReason = "se refiere a una imagen o a un archivo multimedia";
+const char* kMediaReason = "contiene una imagen o un sonido";
+
+// "// clave: b": the comment the writer puts before a question whose key is stored in lower
+// case, so that reading the file back keeps the key as it was.
+constexpr std::string_view kKeyComment = "// clave: ";
+
+// The lower-case letter a key comment line names; 0 when the line is not one.
+char KeyCommentLetter(std::string_view line) {
+    line = Trim(line);
+    if (!StartsWith(line, kKeyComment) || line.size() != kKeyComment.size() + 1) return 0;
+    const char letter = line.back();
+    return letter >= 'a' && letter <= 'e' ? letter : 0;
+}
 
 std::string WeightText(double weight) {
     char buffer[32];
@@ -136,7 +148,8 @@ std::string WeightText(double weight) {
     return "%" + std::string(buffer, ec == std::errc() ? end : buffer) + "%";
 }
 
-void ReadBlock(ImportResult& result, const Marked& whole, int line) {
+// `lowerKey`: the letter of a key comment before the block, or 0.
+void ReadBlock(ImportResult& result, const Marked& whole, int line, char lowerKey) {
     Marked block = whole.Trimmed();
     if (StartsWith(block.s, "$CATEGORY:") && block.Is(9, ':')) {
         const std::size_t eol = block.s.find('\n');
@@ -248,6 +261,8 @@ void ReadBlock(ImportResult& result, const Marked& whole, int line) {
         Skip(result, line, "tiene varias respuestas correctas");
         return;
     }
+    // The comment keeps the key's case only when it names the answer the block marks.
+    candidate.lowerKey = lowerKey != 0 && candidate.right == lowerKey - 'a';
 
     const auto text = PlainText(questionText, format);
     if (!text) {
@@ -278,16 +293,21 @@ ImportResult ReadGift(std::string_view text, const ImportProgress& progress) {
     result.format = QuestionFormat::Gift;
     ProgressTicker ticker(progress, text.size());
     bool anyAnswers = false;
+    bool anyGiftMark = false; // a category or a title: GIFT, if without questions
 
     std::string block;
     int blockLine = 0;
+    char lowerKey = 0;
     auto flush = [&] {
         if (blockLine == 0) return;
         const Marked marked = Unescape(block);
         anyAnswers = anyAnswers || marked.Find('{') != std::string::npos;
-        ReadBlock(result, marked, blockLine);
+        anyGiftMark = anyGiftMark || StartsWith(marked.s, "$CATEGORY:") ||
+                      (StartsWith(marked.s, "::") && marked.Find("::", 2) != std::string::npos);
+        ReadBlock(result, marked, blockLine, lowerKey);
         block.clear();
         blockLine = 0;
+        lowerKey = 0;
     };
     int number = 0;
     for (const TextLine& line : SplitLines(text)) {
@@ -297,7 +317,10 @@ ImportResult ReadGift(std::string_view text, const ImportProgress& progress) {
             flush();
             continue;
         }
-        if (IsComment(line.text)) continue;
+        if (IsComment(line.text)) {
+            if (const char letter = KeyCommentLetter(line.text)) lowerKey = letter;
+            continue;
+        }
         if (blockLine == 0) blockLine = number;
         else block += '\n';
         block += line.text;
@@ -307,7 +330,9 @@ ImportResult ReadGift(std::string_view text, const ImportProgress& progress) {
     if (!anyAnswers) {
         result = {};
         result.refused = true;
-        result.error = "El archivo no contiene ninguna pregunta en formato GIFT.";
+        result.error = anyGiftMark ? "El archivo GIFT no tiene ninguna pregunta que se pueda "
+                                     "importar: solo tiene categorías o descripciones."
+                                   : "El archivo no contiene ninguna pregunta en formato GIFT.";
     }
     return result;
 }
@@ -345,10 +370,12 @@ bool NeedsPlainMarker(const QuestionTexts& q) {
 std::string WriteGift(const std::vector<QuestionTexts>& questions) {
     std::string out;
     for (const QuestionTexts& q : questions) {
+        const int key = KeyIndex(q);
+        if (key >= 0 && q.letter.front() >= 'a')
+            out += std::string(kKeyComment) + static_cast<char>('a' + key) + '\n';
         if (NeedsPlainMarker(q)) out += "[plain]";
         out += EscapeGift(StoredToUtf8(q.question));
         out += " {\n";
-        const int key = KeyIndex(q);
         const auto answers = StoredAnswers(q);
         for (std::size_t a = 0; a < answers.size(); ++a) {
             out += '\t';

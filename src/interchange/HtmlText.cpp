@@ -149,6 +149,22 @@ std::string HtmlToText(std::string_view html) {
     return text;
 }
 
+bool RefersToMediaFile(std::string_view target) {
+    const std::string lower = interchange::AsciiLower(interchange::Trim(target));
+    // A query or a fragment does not change what the file is.
+    const std::string_view path = std::string_view(lower).substr(0, lower.find_first_of("?#"));
+    const std::size_t dot = path.rfind('.');
+    if (dot == std::string_view::npos) return false;
+    const std::string_view extension = path.substr(dot + 1);
+    static const char* const kExtensions[] = {
+        "mp3", "wav", "ogg", "oga", "opus", "m4a", "aac", "flac", "wma", "mid", "midi",
+        "mp4", "m4v", "webm", "ogv", "avi", "mov", "mkv", "wmv", "flv", "png", "jpg",
+        "jpeg", "gif", "bmp", "svg", "webp", "tif", "tiff", "ico"};
+    for (const char* known : kExtensions)
+        if (extension == known) return true;
+    return false;
+}
+
 bool HtmlRefersToMedia(std::string_view html) {
     const std::string lower = interchange::AsciiLower(html);
     if (lower.find("@@pluginfile@@") != std::string::npos) return true;
@@ -159,6 +175,23 @@ bool HtmlRefersToMedia(std::string_view html) {
         const std::string name = TagName(lower, i);
         for (const char* tag : kMedia)
             if (name == tag) return true;
+        // A link to a sound or a picture is the question's media too.
+        if (name == "a") {
+            const std::size_t close = lower.find('>', i);
+            const std::string_view tag = std::string_view(lower).substr(i, close - i);
+            const std::size_t href = tag.find("href");
+            if (href == std::string_view::npos) continue;
+            std::string_view value = interchange::Trim(tag.substr(href + 4));
+            if (value.empty() || value.front() != '=') continue;
+            value = interchange::Trim(value.substr(1));
+            const char quote = !value.empty() && (value.front() == '"' || value.front() == '\'')
+                                   ? value.front()
+                                   : '\0';
+            if (quote) value.remove_prefix(1);
+            const std::size_t end =
+                quote ? value.find(quote) : value.find_first_of(" \t\r\n");
+            if (RefersToMediaFile(value.substr(0, end))) return true;
+        }
     }
     return false;
 }

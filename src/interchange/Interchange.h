@@ -28,7 +28,7 @@ struct ImportedQuestion {
 };
 
 struct SkippedQuestion {
-    int line = 0;
+    int line = 0; // of the file read; for a writer, the question's number from 1
     std::string reason; // Spanish, UTF-8, without a final full stop
 };
 
@@ -66,19 +66,30 @@ ImportResult ReadQuestionFile(std::string_view bytes, std::string_view fileName,
 
 // Writers. Questions as stored (Windows-1252, 4 or 5 answers, a letter a-e or A-E).
 std::string WriteGift(const std::vector<QuestionTexts>& questions);
-std::string WriteAiken(const std::vector<QuestionTexts>& questions);
+// A question Aiken cannot hold (a statement beginning with "ANSWER:") is left out and added
+// to `skipped`, numbered from 1 in `questions`.
+std::string WriteAiken(const std::vector<QuestionTexts>& questions,
+                       std::vector<SkippedQuestion>* skipped = nullptr);
 // `category`: the Windows-1252 name written as the questions' category (may be empty).
 std::string WriteMoodleXml(const std::vector<QuestionTexts>& questions,
                            std::string_view category = {});
 std::string WriteCsv(const std::vector<QuestionTexts>& questions);
 std::string WriteQuestions(QuestionFormat format, const std::vector<QuestionTexts>& questions,
-                           std::string_view category = {});
+                           std::string_view category = {},
+                           std::vector<SkippedQuestion>* skipped = nullptr);
 
 // Plain text of an HTML fragment (UTF-8): tags dropped, entities decoded, line and paragraph
 // breaks and every run of white space as one blank, no blanks at either end.
 std::string HtmlToText(std::string_view html);
 // Whether an HTML fragment shows an image or other media (img, audio, video, embedded
-// objects, Moodle's file references).
+// objects, Moodle's file references, links to sound or picture files).
 bool HtmlRefersToMedia(std::string_view html);
+// Whether a link's target names a sound, video or picture file by its extension.
+bool RefersToMediaFile(std::string_view target);
+// Plain text of Markdown (UTF-8): emphasis marks, code marks and link targets dropped
+// ("[texto](url)" gives "texto"), backslash escapes resolved.
+std::string MarkdownToText(std::string_view markdown);
+// Whether Markdown shows a picture or links to a sound or picture file.
+bool MarkdownRefersToMedia(std::string_view markdown);
 
 } // namespace vexamo

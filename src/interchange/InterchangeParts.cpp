@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <vector>
 
 namespace vexamo {
 
@@ -46,17 +47,98 @@ std::string AnswerLabel(std::size_t index) {
     return std::string("la respuesta ") + static_cast<char>('a' + index) + ")";
 }
 
+bool IsCombiningMark(char32_t cp) { return cp >= 0x300 && cp <= 0x36F; }
+
+// Precomposed letters Windows-1252 holds, by combining mark: the bases and what each becomes.
+struct Composition {
+    char32_t mark;
+    const char* bases;
+    std::u32string_view composed;
+};
+constexpr Composition kCompositions[] = {
+    {0x300, "AEIOUaeiou", U"\u00C0\u00C8\u00CC\u00D2\u00D9\u00E0\u00E8\u00EC\u00F2\u00F9"},
+    {0x301, "AEIOUYaeiouy",
+     U"\u00C1\u00C9\u00CD\u00D3\u00DA\u00DD\u00E1\u00E9\u00ED\u00F3\u00FA\u00FD"},
+    {0x302, "AEIOUaeiou", U"\u00C2\u00CA\u00CE\u00D4\u00DB\u00E2\u00EA\u00EE\u00F4\u00FB"},
+    {0x303, "ANOano", U"\u00C3\u00D1\u00D5\u00E3\u00F1\u00F5"},
+    {0x308, "AEIOUYaeiouy",
+     U"\u00C4\u00CB\u00CF\u00D6\u00DC\u0178\u00E4\u00EB\u00EF\u00F6\u00FC\u00FF"},
+    {0x30A, "Aa", U"\u00C5\u00E5"},
+    {0x30C, "SZsz", U"\u0160\u017D\u0161\u017E"},
+    {0x327, "Cc", U"\u00C7\u00E7"},
+};
+
+char32_t Compose(char32_t base, char32_t mark) {
+    if (base > 0x7F) return 0;
+    for (const Composition& c : kCompositions) {
+        if (c.mark != mark) continue;
+        const std::string_view bases(c.bases);
+        const std::size_t at = bases.find(static_cast<char>(base));
+        return at == std::string_view::npos ? 0 : c.composed[at];
+    }
+    return 0;
+}
+
+std::string ComposeAccents(std::string_view utf8) {
+    std::string out;
+    out.reserve(utf8.size());
+    std::size_t lastStart = std::string::npos; // of the last code point written, when ASCII
+    char32_t last = 0;
+    for (std::size_t i = 0; i < utf8.size();) {
+        const std::size_t start = i;
+        const char32_t cp = NextCodePoint(utf8, i);
+        if (IsCombiningMark(cp) && lastStart != std::string::npos) {
+            if (const char32_t composed = Compose(last, cp)) {
+                out.resize(lastStart);
+                AppendUtf8(out, composed);
+                lastStart = std::string::npos;
+                continue;
+            }
+        }
+        lastStart = cp <= 0x7F ? out.size() : std::string::npos;
+        last = cp;
+        out.append(utf8.substr(start, i - start));
+    }
+    return out;
+}
+
 // The first character of `utf8` that Windows-1252 lacks, named for a reason; empty when none.
+// A combining mark is named with the letter it sits on, never alone.
 std::string UnstorableCharacter(std::string_view utf8) {
+    std::size_t previous = 0;
+    char32_t previousCp = 0;
     for (std::size_t i = 0; i < utf8.size();) {
         const std::size_t start = i;
         const char32_t cp = NextCodePoint(utf8, i);
         if (UnicodeToCp1252(cp) < 0) {
-            char code[16];
-            std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(cp));
-            return "el carácter \"" + std::string(utf8.substr(start, i - start)) + "\" (" + code +
+            if (IsCombiningMark(cp) && start == 0) {
+                char code[16];
+                std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(cp));
+                return std::string("un acento sin letra delante (") + code + ")";
+            }
+            std::size_t from = start;
+            std::vector<char32_t> points{cp};
+            if (IsCombiningMark(cp) && start > 0) {
+                from = previous;
+                points.insert(points.begin(), previousCp);
+            }
+            for (std::size_t next = i; next < utf8.size();) {
+                const char32_t more = NextCodePoint(utf8, next);
+                if (!IsCombiningMark(more)) break;
+                points.push_back(more);
+                i = next;
+            }
+            std::string codes;
+            for (const char32_t p : points) {
+                char code[16];
+                std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(p));
+                codes += (codes.empty() ? "" : " ") + std::string(code);
+            }
+            return "el carácter \"" + std::string(utf8.substr(from, i - from)) + "\" (" + codes +
                    ")";
         }
+        previous = start;
+        previousCp = cp;
     }
     return {};
 }
@@ -70,13 +152,32 @@ bool EndsLikeKey(const std::string& s) {
 } // namespace
 
 std::string_view Trim(std::string_view text) {
-    while (!text.empty() && static_cast<unsigned char>(text.front()) <= ' ') text.remove_prefix(1);
-    while (!text.empty() && static_cast<unsigned char>(text.back()) <= ' ') text.remove_suffix(1);
+    // U+00A0 is C2 A0 in UTF-8; neither byte can be part of another character there.
+    constexpr std::string_view kNoBreakSpace = "\xC2\xA0";
+    for (bool trimmed = true; trimmed;) {
+        trimmed = false;
+        while (!text.empty() && static_cast<unsigned char>(text.front()) <= ' ') {
+            text.remove_prefix(1);
+            trimmed = true;
+        }
+        while (!text.empty() && static_cast<unsigned char>(text.back()) <= ' ') {
+            text.remove_suffix(1);
+            trimmed = true;
+        }
+        if (StartsWith(text, kNoBreakSpace)) {
+            text.remove_prefix(2);
+            trimmed = true;
+        }
+        if (text.size() >= 2 && text.substr(text.size() - 2) == kNoBreakSpace) {
+            text.remove_suffix(2);
+            trimmed = true;
+        }
+    }
     return text;
 }
 
 std::string CleanText(std::string_view text) {
-    std::string out(text);
+    std::string out = ComposeAccents(text);
     for (char& c : out)
         if (static_cast<unsigned char>(c) < ' ' || c == '\x7F') c = ' ';
     return std::string(Trim(out));
@@ -150,7 +251,8 @@ void Accept(ImportResult& result, const Candidate& candidate) {
     QuestionTexts& texts = imported.texts;
     texts.question = Utf8ToCp1252(fields[0]);
     for (std::size_t a = 0; a < count; ++a) texts.answers[a] = Utf8ToCp1252(fields[a + 1]);
-    texts.letter = std::string(1, static_cast<char>('A' + candidate.right));
+    texts.letter =
+        std::string(1, static_cast<char>((candidate.lowerKey ? 'a' : 'A') + candidate.right));
 
     std::vector<const std::string*> stored{&texts.question};
     for (std::size_t a = 0; a < count; ++a) stored.push_back(&texts.answers[a]);

@@ -16,6 +16,7 @@ struct Candidate {
     std::string text;
     std::vector<std::string> answers;
     int right = -1; // the one right answer
+    bool lowerKey = false; // the file keeps the key in lower case, as our records may
 };
 
 // Checks a candidate against what our records can hold and adds it to `result.questions`,
@@ -23,8 +24,10 @@ struct Candidate {
 void Accept(ImportResult& result, const Candidate& candidate);
 void Skip(ImportResult& result, int line, std::string reason);
 
-// Every control character (line breaks, tabs...) as a blank; no blanks at either end.
+// Every control character (line breaks, tabs...) as a blank; no blanks at either end, and a
+// letter followed by combining accents as the one character they make.
 std::string CleanText(std::string_view text);
+// Blanks, controls and no-break spaces off both ends of UTF-8 text.
 std::string_view Trim(std::string_view text);
 bool StartsWith(std::string_view text, std::string_view prefix);
 // ASCII letters folded to lower case.

@@ -54,11 +54,28 @@ std::optional<std::string> PlainText(const pugi::xml_node& holder, std::string_v
     const std::string_view f = own.empty() ? format : own;
     if (f == "plain_text") return text;
     if (f == "markdown") {
-        if (text.find("![") != std::string::npos || HtmlRefersToMedia(text)) return std::nullopt;
-        return text;
+        if (MarkdownRefersToMedia(text)) return std::nullopt;
+        return MarkdownToText(text);
     }
     if (HtmlRefersToMedia(text)) return std::nullopt;
     return HtmlToText(text);
+}
+
+const char* kMediaReason = "contiene una imagen o un sonido";
+
+// "<!-- clave: b -->" in a question: its key is stored in lower case.
+constexpr std::string_view kKeyComment = " clave: ";
+
+char KeyCommentLetter(const pugi::xml_node& question) {
+    for (const pugi::xml_node child : question.children())
+        if (child.type() == pugi::node_comment) {
+            const std::string_view text = child.value();
+            if (StartsWith(text, kKeyComment) && text.size() == kKeyComment.size() + 2 &&
+                text.back() == ' ' && text[kKeyComment.size()] >= 'a' &&
+                text[kKeyComment.size()] <= 'e')
+                return text[kKeyComment.size()];
+        }
+    return 0;
 }
 
 std::string TypeReason(std::string_view type) {
@@ -99,6 +116,13 @@ void ReadQuestion(ImportResult& result, const pugi::xml_node& question, int line
         return;
     }
     const pugi::xml_node questionText = question.child("questiontext");
+    // Older files carry the question's picture in elements of their own.
+    // Empty ones, which some exports write into every question, show nothing.
+    if (!Trim(question.child_value("image_base64")).empty() ||
+        !Trim(question.child_value("image")).empty()) {
+        Skip(result, line, kMediaReason);
+        return;
+    }
     const std::string_view format = questionText.attribute("format").as_string("html");
 
     Candidate candidate;
@@ -125,16 +149,18 @@ void ReadQuestion(ImportResult& result, const pugi::xml_node& question, int line
         Skip(result, line, "tiene varias respuestas correctas");
         return;
     }
+    const char lowerKey = KeyCommentLetter(question);
+    candidate.lowerKey = lowerKey != 0 && candidate.right == lowerKey - 'a';
     const auto text = PlainText(questionText, "html");
     if (!text) {
-        Skip(result, line, "se refiere a una imagen o a un archivo multimedia");
+        Skip(result, line, kMediaReason);
         return;
     }
     candidate.text = *text;
     for (const pugi::xml_node& answer : answers) {
         const auto answerText = PlainText(answer, format);
         if (!answerText) {
-            Skip(result, line, "se refiere a una imagen o a un archivo multimedia");
+            Skip(result, line, kMediaReason);
             return;
         }
         candidate.answers.push_back(*answerText);
@@ -149,7 +175,8 @@ ImportResult ReadMoodleXml(std::string_view text, const ImportProgress& progress
     result.format = QuestionFormat::MoodleXml;
     pugi::xml_document doc;
     const pugi::xml_parse_result parsed =
-        doc.load_buffer(text.data(), text.size(), pugi::parse_default, pugi::encoding_utf8);
+        doc.load_buffer(text.data(), text.size(), pugi::parse_default | pugi::parse_comments,
+                       pugi::encoding_utf8);
     const LineTable lines(text);
     if (!parsed) {
         result.refused = true;
@@ -211,6 +238,10 @@ std::string WriteMoodleXml(const std::vector<QuestionTexts>& questions, std::str
     for (const QuestionTexts& stored : questions) {
         pugi::xml_node q = quiz.append_child("question");
         q.append_attribute("type") = "multichoice";
+        const int key = KeyIndex(stored);
+        if (key >= 0 && stored.letter.front() >= 'a')
+            q.append_child(pugi::node_comment)
+                .set_value((std::string(kKeyComment) + static_cast<char>('a' + key) + ' ').c_str());
         AddText(q.append_child("name"), "text", QuestionName(stored.question));
         pugi::xml_node text = q.append_child("questiontext");
         text.append_attribute("format") = "plain_text";
@@ -222,7 +253,6 @@ std::string WriteMoodleXml(const std::vector<QuestionTexts>& questions, std::str
         AddText(q, "single", "true");
         AddText(q, "shuffleanswers", "true");
         AddText(q, "answernumbering", "abc");
-        const int key = KeyIndex(stored);
         const auto answers = StoredAnswers(stored);
         for (std::size_t a = 0; a < answers.size(); ++a) {
             pugi::xml_node answer = q.append_child("answer");

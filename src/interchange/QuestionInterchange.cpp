@@ -1,5 +1,6 @@
 #include "interchange/QuestionInterchange.h"
 #include "platform/BusyCursor.h"
+#include "platform/Counted.h"
 
 #include "bank/Catalogue.h"
 #include "bank/SubjectFiles.h"
@@ -17,13 +18,19 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QEventLoop>
 #include <QFileInfo>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <exception>
 #include <filesystem>
+#include <thread>
 #include <utility>
 
 namespace vexamo {
@@ -35,6 +42,8 @@ namespace {
 // Larger files are refused before they are read: no question bank comes near it.
 constexpr std::uintmax_t kMaxImportBytes = 256u * 1024 * 1024;
 constexpr std::uint32_t kMergeSlice = 256;
+// IntoExistingSubject's answer when "Cancelar" stopped the merge.
+constexpr int kCancelled = -2;
 
 const std::pair<QuestionFormat, const char*> kExportFilters[] = {
     {QuestionFormat::Gift, "GIFT (*.gift)"},
@@ -45,25 +54,62 @@ const std::pair<QuestionFormat, const char*> kExportFilters[] = {
 
 fs::path ToPath(const QString& path) { return fs::path(path.toStdString()); }
 
+// The format a typed name asks for: an extension the chosen format's files may carry keeps
+// it ("banco.txt" for GIFT); another format's extension chooses that format ("banco.csv");
+// any other name keeps the chosen format and gets its extension ("banco.v2.gift").
+void ChooseExportFormat(QString& path, QuestionFormat& format) {
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    auto carries = [&](QuestionFormat f) {
+        return suffix == QLatin1String(FormatExtension(f)) ||
+               (suffix == QLatin1String("txt") && f != QuestionFormat::MoodleXml);
+    };
+    if (carries(format)) return;
+    for (const auto& [f, filter] : kExportFilters)
+        if (suffix == QLatin1String(FormatExtension(f))) {
+            format = f;
+            return;
+        }
+    path += QLatin1Char('.') + QLatin1String(FormatExtension(format));
+}
+
+// Thrown from a reader's progress call on the worker thread to stop it.
+struct ReadingCancelled {};
+
 } // namespace
 
 QuestionInterchange::QuestionInterchange(Session& session, QWidget* parent,
                                          std::function<int()> selectedExamType)
     : QObject(parent), session_(session), parent_(parent),
-      selectedExamType_(std::move(selectedExamType)) {
+      selectedExamType_(std::move(selectedExamType)),
+      reader_([](std::string_view bytes, std::string_view fileName,
+                 const ImportProgress& progress) {
+          return ReadQuestionFile(bytes, fileName, progress);
+      }) {
     formImportar_ = new TFormImportarPreguntas(session_, parent_);
     formInforme_ = new TFormInformeImportacion(parent_);
     formColumnas_ = new TFormColumnasCsv(parent_);
     panelProgreso_ = new QDialog(parent_);
     panelProgreso_->setObjectName(QStringLiteral("PanelProgreso"));
     panelProgreso_->setWindowTitle(QStringLiteral("Importar preguntas"));
+    // Nothing else may start on the catalogue while the event loop runs under the window.
+    panelProgreso_->setWindowModality(Qt::ApplicationModal);
     auto* column = new QVBoxLayout(panelProgreso_);
     labelProgreso_ = new QLabel(panelProgreso_);
+    labelProgreso_->setObjectName(QStringLiteral("LabelProgreso"));
     progressBar_ = new QProgressBar(panelProgreso_);
     progressBar_->setObjectName(QStringLiteral("BarraProgreso"));
     column->addWidget(labelProgreso_);
     column->addWidget(progressBar_);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    botonCancelar_ = new QPushButton(QStringLiteral("Cancelar"), panelProgreso_);
+    botonCancelar_->setObjectName(QStringLiteral("BotonCancelar"));
+    buttons->addWidget(botonCancelar_);
+    column->addLayout(buttons);
     panelProgreso_->resize(360, panelProgreso_->sizeHint().height());
+    connect(botonCancelar_, &QPushButton::clicked, this, &QuestionInterchange::BotonCancelarClick);
+    // Escape and the window's close button cancel too.
+    connect(panelProgreso_, &QDialog::rejected, this, &QuestionInterchange::BotonCancelarClick);
 }
 
 QuestionInterchange::~QuestionInterchange() = default;
@@ -74,30 +120,84 @@ QString QuestionInterchange::ExportFilters() {
     return filters.join(QStringLiteral(";;"));
 }
 
-void QuestionInterchange::ShowProgress(const QString& caption, bool show) {
-    progressShown_ = show;
-    if (!progressShown_) return;
+// ---------------------------------------------------------------------------------------------
+// Progress of long work: the window is modal and the event loop runs while it shows, so it is
+// painted, follows the work and answers "Cancelar".
+
+bool QuestionInterchange::RunProgress(const QString& caption, std::function<void()> onCancel) {
     labelProgreso_->setText(caption);
     progressBar_->setRange(0, 1000);
     progressBar_->setValue(0);
+    botonCancelar_->setEnabled(true);
+    cancelled_ = false;
+    onCancel_ = std::move(onCancel);
+    QEventLoop loop;
+    progressLoop_ = &loop;
     panelProgreso_->show();
-    panelProgreso_->repaint();
+    loop.exec();
+    progressLoop_ = nullptr;
+    onCancel_ = nullptr;
+    panelProgreso_->hide();
+    return !cancelled_;
+}
+
+void QuestionInterchange::FinishProgress() {
+    if (progressLoop_) progressLoop_->quit();
+}
+
+void QuestionInterchange::BotonCancelarClick() {
+    if (!progressLoop_ || cancelled_) return;
+    cancelled_ = true;
+    botonCancelar_->setEnabled(false);
+    labelProgreso_->setText(QStringLiteral("Cancelando..."));
+    if (onCancel_) onCancel_();
 }
 
 void QuestionInterchange::SetProgress(std::size_t done, std::size_t total) {
-    if (!progressShown_ || total == 0) return;
-    const int value = static_cast<int>(std::min<std::size_t>(1000, done * 1000 / total));
-    if (value == progressBar_->value()) return;
-    progressBar_->setValue(value);
-    // Painted at once: running the event loop here would let timers start other work on the
-    // catalogue in the middle of the import.
-    panelProgreso_->repaint();
+    if (!progressLoop_ || total == 0) return;
+    progressBar_->setValue(static_cast<int>(std::min<std::size_t>(1000, done * 1000 / total)));
 }
 
-void QuestionInterchange::HideProgress() {
-    panelProgreso_->hide();
-    progressShown_ = false;
+std::optional<ImportResult> QuestionInterchange::ReadWithProgress(const FileReader& reader,
+                                                                   std::string bytes,
+                                                                   const QString& fileName) {
+    stopReading_ = false;
+    postedProgress_ = -1;
+    ImportResult result;
+    bool stopped = false;
+    std::exception_ptr failure;
+    const std::string name = fileName.toStdString();
+    // The worker owns nothing of the windows: it reads, sends its progress to this thread's
+    // event loop and says when it is done.
+    std::thread worker([&, this] {
+        const ImportProgress progress = [this](std::size_t done, std::size_t total) {
+            if (stopReading_) throw ReadingCancelled{};
+            const int permille =
+                total == 0 ? 0 : static_cast<int>(std::min<std::size_t>(1000, done * 1000 / total));
+            if (postedProgress_.exchange(permille) == permille) return;
+            QMetaObject::invokeMethod(
+                this, [this, done, total] { SetProgress(done, total); }, Qt::QueuedConnection);
+        };
+        try {
+            result = reader(bytes, name, progress);
+        } catch (const ReadingCancelled&) {
+            stopped = true;
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        QMetaObject::invokeMethod(this, &QuestionInterchange::FinishProgress, Qt::QueuedConnection);
+    });
+    RunProgress(QStringLiteral("Leyendo ") + Quoted(fileName) + QStringLiteral("..."),
+                [this] { stopReading_ = true; });
+    worker.join();
+    if (failure) std::rethrow_exception(failure);
+    // A reader that ended before it saw the request has read everything: cancelling still
+    // leaves the subject as it was, as the user asked.
+    if (stopped || cancelled_) return std::nullopt;
+    return result;
 }
+
+// ---------------------------------------------------------------------------------------------
 
 void QuestionInterchange::ImportQuestions(bool fromIncludedList) {
     if (!session_.IsAdministrator()) return;
@@ -135,19 +235,22 @@ void QuestionInterchange::ImportQuestions(bool fromIncludedList) {
         boxes, *formColumnas_, session_.GetCatalogue().DataFolder() / kCsvColumnsFileName, *bytes,
         fileName, csv);
     if (csvStep == CsvColumnsStep::Cancelled) return;
+    const FileReader reader =
+        csvStep == CsvColumnsStep::Chosen
+            ? FileReader([csv](std::string_view data, std::string_view,
+                               const ImportProgress& progress) {
+                  return ReadCsvFile(data, csv, progress);
+              })
+            : reader_;
+    largeFile_ = bytes->size() >= progressThreshold_;
     ImportResult result;
-    {
+    if (largeFile_) {
+        std::optional<ImportResult> read = ReadWithProgress(reader, std::move(*bytes), fileName);
+        if (!read) return; // cancelled: nothing was written
+        result = std::move(*read);
+    } else {
         BusyCursor busy;
-        largeFile_ = bytes->size() >= progressThreshold_;
-        ShowProgress(QStringLiteral("Leyendo ") + Quoted(fileName) + QStringLiteral("..."),
-                     largeFile_);
-        const ImportProgress progress = [this](std::size_t done, std::size_t total) {
-            SetProgress(done, total);
-        };
-        result = csvStep == CsvColumnsStep::Chosen
-                     ? ReadCsvFile(*bytes, csv, progress)
-                     : ReadQuestionFile(*bytes, fileName.toStdString(), progress);
-        HideProgress();
+        result = reader(*bytes, fileName.toStdString(), {});
     }
     if (result.refused) {
         boxes.Error(parent_, QStringLiteral("\nNo se pueden importar preguntas de ") +
@@ -162,12 +265,16 @@ void QuestionInterchange::ImportQuestions(bool fromIncludedList) {
     report.found = static_cast<int>(result.questions.size());
     report.skipped = result.skipped;
     if (!result.questions.empty()) {
+        const std::size_t left = result.skipped.size();
         formImportar_->Prepare(
-            QStringLiteral("El archivo ") + Quoted(fileName) +
-                QStringLiteral(" (%1) tiene %2 preguntas que se pueden importar; se omitirán %3.")
-                    .arg(report.formatName)
-                    .arg(result.questions.size())
-                    .arg(result.skipped.size()),
+            QStringLiteral("El archivo ") + Quoted(fileName) + QStringLiteral(" (%1) tiene ")
+                    .arg(report.formatName) +
+                QString::fromStdString(Counted(static_cast<std::int64_t>(result.questions.size()),
+                                               "pregunta que se puede importar",
+                                               "preguntas que se pueden importar")) +
+                (left == 0   ? QStringLiteral("; no se omite ninguna.")
+                 : left == 1 ? QStringLiteral("; se omitirá 1.")
+                             : QStringLiteral("; se omitirán %1.").arg(left)),
             info.completeBaseName());
         if (boxes.Exec(formImportar_) != QDialog::Accepted) return;
         if (formImportar_->IntoNewSubject()) {
@@ -180,7 +287,7 @@ void QuestionInterchange::ImportQuestions(bool fromIncludedList) {
             report.destination = ToQString(
                 session_.GetCatalogue().subjectNames[static_cast<std::size_t>(subject)]);
             const int added = IntoExistingSubject(subject, result.questions);
-            if (added < 0) return;
+            if (added < 0) return; // said why, or cancelled
             report.imported = added;
         }
     }
@@ -236,20 +343,38 @@ int QuestionInterchange::IntoExistingSubject(int subject,
     {
         BusyCursor busy;
         SubjectMerge merge(catalogue, subject);
+        bool cancelled = false;
         if (merge.Start(std::move(set))) {
-            ShowProgress(QStringLiteral("Añadiendo preguntas a ") + Quoted(name) +
-                             QStringLiteral("..."),
-                         largeFile_);
-            while (!merge.Done() && merge.Step(kMergeSlice))
-                SetProgress(merge.Checked(), merge.Total());
-            HideProgress();
+            if (largeFile_) {
+                // Slices from the event loop, as the merge window runs them.
+                QTimer slices;
+                slices.setInterval(0);
+                connect(&slices, &QTimer::timeout, this, [&] {
+                    if (!merge.Step(kMergeSlice) || merge.Done()) {
+                        slices.stop();
+                        FinishProgress();
+                    }
+                    SetProgress(merge.Checked(), merge.Total());
+                });
+                slices.start();
+                cancelled = !RunProgress(QStringLiteral("Añadiendo preguntas a ") + Quoted(name) +
+                                             QStringLiteral("..."),
+                                         [&] {
+                                             slices.stop();
+                                             FinishProgress();
+                                         });
+                if (cancelled) merge.Cancel(); // what the slices appended goes again
+            } else {
+                merge.Run();
+            }
             if (!merge.Failed()) added = static_cast<int>(merge.Added());
         }
-        if (added < 0) error = merge.Error();
+        if (cancelled) added = kCancelled;
+        else if (added < 0) error = merge.Error();
         catalogue.LoadCatalogue();
         session_.RebuildLists();
     }
-    if (added < 0) {
+    if (added < 0 && added != kCancelled) {
         session_.GetDialogs().Error(
             parent_, QStringLiteral("\nNo se han podido añadir las preguntas a la materia ") +
                          Quoted(name) + QStringLiteral(":\n") + QString::fromStdString(error));
@@ -273,13 +398,12 @@ void QuestionInterchange::ExportQuestions(int subject) {
     QuestionFormat format = QuestionFormat::Gift;
     for (const auto& [f, text] : kExportFilters)
         if (filter == QString::fromLatin1(text)) format = f;
-    // The chosen filter decides the format; a name typed without an extension gets its own.
-    const QString extension = QString::fromLatin1(FormatExtension(format));
-    if (QFileInfo(path).suffix().isEmpty()) path += QLatin1Char('.') + extension;
+    ChooseExportFormat(path, format);
     lastFolder_ = QFileInfo(path).absolutePath();
 
     bool written = false;
     std::size_t count = 0;
+    std::vector<SkippedQuestion> skipped;
     {
         BusyCursor busy;
         const auto questions = ReadSubjectQuestions(
@@ -293,21 +417,49 @@ void QuestionInterchange::ExportQuestions(int subject) {
                                                     "vuelve a intentarlo."));
             return;
         }
-        count = questions->size();
+        const std::string text = WriteQuestions(format, *questions, storedName, &skipped);
+        count = questions->size() - skipped.size();
         const fs::perms mode = fs::perms::owner_read | fs::perms::owner_write |
                                fs::perms::group_read | fs::perms::others_read;
-        written = WriteFileAtomically(ToPath(path), WriteQuestions(format, *questions, storedName),
-                                      FileMode(ToPath(path)).value_or(mode));
+        // A file with no question in it could not be read back: nothing is written then.
+        written = count == 0 && !skipped.empty()
+                      ? true
+                      : WriteFileAtomically(ToPath(path), text,
+                                            FileMode(ToPath(path)).value_or(mode));
     }
     if (!written) {
         boxes.Error(parent_, QStringLiteral("\nNo se ha podido escribir el archivo ") +
                                  Quoted(QFileInfo(path).fileName()));
         return;
     }
-    boxes.Information(parent_, QStringLiteral("\nSe han exportado %1 preguntas de la materia ")
-                                       .arg(count) +
-                                   Quoted(name) + QStringLiteral(" en formato ") +
-                                   QString::fromLatin1(FormatName(format)));
+    const QString formatName = QString::fromLatin1(FormatName(format));
+    QString message =
+        count == 0 && !skipped.empty()
+            ? QStringLiteral("\nNo se ha exportado ninguna pregunta de la materia ") +
+                  Quoted(name) + QStringLiteral(" en formato ") + formatName
+            : QString::fromUtf8(count == 1 ? "\nSe ha exportado " : "\nSe han exportado ") +
+                  QString::fromStdString(Counted(static_cast<std::int64_t>(count), "pregunta",
+                                                 "preguntas")) +
+                  QStringLiteral(" de la materia ") + Quoted(name) +
+                  QStringLiteral(" en formato ") + formatName;
+    if (skipped.empty()) {
+        boxes.Information(parent_, message);
+        return;
+    }
+    // The questions left out, with their numbers in the subject, as the import lists its own.
+    message += QStringLiteral(".\n\n") +
+               QString::fromStdString(Counted(static_cast<std::int64_t>(skipped.size()),
+                                              "pregunta omitida", "preguntas omitidas")) +
+               QStringLiteral(", que ") + formatName +
+               QStringLiteral(" no puede guardar:");
+    constexpr std::size_t kListed = 20;
+    for (std::size_t k = 0; k < skipped.size() && k < kListed; ++k)
+        message += QStringLiteral("\nPregunta %1: %2")
+                       .arg(skipped[k].line)
+                       .arg(QString::fromStdString(skipped[k].reason));
+    if (skipped.size() > kListed)
+        message += QStringLiteral("\n... y %1 más").arg(skipped.size() - kListed);
+    boxes.Warning(parent_, message);
 }
 
 } // namespace vexamo

@@ -9,10 +9,16 @@
 
 #include <QCheckBox>
 #include <QClipboard>
+#include <QDialog>
 #include <QGuiApplication>
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QTableWidget>
+#include <QTimer>
+#include <QWindow>
+#include <QtTest/QTest>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QRadioButton>
@@ -23,6 +29,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <set>
 #include <string>
 
@@ -406,6 +413,146 @@ TEST_F(QuestionInterchangeTest, ALargeFileShowsTheProgressBarUpToItsEnd) {
     EXPECT_EQ(session.catalogue.subjects[session.catalogue.FindSubject("grande")].QuestionCount(), 600u);
 }
 
+// The worker's reader stops half-way (progress 500 of 1000) until the test lets it go on, so
+// the test sees the window at a known point while the event loop runs.
+class HalfWayReader {
+public:
+    QuestionInterchange::FileReader Reader() {
+        return [this](std::string_view bytes, std::string_view name, const ImportProgress& progress) {
+            progress(500, 1000);
+            goOn_.get_future().wait();
+            return ReadQuestionFile(bytes, name, progress);
+        };
+    }
+    void GoOn() {
+        if (!released_) goOn_.set_value();
+        released_ = true;
+    }
+
+private:
+    std::promise<void> goOn_;
+    bool released_ = false;
+};
+
+// How much of `area` in `image` is near `colour`, from 0 to 1.
+double ShareOf(const QImage& image, const QRect& area, const QColor& colour) {
+    int near = 0, all = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            ++all;
+            near += std::abs(c.red() - colour.red()) + std::abs(c.green() - colour.green()) +
+                        std::abs(c.blue() - colour.blue()) <
+                    48;
+        }
+    return all == 0 ? 0 : double(near) / all;
+}
+
+TEST_F(QuestionInterchangeTest, HalfWayTheProgressWindowIsPaintedWithItsBarAndLabel) {
+    interchange.SetProgressThreshold(1);
+    HalfWayReader halfWay;
+    interchange.SetReader(halfWay.Reader());
+    session.dialogs.ExpectFileName(WriteSource("grande.gift", kGift));
+    ExpectDestination();
+    ExpectReport();
+
+    QDialog* panel = interchange.PanelProgreso();
+    QProgressBar* bar = interchange.ProgressBar();
+    auto* label = panel->findChild<QLabel*>(QStringLiteral("LabelProgreso"));
+    ASSERT_NE(label, nullptr);
+    QImage shot;
+    bool seen = false;
+    // What the screen shows of the window: only what the event loop has painted.
+    auto grab = [&] {
+        if (!panel->isVisible() || bar->value() != 500 || !panel->windowHandle() ||
+            !panel->windowHandle()->isExposed())
+            return false;
+        shot = panel->windowHandle()->screen()->grabWindow(panel->winId()).toImage();
+        const QPoint barAt = bar->mapTo(panel, QPoint(0, 0));
+        const QRect done(barAt.x() + 4, barAt.y() + 4, bar->width() / 3 - 8, bar->height() - 8);
+        return ShareOf(shot, done, bar->palette().color(QPalette::Highlight)) > 0.3;
+    };
+    QTimer::singleShot(0, &host, [&] {
+        seen = QTest::qWaitFor(grab, 10000);
+        halfWay.GoOn();
+    });
+    interchange.ImportQuestions();
+    halfWay.GoOn();
+
+    ASSERT_TRUE(seen) << "the progress window was never painted half-way";
+    EXPECT_EQ(label->text(), QStringLiteral("Leyendo \"grande.gift\"..."));
+    const QColor background = panel->palette().color(QPalette::Window);
+    const QPoint barAt = bar->mapTo(panel, QPoint(0, 0));
+    // The bar's far end is still empty; the label's text has ink on the window's colour.
+    const QRect rest(barAt.x() + bar->width() * 3 / 4, barAt.y() + 4, bar->width() / 4 - 4,
+                     bar->height() - 8);
+    EXPECT_LT(ShareOf(shot, rest, bar->palette().color(QPalette::Highlight)), 0.05);
+    const QRect text(label->mapTo(panel, QPoint(0, 0)), label->size());
+    const double paper = ShareOf(shot, text, background);
+    const double ink = ShareOf(shot, text, label->palette().color(QPalette::WindowText));
+    EXPECT_GT(paper, 0.5);
+    EXPECT_GT(ink, 0.005);
+    EXPECT_FALSE(panel->isVisible());
+    EXPECT_EQ(session.catalogue.subjects[session.catalogue.FindSubject("grande")].QuestionCount(), 2u);
+}
+
+TEST_F(QuestionInterchangeTest, CancelWhileReadingWritesNothing) {
+    session.AddSubjectWithQuestions("Historia", 2);
+    const auto before = DataFiles();
+    interchange.SetProgressThreshold(1);
+    HalfWayReader halfWay;
+    interchange.SetReader(halfWay.Reader());
+    session.dialogs.ExpectFileName(WriteSource("grande.gift", kGift));
+    QPushButton* cancel = interchange.PanelProgreso()->findChild<QPushButton*>("BotonCancelar");
+    ASSERT_NE(cancel, nullptr);
+    bool clicked = false;
+    QTimer::singleShot(0, &host, [&] {
+        if (interchange.PanelProgreso()->isVisible()) {
+            QTest::mouseClick(cancel, Qt::LeftButton);
+            clicked = true;
+        }
+        halfWay.GoOn();
+    });
+    interchange.ImportQuestions(); // neither the destination nor the report is asked for
+    halfWay.GoOn();
+    EXPECT_TRUE(clicked);
+    EXPECT_FALSE(interchange.PanelProgreso()->isVisible());
+    EXPECT_EQ(DataFiles(), before);
+    EXPECT_TRUE(session.dialogs.Messages().empty());
+}
+
+TEST_F(QuestionInterchangeTest, CancelHalfWayThroughTheMergeLeavesTheSubjectAsItWas) {
+    const int subject = session.AddSubjectWithQuestions("Historia", 2);
+    const auto before = DataFiles();
+    interchange.SetProgressThreshold(1);
+    std::string gift;
+    for (int k = 0; k < 2000; ++k)
+        gift += "Nueva " + std::to_string(k) + " {=a ~b ~c ~d}\n\n";
+    session.dialogs.ExpectFileName(WriteSource("nuevas.gift", gift));
+    ExpectDestination([](TFormImportarPreguntas& form) {
+        form.findChild<QRadioButton*>(QStringLiteral("CheckerMateriaExistente"))->setChecked(true);
+        form.findChild<QComboBox*>(QStringLiteral("ComboMaterias"))->setCurrentIndex(0);
+    });
+    QProgressBar* bar = interchange.ProgressBar();
+    std::uint32_t countHalfWay = 0;
+    // Escape on the window, once some slices have added their questions.
+    QObject::connect(bar, &QProgressBar::valueChanged, bar, [&](int value) {
+        if (countHalfWay != 0 || value <= 0 || value >= bar->maximum()) return;
+        QDialog* panel = interchange.PanelProgreso();
+        if (!panel->isVisible()) return;
+        const Catalogue disk = session.FromDisk();
+        if (disk.subjects[subject].QuestionCount() <= 2) return; // still reading the file
+        countHalfWay = disk.subjects[subject].QuestionCount();
+        QTest::keyClick(panel, Qt::Key_Escape);
+    });
+    interchange.ImportQuestions(); // no error and no report: the user asked for it
+    EXPECT_GT(countHalfWay, 2u);
+    EXPECT_LT(countHalfWay, 2002u);
+    EXPECT_EQ(DataFiles(), before);
+    EXPECT_EQ(session.FromDisk().subjects[subject].QuestionCount(), 2u);
+    EXPECT_TRUE(session.dialogs.Messages().empty());
+}
+
 TEST_F(QuestionInterchangeTest, TheReportCanBeCopied) {
     session.dialogs.ExpectFileName(WriteSource("t.gift", kGift));
     ExpectDestination();
@@ -450,6 +597,112 @@ INSTANTIATE_TEST_SUITE_P(Filters, ExportTest,
                                            ExportCase{"Aiken (*.txt)", QuestionFormat::Aiken, "txt"},
                                            ExportCase{"Moodle XML (*.xml)", QuestionFormat::MoodleXml, "xml"},
                                            ExportCase{"CSV (*.csv)", QuestionFormat::Csv, "csv"}));
+
+struct TypedNameCase {
+    const char* filter;
+    const char* typed;
+    const char* written; // the file's name
+    QuestionFormat format;
+};
+
+class TypedNameTest : public QuestionInterchangeTest,
+                      public ::testing::WithParamInterface<TypedNameCase> {};
+
+TEST_P(TypedNameTest, ATypedExtensionOfAFormatWinsOverTheFilter) {
+    const int subject = session.AddSubjectWithQuestions("Historia", 2);
+    session.dialogs.ExpectFileName(QString::fromStdString((source.Path() / GetParam().typed).string()));
+    session.dialogs.ExpectSelectedFilter(QString::fromLatin1(GetParam().filter));
+    interchange.ExportQuestions(subject);
+
+    const fs::path written = source.Path() / GetParam().written;
+    ASSERT_TRUE(fs::exists(written));
+    EXPECT_EQ(std::distance(fs::directory_iterator(source.Path()), fs::directory_iterator()), 1);
+    const auto stored = ReadSubjectQuestions(PathsOf(session.catalogue, subject), 2);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(ReadBytes(written), WriteQuestions(GetParam().format, *stored, "Historia"));
+    EXPECT_TRUE(session.dialogs.LastMessage().endsWith(
+        QStringLiteral(" en formato ") + QString::fromLatin1(FormatName(GetParam().format))));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, TypedNameTest,
+    ::testing::Values(TypedNameCase{"GIFT (*.gift)", "banco.csv", "banco.csv", QuestionFormat::Csv},
+                      TypedNameCase{"GIFT (*.gift)", "banco.XML", "banco.XML", QuestionFormat::MoodleXml},
+                      TypedNameCase{"GIFT (*.gift)", "banco.txt", "banco.txt", QuestionFormat::Gift},
+                      TypedNameCase{"Aiken (*.txt)", "banco.gift", "banco.gift", QuestionFormat::Gift},
+                      TypedNameCase{"CSV (*.csv)", "banco.txt", "banco.txt", QuestionFormat::Csv},
+                      TypedNameCase{"Moodle XML (*.xml)", "banco.txt", "banco.txt", QuestionFormat::Aiken},
+                      TypedNameCase{"GIFT (*.gift)", "banco.v2", "banco.v2.gift", QuestionFormat::Gift},
+                      TypedNameCase{"CSV (*.csv)", "notas.tsv", "notas.tsv.csv", QuestionFormat::Csv}));
+
+// A subject whose questions are `records`, written as the editor writes them.
+int AddSubjectWithRecords(FakeSession& session, const std::string& name, const std::string& records) {
+    EXPECT_TRUE(session.catalogue.AddSubject(name, 0));
+    const int subject = session.catalogue.FindSubject(name);
+    WriteBytes(session.catalogue.QuestionFile(subject), records);
+    EXPECT_TRUE(RebuildIndex(session.catalogue, subject));
+    EXPECT_TRUE(session.catalogue.LoadCatalogue());
+    return subject;
+}
+
+TEST_F(QuestionInterchangeTest, AikenExportReportsTheQuestionItLeftOut) {
+    const int subject = AddSubjectWithRecords(
+        session, "Historia",
+        "ANSWER: A es la respuesta\r\nuno\r\ndos\r\ntres\r\ncuatro\r\n=A\r\n\r\n"
+        "Buena\r\nuno\r\ndos\r\ntres\r\ncuatro\r\n=b\r\n\r\n");
+    session.dialogs.ExpectFileName(QString::fromStdString((source.Path() / "h.txt").string()));
+    session.dialogs.ExpectSelectedFilter(QStringLiteral("Aiken (*.txt)"));
+    interchange.ExportQuestions(subject);
+    EXPECT_EQ(ReadBytes(source.Path() / "h.txt"), "Buena\nA) uno\nB) dos\nC) tres\nD) cuatro\nANSWER: b\n\n");
+    ASSERT_EQ(session.dialogs.Messages().size(), 1u);
+    EXPECT_EQ(session.dialogs.Messages()[0].kind, MessageKind::Warning);
+    EXPECT_EQ(session.dialogs.LastMessage(),
+              QStringLiteral("\nSe ha exportado 1 pregunta de la materia \"Historia\" en formato Aiken.\n\n"
+                             "1 pregunta omitida, que Aiken no puede guardar:\n"
+                             "Pregunta 1: el enunciado empieza por \"ANSWER:\" y se leería como la "
+                             "línea de la solución"));
+}
+
+TEST_F(QuestionInterchangeTest, AnAikenExportOfNothingWritesNoFile) {
+    const int subject = AddSubjectWithRecords(
+        session, "Historia", "ANSWER: B\r\nuno\r\ndos\r\ntres\r\ncuatro\r\n=A\r\n\r\n");
+    session.dialogs.ExpectFileName(QString::fromStdString((source.Path() / "h.txt").string()));
+    session.dialogs.ExpectSelectedFilter(QStringLiteral("Aiken (*.txt)"));
+    interchange.ExportQuestions(subject);
+    EXPECT_FALSE(fs::exists(source.Path() / "h.txt"));
+    EXPECT_TRUE(session.dialogs.LastMessage().startsWith(
+        QStringLiteral("\nNo se ha exportado ninguna pregunta de la materia \"Historia\" en formato Aiken.\n\n"
+                       "1 pregunta omitida")));
+}
+
+TEST_F(QuestionInterchangeTest, CountsInTheMessagesReadRightForOne) {
+    struct Case {
+        std::string gift;
+        const char* summary;
+    };
+    const Case cases[] = {
+        {"Q {=a ~b ~c ~d}\n\nV {T}\n", "tiene 1 pregunta que se puede importar; se omitirá 1."},
+        {"Q {=a ~b ~c ~d}\n", "tiene 1 pregunta que se puede importar; no se omite ninguna."},
+        {"Q {=a ~b ~c ~d}\n\nR {=a ~b ~c ~d}\n\nV {T}\n\nF {F}\n",
+         "tiene 2 preguntas que se pueden importar; se omitirán 2."},
+    };
+    for (const Case& c : cases) {
+        session.dialogs.ExpectFileName(WriteSource("uno.gift", c.gift));
+        QString summary;
+        session.dialogs.ExpectExec([&](QDialog* dialog) {
+            summary = dialog->findChild<QLabel*>(QStringLiteral("LabelResumen"))->text();
+            return int(QDialog::Rejected);
+        });
+        interchange.ImportQuestions();
+        EXPECT_EQ(summary, QStringLiteral("El archivo \"uno.gift\" (GIFT) ") + QString::fromUtf8(c.summary));
+    }
+    const int subject = session.AddSubjectWithQuestions("Historia", 1);
+    session.dialogs.ExpectFileName(QString::fromStdString((source.Path() / "h.gift").string()));
+    session.dialogs.ExpectSelectedFilter(QStringLiteral("GIFT (*.gift)"));
+    interchange.ExportQuestions(subject);
+    EXPECT_EQ(session.dialogs.LastMessage(),
+              QStringLiteral("\nSe ha exportado 1 pregunta de la materia \"Historia\" en formato GIFT"));
+}
 
 TEST_F(QuestionInterchangeTest, OnlyTheAdministratorImportsOrExports) {
     const int subject = session.AddSubjectWithQuestions("Historia", 1);

@@ -82,7 +82,7 @@ TEST(GiftReader, TextFormatMarkersDecideWhetherHtmlIsRead) {
                     {{"Uno dos tres & cuatro!", {"a b", "c", "d", "e"}, 'A', 1},
                      {"<b>literal</b> &amp;", {"x", "y", "z", "w"}, 'A', 3},
                      {"Por defecto html también", {"x", "y", "z", "<b>w</b>"}, 'A', 5},
-                     {"**negrita**", {"x", "y", "z", "w"}, 'A', 7}});
+                     {"negrita", {"x", "y", "z", "w"}, 'A', 7}});
 }
 
 TEST(GiftReader, ControlCharactersBecomeBlanksAndNeverLeaveOneAtEitherEnd) {
@@ -95,6 +95,21 @@ TEST(GiftReader, RefusesTextWithoutAnyAnswerBlock) {
     EXPECT_TRUE(result.refused);
     EXPECT_THAT(result.error, HasSubstr("GIFT"));
     EXPECT_TRUE(result.questions.empty());
+}
+
+TEST(GiftReader, AFileOfCategoriesAndDescriptionsHasNoImportableQuestion) {
+    const std::pair<const char*, std::string> files[] = {
+        {"t.gift", "$CATEGORY: $course$/Tema 1\n\n::Intro:: Lee el tema antes.\n"},
+        {"t.txt", "// tema\n$CATEGORY: Tema 2\n\nSolo una descripción.\n"},
+        {"t.gift", "::Aviso:: Este cuestionario aún no tiene preguntas.\n"},
+    };
+    for (const auto& [name, text] : files) {
+        const ImportResult result = ReadQuestionFile(text, name);
+        EXPECT_TRUE(result.refused) << text;
+        EXPECT_EQ(result.error, "El archivo GIFT no tiene ninguna pregunta que se pueda importar: "
+                                "solo tiene categorías o descripciones.")
+            << text;
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -134,7 +149,7 @@ TEST(MoodleXmlReader, ReadsCdataAndEscapedTextSkippingCategories) {
         "<quiz>\n"
         "  <question type=\"category\"><category><text>$course$/Tema</text></category></question>\n"
         "  <question type=\"multichoice\">\n"
-        "    <name><text>P1</text></name>\n"
+        "    <name><text>P1</text></name><image></image><image_base64/>\n"
         "    <questiontext format=\"html\"><text><![CDATA[<p>¿Año de la <b>Constitución</b>?</p>]]></text></questiontext>\n"
         "    <single>true</single>\n"
         "    <answer fraction=\"0\"><text>1812</text></answer>\n"
@@ -189,7 +204,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         CsvCase{"SpanishHeaderSemicolon",
                 "pregunta;a;b;c;d;e;correcta\r\n"
-                "\"¿Uno; dos, \"\"tres\"\"?\";uno;dos;tres;cuatro;;c\r\n"
+                "\"¿Uno; dos, \"\"tres\"\"?\";uno;dos;tres;cuatro;;C\r\n"
                 "\"Con salto\r\nde línea\";a;b;c;d;e;E\r\n"},
         CsvCase{"EnglishHeaderCommaReordered",
                 "Question,Answer,A,B,C,D,E\n"
@@ -287,6 +302,15 @@ INSTANTIATE_TEST_SUITE_P(
                  "imagen"},
         SkipCase{"GiftMarkdownImage", QuestionFormat::Gift,
                  kGoodGift + "[markdown]Q ![mapa](mapa.png) {=a ~b ~c ~d}\n", 3, "imagen"},
+        SkipCase{"GiftLinkToASound", QuestionFormat::Gift,
+                 kGoodGift + "Escucha <a href=\"audio/tema 1.MP3\">esto</a> {=a ~b ~c ~d}\n", 3,
+                 "contiene una imagen o un sonido"},
+        SkipCase{"GiftHtmlImageInAnAnswer", QuestionFormat::Gift,
+                 kGoodGift + "[html]Q {=a ~<img src\\='b.png'> ~c ~d}\n", 3,
+                 "contiene una imagen o un sonido"},
+        SkipCase{"GiftMarkdownLinkToASound", QuestionFormat::Gift,
+                 kGoodGift + "[markdown]Escucha [esto](https://x.es/a.ogg?v=2) {=a ~b ~c ~d}\n", 3,
+                 "contiene una imagen o un sonido"},
         SkipCase{"GiftDescription", QuestionFormat::Gift, kGoodGift + "Solo un texto\n", 3,
                  "descripción"},
         SkipCase{"GiftUnclosedBlock", QuestionFormat::Gift, kGoodGift + "Q {=a ~b ~c ~d\n", 3,
@@ -331,6 +355,14 @@ INSTANTIATE_TEST_SUITE_P(
                      "<file name=\"a.png\" encoding=\"base64\">AAAA</file></questiontext>"
                      "<answer fraction=\"100\"><text>a</text></answer>" + kXmlFour + "</question>"),
                  2, "imagen"},
+        SkipCase{"XmlImageElement", QuestionFormat::MoodleXml,
+                 XmlChoice("<image>mapa.png</image><answer fraction=\"100\"><text>a</text></answer>" +
+                           kXmlFour),
+                 2, "contiene una imagen o un sonido"},
+        SkipCase{"XmlImageBase64Element", QuestionFormat::MoodleXml,
+                 XmlChoice("<image_base64>iVBORw0KGgo=</image_base64>"
+                           "<answer fraction=\"100\"><text>a</text></answer>" + kXmlFour),
+                 2, "contiene una imagen o un sonido"},
         SkipCase{"XmlNoRightAnswer", QuestionFormat::MoodleXml,
                  XmlChoice("<answer fraction=\"0\"><text>a</text></answer>" + kXmlFour), 2,
                  "ninguna respuesta correcta"},
@@ -366,6 +398,61 @@ TEST(HtmlRefersToMedia, FindsImagesAndFileReferencesOnly) {
     EXPECT_TRUE(HtmlRefersToMedia("<audio controls>"));
     EXPECT_TRUE(HtmlRefersToMedia("ver @@PLUGINFILE@@/doc.pdf"));
     EXPECT_FALSE(HtmlRefersToMedia("<p>La etiqueta imagen y el <i>img</i></p>"));
+    EXPECT_TRUE(HtmlRefersToMedia("<a href=\"sonidos/la.mp3\">oye</a>"));
+    EXPECT_TRUE(HtmlRefersToMedia("<A HREF=foto.JPG>mira</A>"));
+    EXPECT_TRUE(HtmlRefersToMedia("<a title=\"x\" href='v.mp4#t=3'>mira</a>"));
+    EXPECT_FALSE(HtmlRefersToMedia("<a href=\"https://es.wikipedia.org/wiki/Mp3\">mp3</a>"));
+    EXPECT_FALSE(HtmlRefersToMedia("<a href=\"tema.html\">tema</a>"));
+}
+
+TEST(MarkdownToText, DropsTheMarksAndKeepsTheWords) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"**negrita** y __fuerte__", "negrita y fuerte"},
+        {"_cursiva_, *también* (**entre paréntesis**)", "cursiva, también (entre paréntesis)"},
+        {"`código` y ``más``", "código y más"},
+        {"ver [la ley](https://boe.es/ley \"título\") hoy", "ver la ley hoy"},
+        {"[**enlace** en negrita](x.html)", "enlace en negrita"},
+        {"## Tema 1", "Tema 1"},
+        {"snake_case, 2*3*4, a * b y el hueco _____", "snake_case, 2*3*4, a * b y el hueco _____"},
+        {"\\*literal\\* y \\[sin enlace\\]", "*literal* y [sin enlace]"},
+        {"[corchetes] sin destino", "[corchetes] sin destino"},
+    };
+    for (const auto& [markdown, text] : cases) EXPECT_EQ(MarkdownToText(markdown), text) << markdown;
+}
+
+TEST(GiftReader, MarkdownQuestionsLoseTheirMarkupAndKeepTheGap) {
+    ExpectQuestions(ReadGift("[markdown]La **capital** de `Francia` es {~Roma =[París](p.html) "
+                             "~_Berlín_ ~Madrid} hoy\n"),
+                    {{"La capital de Francia es _____ hoy", {"Roma", "París", "Berlín", "Madrid"},
+                      'B', 1}});
+}
+
+// ---------------------------------------------------------------------------------------------
+// Text details every reader shares
+
+TEST(Readers, ComposeCombiningAccentsAndTrimNoBreakSpaces) {
+    // "e" + U+0301 and "n" + U+0303 as one character each; no-break spaces at the ends go.
+    const std::string gift = "Cafe\u0301 y an\u0303o\u00A0\u00A0 {=e\u0301\u00A0 ~b ~\u00A0c ~d}\n";
+    ExpectQuestions(ReadGift(gift), {{"Café y año", {"é", "b", "c", "d"}, 'A', 1}});
+    ExpectQuestions(ReadAiken("Q\u00A0\nA) a\u00A0\nB) b\nC) c\nD) d\nANSWER: B\u00A0\n"),
+                    {{"Q", {"a", "b", "c", "d"}, 'B', 1}});
+    // Inside the text a no-break space stays (Windows-1252 has it).
+    ExpectQuestions(ReadGift("10\u00A0km {=a ~b ~c ~d}\n"), {{"10\u00A0km", {"a", "b", "c", "d"}, 'A', 1}});
+}
+
+TEST(Readers, ASkipReasonNamesACombiningMarkWithItsLetter) {
+    // "g" + U+0301 has no precomposed form in Windows-1252.
+    const ImportResult result = ReadGift("Q {=a ~g\u0301 ~c ~d}\n\nR {=a ~b\u0301\u0327 ~c ~d}\n\n"
+                                         "S {=a ~\u0301b ~c ~d}\n");
+    ASSERT_EQ(result.skipped.size(), 3u);
+    EXPECT_THAT(result.skipped[0].reason, HasSubstr("\"g\u0301\" (U+0067 U+0301)"));
+    EXPECT_THAT(result.skipped[1].reason, HasSubstr("\"b\u0301\u0327\" (U+0062 U+0301 U+0327)"));
+    EXPECT_EQ(result.skipped[2].reason,
+              "la respuesta b) contiene un acento sin letra delante (U+0301), que Windows-1252 no "
+              "puede guardar");
+    for (const SkippedQuestion& s : result.skipped)
+        for (const char* loneMark : {"\"\u0301", "\"\u0327"})
+            EXPECT_THAT(s.reason, ::testing::Not(HasSubstr(loneMark)));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -403,6 +490,7 @@ INSTANTIATE_TEST_SUITE_P(
         DetectCase{"Gift", "// c\nQ {=a ~b}\n", "txt", QuestionFormat::Gift},
         DetectCase{"GiftEscapedBraceOnly", "Q \\{ no es bloque\n", "gift", std::nullopt},
         DetectCase{"Aiken", "Q\nA) a\nB) b\nANSWER: A\n", "txt", QuestionFormat::Aiken},
+        DetectCase{"AikenLowerCaseKey", "Q\nA) a\nB) b\nANSWER: b\n", "txt", QuestionFormat::Aiken},
         DetectCase{"AikenWithBracesInText", "Q {x}\nA) a\nANSWER: A\n", "", QuestionFormat::Aiken},
         DetectCase{"GiftByExtension", "Q {x}\nA) a\nANSWER: A\n", "gift", QuestionFormat::Gift},
         DetectCase{"Csv", "Q;a;b;c;d;A\n", "txt", QuestionFormat::Csv},
@@ -420,8 +508,9 @@ TEST(ReadQuestionFile, RefusesBinaryAndUnknownFilesWithAMessage) {
 }
 
 TEST(ReadQuestionFile, ReadsAWindows1252CsvFile) {
+    // The key keeps the case it is written in, as our records keep it.
     const ImportResult result = ReadQuestionFile("\xBFQu\xE9?;a;b;c;\xF1;d\r\n", "p.csv");
-    ExpectQuestions(result, {{"¿Qué?", {"a", "b", "c", "ñ"}, 'D', 1}});
+    ExpectQuestions(result, {{"¿Qué?", {"a", "b", "c", "ñ"}, 'd', 1}});
 }
 
 } // namespace

@@ -19,20 +19,24 @@ QuestionTexts Stored(std::string question, std::vector<std::string> answers, std
     return q;
 }
 
-// A stored key may be lower case ("=b"): the right answer is still the second.
-const std::vector<QuestionTexts> kSimple{Stored("¿Sí?", {"a", "b=c", "d", "e"}, "b")};
+// A stored key may be lower case ("=b"): the right answer is still the second, and the file
+// says the key was lower case (GIFT in a comment), so that reading it back keeps it.
+const std::vector<QuestionTexts> kSimple{Stored("¿Sí?", {"a", "b=c", "d", "e"}, "b"),
+                                         Stored("No", {"a", "b", "c", "d", "e"}, "E")};
 
 TEST(Writers, WriteTheExactTextOfEachTextFormat) {
-    EXPECT_EQ(WriteGift(kSimple), "¿Sí? {\n\t~a\n\t=b\\=c\n\t~d\n\t~e\n}\n\n");
-    EXPECT_EQ(WriteAiken(kSimple), "¿Sí?\nA) a\nB) b=c\nC) d\nD) e\nANSWER: B\n\n");
-    EXPECT_EQ(WriteCsv(kSimple),
-              "\xEF\xBB\xBFpregunta;a;b;c;d;e;correcta\r\n¿Sí?;a;b=c;d;e;;B\r\n");
+    EXPECT_EQ(WriteGift(kSimple), "// clave: b\n¿Sí? {\n\t~a\n\t=b\\=c\n\t~d\n\t~e\n}\n\n"
+                                  "No {\n\t~a\n\t~b\n\t~c\n\t~d\n\t=e\n}\n\n");
+    EXPECT_EQ(WriteAiken(kSimple), "¿Sí?\nA) a\nB) b=c\nC) d\nD) e\nANSWER: b\n\n"
+                                   "No\nA) a\nB) b\nC) c\nD) d\nE) e\nANSWER: E\n\n");
+    EXPECT_EQ(WriteCsv(kSimple), "\xEF\xBB\xBFpregunta;a;b;c;d;e;correcta\r\n¿Sí?;a;b=c;d;e;;b\r\n"
+                                 "No;a;b;c;d;e;E\r\n");
 }
 
 TEST(Writers, MoodleXmlHoldsOneSingleChoiceQuestionWithItsFractions) {
     const std::string xml = WriteMoodleXml(kSimple, Utf8ToCp1252("Matemáticas"));
     pugi::xml_document doc;
-    ASSERT_TRUE(doc.load_string(xml.c_str()));
+    ASSERT_TRUE(doc.load_string(xml.c_str(), pugi::parse_default | pugi::parse_comments));
     const pugi::xml_node quiz = doc.child("quiz");
     const pugi::xml_node category = quiz.first_child();
     EXPECT_STREQ(category.attribute("type").value(), "category");
@@ -48,7 +52,12 @@ TEST(Writers, MoodleXmlHoldsOneSingleChoiceQuestionWithItsFractions) {
     }
     EXPECT_EQ(fractions, (std::vector<std::string>{"0", "100", "0", "0"}));
     EXPECT_EQ(texts, (std::vector<std::string>{"a", "b=c", "d", "e"}));
-    EXPECT_FALSE(q.next_sibling("question"));
+    EXPECT_EQ(q.find_child([](pugi::xml_node n) { return n.type() == pugi::node_comment; })
+                  .value(),
+              std::string(" clave: b "));
+    const pugi::xml_node upper = q.next_sibling("question");
+    EXPECT_FALSE(upper.find_child([](pugi::xml_node n) { return n.type() == pugi::node_comment; }));
+    EXPECT_FALSE(upper.next_sibling("question"));
 }
 
 // Questions that put every writer to the test: accents, four and five answers, every
@@ -66,6 +75,32 @@ std::vector<QuestionTexts> Awkward() {
         Stored("[markdown] tampoco es marca", {"::a::", "$CATEGORY: x", "%50%", "\"x\""}, "D"),
         Stored("$CATEGORY: tampoco es categoría", {"T", "F", "####", "x ="}, "A"),
     };
+}
+
+TEST(Writers, AikenLeavesOutAStatementThatWouldReadAsTheAnswerLine) {
+    const std::vector<QuestionTexts> questions{
+        Stored("Primera", {"a", "b", "c", "d"}, "A"),
+        Stored("ANSWER: B es la respuesta", {"a", "b", "c", "d"}, "B"),
+        Stored("  ANSWER:", {"a", "b", "c", "d"}, "C"),
+        Stored("Cuarta: ANSWER: no empieza así", {"a", "b", "c", "d"}, "D")};
+    std::vector<SkippedQuestion> skipped;
+    const std::string aiken = WriteQuestions(QuestionFormat::Aiken, questions, {}, &skipped);
+    ASSERT_EQ(skipped.size(), 2u);
+    EXPECT_EQ(skipped[0].line, 2);
+    EXPECT_EQ(skipped[1].line, 3);
+    EXPECT_EQ(skipped[0].reason,
+              "el enunciado empieza por \"ANSWER:\" y se leería como la línea de la solución");
+    const ImportResult back = ReadAiken(aiken);
+    EXPECT_TRUE(back.skipped.empty());
+    ASSERT_EQ(back.questions.size(), 2u);
+    EXPECT_EQ(back.questions[0].texts.question, "Primera");
+    EXPECT_EQ(back.questions[1].texts.question, "Cuarta: ANSWER: no empieza as\xED");
+    // The other formats hold such a statement.
+    for (const QuestionFormat other : {QuestionFormat::Gift, QuestionFormat::MoodleXml, QuestionFormat::Csv}) {
+        std::vector<SkippedQuestion> none;
+        WriteQuestions(other, questions, {}, &none);
+        EXPECT_TRUE(none.empty()) << FormatName(other);
+    }
 }
 
 class RoundTrip : public ::testing::TestWithParam<QuestionFormat> {};

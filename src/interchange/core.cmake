@@ -8,6 +8,7 @@ vexamo_core_library(interchange SOURCES
   src/interchange/GiftFormat.cpp
   src/interchange/HtmlText.cpp
   src/interchange/InterchangeParts.cpp
+  src/interchange/MarkdownText.cpp
   src/interchange/MoodleXmlFormat.cpp
   src/interchange/SubjectQuestions.cpp
   DEPS vexamo_authoring_core vexamo_bank_core pugixml::pugixml)
@@ -15,4 +16,6 @@ vexamo_core_library(interchange SOURCES
 vexamo_core_test(interchange_core_tests
   SOURCES src/interchange/ReadersTest.cpp src/interchange/CsvColumnsTest.cpp src/interchange/WritersTest.cpp
           src/interchange/SubjectQuestionsTest.cpp
-  DEPS vexamo_interchange_core)
+  DEPS vexamo_interchange_core vexamo_demobank_builder)
+target_compile_definitions(interchange_core_tests PRIVATE
+  VEXAMO_DEMO_SOURCE="${CMAKE_SOURCE_DIR}/data/demo")

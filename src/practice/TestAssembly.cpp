@@ -534,6 +534,8 @@ std::string DamagedSubjectsMessage(const std::vector<std::string>& names, bool l
 
 std::string FewerCandidatesQuestion(int candidateCount) {
     const std::string n = std::to_string(candidateCount);
+    if (candidateCount == 1)
+        return "\nSólo hay 1 pregunta que cumpla los requisitos\n¿Deseas hacer el test de esta pregunta?";
     return "\nSólo hay " + n + " preguntas que cumplan los requisitos\n¿Deseas hacer el test de estas " +
            n + " preguntas?";
 }

@@ -168,6 +168,13 @@ INSTANTIATE_TEST_SUITE_P(
         CountsCase{{0, 0, 0}, true, 999999999, {333333333, 333333333, 333333333}},
         CountsCase{{0, 0}, true, 999999999, {500000000, 499999999}}));
 
+TEST(FewerCandidatesQuestion, ReadsRightForOneQuestion) {
+    EXPECT_EQ(FewerCandidatesQuestion(1), "\nSólo hay 1 pregunta que cumpla los requisitos\n"
+                                          "¿Deseas hacer el test de esta pregunta?");
+    EXPECT_EQ(FewerCandidatesQuestion(2), "\nSólo hay 2 preguntas que cumplan los requisitos\n"
+                                          "¿Deseas hacer el test de estas 2 preguntas?");
+}
+
 TEST(ComputeCounts, NoRowsNeverLoops) {
     const DrawCounts counts = ComputeCounts({}, true, 5);
     EXPECT_TRUE(counts.perRow.empty());
