@@ -211,18 +211,14 @@ TEST_F(DataFolderTest, AFolderTheUserMayNotReadOrWriteIsRefusedSayingWhy) {
     fs::permissions(base_.Path(), fs::perms::owner_all | fs::perms::group_read |
                                       fs::perms::group_exec | fs::perms::others_read |
                                       fs::perms::others_exec);
-    const auto make = [&](const char* name, bool nobodys, fs::perms perms) {
-        fs::create_directory(base_ / name);
-        if (nobodys) {
-            ASSERT_EQ(::chown((base_ / name).c_str(), nobody->uid, nobody->gid), 0);
-        }
-        fs::permissions(base_ / name, perms);
-    };
+    const testing::OtherUser tester{::geteuid(), ::getegid()}; // who runs the tests
     using fs::perms;
-    make("ajena", false, perms::owner_all);
-    make("lectura", true, perms::owner_read | perms::owner_exec);
-    make("cerrada", false, perms::owner_all | perms::others_read | perms::others_exec);
-    make("propia", true, perms::owner_all);
+    ASSERT_TRUE(testing::MakeFolderOf(base_ / "ajena", tester, perms::owner_all));
+    ASSERT_TRUE(
+        testing::MakeFolderOf(base_ / "lectura", *nobody, perms::owner_read | perms::owner_exec));
+    ASSERT_TRUE(testing::MakeFolderOf(base_ / "cerrada", tester,
+                                      perms::owner_all | perms::others_read | perms::others_exec));
+    ASSERT_TRUE(testing::MakeFolderOf(base_ / "propia", *nobody, perms::owner_all));
     const std::string closed =
         "no tienes permiso para crear carpetas en \"" + In("cerrada").toStdString() + "\"";
     const UnusableCase cases[] = {

@@ -510,9 +510,7 @@ TEST(SingleInstance, AFolderOfAnotherUserIsNeverUsedNorIsAnythingSentThere) {
     TempDir base;
     OpenToEverybody(base.Path());
     fs::create_directory(base / "tmp");
-    fs::create_directory(base / "run-nobody");
-    ASSERT_EQ(::chown((base / "run-nobody").c_str(), nobody->uid, nobody->gid), 0);
-    fs::permissions(base / "run-nobody", fs::perms::owner_all);
+    ASSERT_TRUE(testing::MakeFolderOf(base / "run-nobody", *nobody, fs::perms::owner_all));
     const QString name = SingleInstance::ServerNameFor(Text(base / "datos"));
     struct Case {
         const char* label;
@@ -556,7 +554,7 @@ TEST(SingleInstance, AStartNeverHandsOverToAnotherUsersProgram) {
         GTEST_SKIP() << "needs root, able to run the squatter as \"nobody\"";
     TempDir base;
     OpenToEverybody(base.Path());
-    // Wherever another user's socket is met, say where a former version used to put it.
+    // Another user's socket, met in a folder open to all.
     const QString socket = Text(base / "abierta") + QLatin1Char('/') + UniqueName("squatted");
     SenderRun squatter({QStringLiteral("--squat"), socket},
                        QProcessEnvironment::systemEnvironment(), nobody);
@@ -584,9 +582,7 @@ TEST(SingleInstance, ARunningCopyTakesNothingFromAnotherUser) {
         GTEST_SKIP() << "needs root, able to run the first copy as \"nobody\"";
     TempDir base;
     OpenToEverybody(base.Path());
-    fs::create_directory(base / "run-nobody");
-    ASSERT_EQ(::chown((base / "run-nobody").c_str(), nobody->uid, nobody->gid), 0);
-    fs::permissions(base / "run-nobody", fs::perms::owner_all);
+    ASSERT_TRUE(testing::MakeFolderOf(base / "run-nobody", *nobody, fs::perms::owner_all));
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), Text(base / "run-nobody"));
     const QString name = UniqueName("others");

@@ -5,6 +5,7 @@
 #include "ChildProcesses.h"
 
 #include <QProcess>
+#include <filesystem>
 #include <optional>
 
 #include <grp.h>
@@ -41,6 +42,17 @@ inline void StartAs(QProcess& process, const OtherUser& user) {
         if (!BecomeUser(user))
             ::_exit(126);
     });
+}
+
+// Makes `folder` as `user`'s own, with `permissions`; false when it cannot.
+inline bool MakeFolderOf(const std::filesystem::path& folder, const OtherUser& user,
+                         std::filesystem::perms permissions) {
+    std::error_code error;
+    std::filesystem::create_directory(folder, error);
+    if (error || ::chown(folder.c_str(), user.uid, user.gid) != 0)
+        return false;
+    std::filesystem::permissions(folder, permissions, error);
+    return !error;
 }
 
 } // namespace vexamo::testing
