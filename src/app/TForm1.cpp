@@ -1,17 +1,18 @@
 #include "app/TForm1.h"
 
+#include "app/FirstStart.h"
 #include "app/ImportQueue.h"
 #include "app/TFormAcercaDe.h"
 #include "app/TFormAyuda.h"
 #include "authoring/TFormNuevaPregunta.h"
 #include "bank/CatalogueStartup.h"
 #include "bank/SubjectListsPanel.h"
-#include "interchange/QuestionInterchange.h"
 #include "documents/DocumentOptionsPanel.h"
 #include "documents/TestDocumentCommands.h"
 #include "exchange/ExchangeCommands.h"
 #include "exchange/TFormActualizarMateria.h"
 #include "exchange/TFormImportarMateria.h"
+#include "interchange/QuestionInterchange.h"
 #include "platform/Desktop.h"
 #include "platform/Dialogs.h"
 #include "platform/QtText.h"
@@ -87,6 +88,10 @@ private:
 } // namespace
 
 TForm1::TForm1(std::filesystem::path dataFolder, Dialogs& dialogs, QWidget* parent)
+    : TForm1(std::move(dataFolder), {}, dialogs, parent) {}
+
+TForm1::TForm1(std::filesystem::path dataFolder, const std::filesystem::path& resources,
+               Dialogs& dialogs, QWidget* parent)
     : QMainWindow(parent), dataFolder_(std::move(dataFolder)), dialogs_(dialogs),
       catalogue_(dataFolder_) {
     setObjectName(QStringLiteral("Form1"));
@@ -97,6 +102,9 @@ TForm1::TForm1(std::filesystem::path dataFolder, Dialogs& dialogs, QWidget* pare
     users_.OpenUsersFile(UsersFilePath());
     // A damaged catalogue the user would not have rebuilt: the window never appears.
     ending_ = !LoadCatalogueAtStart(catalogue_, dialogs_, this);
+    // Not before: "No" to a damaged catalogue leaves the folder exactly as it was.
+    if (!ending_ && !resources.empty())
+        ProvideBackgroundPicture(resources, dataFolder_);
 
     formAcercaDe_ = new TFormAcercaDe(this);
     formAyuda_ = new TFormAyuda(this);
@@ -558,10 +566,16 @@ void TForm1::MenuNuevaPreguntaClick() {
 
 void TForm1::ReceiveParameters(const QStringList& parameters) {
     // A hidden window is in the middle of a log-in: showing it now would start another.
-    if (isVisible()) {
-        if (isMinimized()) showNormal();
-        raise();
-        activateWindow();
+    if (isVisible() && isMinimized())
+        showNormal();
+    // An open modal window (the log-in too) comes to the front, and the main window stays
+    // behind it: raised above it, the main window would hide what blocks its input.
+    QWidget* front = QApplication::activeModalWidget();
+    if (front == nullptr && isVisible())
+        front = this;
+    if (front != nullptr) {
+        front->raise();
+        front->activateWindow();
     }
     imports_->Receive(parameters);
 }

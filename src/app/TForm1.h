@@ -51,6 +51,11 @@ public:
     static constexpr int kInitialHeight = 640;
 
     TForm1(std::filesystem::path dataFolder, Dialogs& dialogs, QWidget* parent = nullptr);
+    // As above, and once the catalogue has been read, the shared files the data folder lacks
+    // are copied in from `resources` (FirstStart.h); a start that ends at the catalogue's
+    // question copies nothing.
+    TForm1(std::filesystem::path dataFolder, const std::filesystem::path& resources,
+           Dialogs& dialogs, QWidget* parent = nullptr);
     ~TForm1() override;
 
     // Session.

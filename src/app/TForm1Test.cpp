@@ -1,5 +1,11 @@
 #include "app/TForm1.h"
 
+#include "PdfWords.h"
+#include "ScriptedDialogs.h"
+#include "TempDir.h"
+#include "app/FirstStart.h"
+#include "app/ImportQueue.h"
+#include "app/MainWindowTestSupport.h"
 #include "app/TFormAcercaDe.h"
 #include "app/TFormAyuda.h"
 #include "authoring/TFormNuevaPregunta.h"
@@ -14,11 +20,6 @@
 #include "users/TFormHistorial.h"
 #include "users/TFormInicioSesion.h"
 #include "users/TFormNuevoAdministrador.h"
-#include "app/ImportQueue.h"
-#include "app/MainWindowTestSupport.h"
-#include "PdfWords.h"
-#include "ScriptedDialogs.h"
-#include "TempDir.h"
 
 #include <QAction>
 #include <QApplication>
@@ -44,6 +45,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 
 namespace vexamo {
 namespace {
@@ -113,6 +115,54 @@ TEST(MainWindowStart, DeclinedRebuildOfADamagedCatalogueEndsWithoutAWindow) {
     EXPECT_EQ(testing::ReadBytes(dir / kUsersFileName), usersBytes);
     EXPECT_FALSE(fs::exists(dir / "Vexamodat.bin.dañado"));
 }
+
+// Every file and folder under `folder` with its bytes (empty for a folder).
+std::map<std::string, std::string> Snapshot(const fs::path& folder) {
+    std::map<std::string, std::string> entries;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        entries[fs::relative(entry.path(), folder).string()] =
+            entry.is_regular_file() ? testing::ReadBytes(entry.path()) : std::string();
+    }
+    return entries;
+}
+
+struct PictureCase {
+    const char* label;
+    bool damaged;        // else no catalogue yet
+    DialogButton answer; // to the damaged catalogue's question
+    bool ends;
+};
+
+class MainWindowBackgroundPicture : public ::testing::TestWithParam<PictureCase> {};
+
+TEST_P(MainWindowBackgroundPicture, ComesOnlyOnceTheCatalogueIsRead) {
+    const PictureCase& c = GetParam();
+    TempDir dir;
+    TempDir resources; // as an installation lays its shared files
+    testing::WriteBytes(resources / kBackgroundPictureName, "picture");
+    if (c.damaged)
+        testing::WriteBytes(dir / kCatalogueFileName, "damaged");
+    TArchivoVexamousers users;
+    users.CreateUsersFile(dir / kUsersFileName, "jefe");
+    const auto before = Snapshot(dir.Path());
+    ScriptedDialogs dialogs;
+    if (c.damaged)
+        dialogs.ExpectMessage(c.answer);
+
+    ObservedForm1 form(dir.Path(), resources.Path(), dialogs);
+    if (c.ends) {
+        EXPECT_EQ(Snapshot(dir.Path()), before);
+    } else {
+        EXPECT_EQ(testing::ReadBytes(dir / kBackgroundPictureName), "picture");
+        EXPECT_TRUE(fs::exists(dir / kCatalogueFileName));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Catalogues, MainWindowBackgroundPicture,
+                         ::testing::Values(PictureCase{"NoCatalogueYet", false, No, false},
+                                           PictureCase{"DamagedAndRebuildDeclined", true, No, true},
+                                           PictureCase{"DamagedAndRebuilt", true, Yes, false}),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 struct RoleCase {
     const char* label;
@@ -888,6 +938,75 @@ TEST_F(MainWindowTest, ParametersFromASecondStartQueueTheSubjectFiles) {
               (QStringList{"/tmp/a.mtr", "B.MTR", "c.Mtr", "d.mtr"}));
     EXPECT_TRUE(form->isVisible());
 }
+
+// Records the windows raised, in order.
+class RaisedWindows : public QObject {
+  public:
+    std::vector<QObject*> raised;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::ZOrderChange)
+            raised.push_back(watched);
+        return false;
+    }
+};
+
+enum class Front { None, Dialog, AboutBox, AboutBoxOverMinimized };
+
+struct FrontCase {
+    const char* label;
+    Front open;
+};
+
+class MainWindowHandOver : public MainWindowTest,
+                           public ::testing::WithParamInterface<FrontCase> {};
+
+TEST_P(MainWindowHandOver, BringsTheModalWindowToTheFrontNeverTheMainWindowOverIt) {
+    auto form = AdministratorWindow();
+    QDialog dialog(form.get());
+    QWidget* modal = nullptr;
+    switch (GetParam().open) {
+    case Front::None:
+        break;
+    case Front::Dialog:
+        modal = &dialog;
+        break;
+    case Front::AboutBoxOverMinimized:
+        form->showMinimized();
+        [[fallthrough]];
+    case Front::AboutBox:
+        modal = &form->FormAcercaDe();
+        break;
+    }
+    if (modal != nullptr) {
+        // Shown as exec() shows it, without a loop of its own.
+        modal->setWindowModality(Qt::ApplicationModal);
+        modal->show();
+        ASSERT_EQ(QApplication::activeModalWidget(), modal);
+    }
+    RaisedWindows windows;
+    form->installEventFilter(&windows);
+    if (modal != nullptr)
+        modal->installEventFilter(&windows);
+
+    form->ReceiveParameters({QStringLiteral("/a/uno.mtr")});
+    QApplication::processEvents();
+    QWidget* front = modal != nullptr ? modal : form.get();
+    EXPECT_EQ(windows.raised, std::vector<QObject*>{front});
+    EXPECT_EQ(QApplication::activeWindow(), front);
+    EXPECT_FALSE(form->isMinimized());
+    EXPECT_EQ(form->PendingImports(), QStringList{"/a/uno.mtr"});
+    if (modal != nullptr)
+        modal->hide();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Windows, MainWindowHandOver,
+    ::testing::Values(FrontCase{"NoModalWindow", Front::None}, FrontCase{"Dialog", Front::Dialog},
+                      FrontCase{"AboutBox", Front::AboutBox},
+                      FrontCase{"AboutBoxOverMinimizedMainWindow", Front::AboutBoxOverMinimized}),
+    [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(MainWindowTest, SecondStartInAnotherProcessReachesTheImportQueueWhole) {
     auto form = AdministratorWindow();

@@ -12,9 +12,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFont>
+#include <QList>
 #include <QLocale>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <utility>
 
 namespace {
 
@@ -31,6 +34,34 @@ void Print(std::FILE* stream, const QString& text) {
     std::fputs(text.toLocal8Bit().constData(), stream);
 }
 
+// While the toolkit starts, its messages wait here. One that ends the program (no display to
+// open windows on) becomes a Spanish line, or nothing after a refused command line, which has
+// been told already, and an exit code, instead of the toolkit's English and an abort.
+struct ToolkitStart {
+    static inline bool commandLineRefused = false;
+    static inline QList<std::pair<QtMsgType, QString>> held;
+
+    static void Hold(QtMsgType type, const QMessageLogContext&, const QString& text) {
+        if (type != QtFatalMsg) {
+            held.append({type, text});
+            return;
+        }
+        if (!commandLineRefused) {
+            Print(stderr, QStringLiteral("No se puede abrir la ventana de Vexamo: no hay ninguna "
+                                         "pantalla gráfica (DISPLAY o WAYLAND_DISPLAY).\n"));
+        }
+        std::fflush(nullptr);
+        std::_Exit(commandLineRefused ? 2 : 1);
+    }
+    // The toolkit started: what it said meanwhile goes where it always goes.
+    static void Release(QtMessageHandler toolkitHandler) {
+        qInstallMessageHandler(toolkitHandler);
+        for (const auto& [type, text] : held)
+            toolkitHandler(type, QMessageLogContext(), text);
+        held.clear();
+    }
+};
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -41,6 +72,7 @@ int main(int argc, char** argv) {
         const vexamo::StartupChoice early = vexamo::ChooseDataFolder(arguments, {});
         // A start from a terminal sees a refused command line even without a display.
         if (!early.error.isEmpty()) Print(stderr, early.error.trimmed() + '\n');
+        ToolkitStart::commandLineRefused = !early.error.isEmpty();
         if (early.error.isEmpty() && (early.help || early.version)) {
             Print(stdout, early.help ? vexamo::HelpText(QStringLiteral("vexamo"))
                                      : vexamo::VersionText(QStringLiteral(VEXAMO_VERSION)));
@@ -48,7 +80,9 @@ int main(int argc, char** argv) {
         }
     }
 
+    const QtMessageHandler toolkitHandler = qInstallMessageHandler(ToolkitStart::Hold);
     vexamo::VexamoApplication app(argc, argv);
+    ToolkitStart::Release(toolkitHandler);
     QCoreApplication::setApplicationName(QStringLiteral("Vexamo"));
     QCoreApplication::setApplicationVersion(QStringLiteral(VEXAMO_VERSION));
     QFont::insertSubstitution(QStringLiteral("Comic Sans MS"), QStringLiteral("Comic Neue"));
@@ -66,10 +100,10 @@ int main(int argc, char** argv) {
         dialogs.Error(nullptr, start.error);
         return 2;
     }
-    if (!vexamo::CreateDataFolder(start.dataFolder)) {
-        dialogs.Error(nullptr, QStringLiteral("\nNo se puede crear la carpeta de datos \"") +
-                                   QDir::toNativeSeparators(start.dataFolder) +
-                                   QStringLiteral("\"."));
+    // A folder the user cannot read or write is refused once, before anything is asked.
+    if (const QString unusable = vexamo::PrepareDataFolder(start.dataFolder); !unusable.isEmpty()) {
+        Print(stderr, unusable.trimmed() + '\n');
+        dialogs.Error(nullptr, unusable);
         return 1;
     }
     const std::filesystem::path dataFolder = Path(start.dataFolder);
@@ -78,16 +112,19 @@ int main(int argc, char** argv) {
     // ends; a copy with another data folder runs beside it.
     vexamo::SingleInstance guard(vexamo::SingleInstance::ServerNameFor(start.dataFolder));
     if (guard.Claim(start.parameters) == vexamo::SingleInstance::Start::HandedOver) return 0;
+    // Told, not asked: the program runs as it would alone.
+    if (!guard.Problem().isEmpty())
+        Print(stderr, guard.Problem().trimmed() + '\n');
     // Starts handed over while the first questions are open stay with the guard until the
     // main window connects.
-    const std::filesystem::path resources = Path(places.runsInstalled ? installed : kBuildResources);
-    vexamo::ProvideBackgroundPicture(resources, dataFolder);
+    const std::filesystem::path resources =
+        Path(places.runsInstalled ? installed : kBuildResources);
     if (vexamo::IsNewDataFolder(dataFolder)) {
         vexamo::OfferDemoBank(dialogs, dataFolder, resources / vexamo::kDemoSourceFolderName);
     }
 
     app.SetDialogs(&dialogs);
-    vexamo::TForm1 form(dataFolder, dialogs);
+    vexamo::TForm1 form(dataFolder, resources, dialogs);
     form.Imports().SetProgramArguments(start.parameters);
     QObject::connect(&guard, &vexamo::SingleInstance::ParametersReceived, &form,
                      &vexamo::TForm1::ReceiveParameters);

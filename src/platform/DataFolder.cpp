@@ -7,6 +7,12 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace vexamo {
 
 namespace {
@@ -29,6 +35,43 @@ struct Options {
                               QStringLiteral("carpeta")};
     QList<QCommandLineOption> All() const { return {help, version, folder}; }
 };
+
+QString Shown(const QString& path) {
+    return QLatin1Char('"') + QDir::toNativeSeparators(path) + QLatin1Char('"');
+}
+
+QString Unusable(const QString& folder, const QString& why) {
+    return QStringLiteral("\nNo se puede usar la carpeta de datos ") + Shown(folder) +
+           QStringLiteral(": ") + why +
+           QStringLiteral(".\nElige otra con \"--data-folder <carpeta>\".");
+}
+
+bool IsFolder(const QString& path, bool* exists = nullptr) {
+    struct stat info {};
+    const bool found = ::stat(QFile::encodeName(path).constData(), &info) == 0;
+    if (exists != nullptr)
+        *exists = found;
+    return found && S_ISDIR(info.st_mode);
+}
+
+// Why `folder`, which the user could not create, cannot be made: the nearest part of its path
+// that exists is a file, or the user may not write there.
+QString WhyNotCreated(const QString& folder) {
+    QString existing = QFileInfo(folder).absolutePath();
+    bool exists = false;
+    while (!IsFolder(existing, &exists) && !exists && existing != QStringLiteral("/"))
+        existing = QFileInfo(existing).absolutePath();
+    if (!IsFolder(existing))
+        return Unusable(folder, Shown(existing) + QStringLiteral(" es un archivo, no una carpeta"));
+    if (::access(QFile::encodeName(existing).constData(), W_OK | X_OK) != 0) {
+        if (errno == EROFS)
+            return Unusable(folder,
+                            Shown(existing) + QStringLiteral(" está en un disco de sólo lectura"));
+        return Unusable(folder, QStringLiteral("no tienes permiso para crear carpetas en ") +
+                                    Shown(existing));
+    }
+    return Unusable(folder, QStringLiteral("no se ha podido crear"));
+}
 
 QString Dashed(const QString& name) {
     return (name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + name;
@@ -125,6 +168,31 @@ bool CreateDataFolder(const QString& folder) {
     return QDir().mkdir(info.absoluteFilePath(),
                         QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner) ||
            QFileInfo(folder).isDir(); // another start made it meanwhile
+}
+
+QString PrepareDataFolder(const QString& folder) {
+    bool exists = false;
+    if (!IsFolder(folder, &exists) && exists)
+        return Unusable(folder, QStringLiteral("es un archivo, no una carpeta"));
+    if (!CreateDataFolder(folder))
+        return WhyNotCreated(folder);
+    const QByteArray path = QFile::encodeName(folder);
+    if (::access(path.constData(), R_OK | X_OK) != 0)
+        return Unusable(folder, QStringLiteral("no tienes permiso para leerla"));
+    int written = ::access(path.constData(), W_OK) == 0 ? 0 : errno;
+    if (written == 0) {
+        // The permission bits are not all: a nameless file is what a write meets there.
+        const int probe = ::open(path.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+        if (probe >= 0)
+            ::close(probe);
+        else if (errno == EACCES || errno == EPERM || errno == EROFS)
+            written = errno;
+    }
+    if (written == EROFS)
+        return Unusable(folder, QStringLiteral("está en un disco de sólo lectura"));
+    if (written != 0)
+        return Unusable(folder, QStringLiteral("no tienes permiso para escribir en ella"));
+    return {};
 }
 
 } // namespace vexamo

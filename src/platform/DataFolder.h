@@ -45,4 +45,9 @@ DataFolderPlaces CurrentDataFolderPlaces(const QString& catalogueFileName,
 // when it cannot be made.
 bool CreateDataFolder(const QString& folder);
 
+// Creates `folder` as CreateDataFolder does and makes sure the program can use it: a folder
+// the user may list, enter and write in. Empty when it can; otherwise one Spanish message
+// naming the folder and why it cannot be used.
+QString PrepareDataFolder(const QString& folder);
+
 } // namespace vexamo

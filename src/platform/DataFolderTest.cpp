@@ -1,11 +1,15 @@
 #include "platform/DataFolder.h"
 
+#include "OtherUser.h"
 #include "TempDir.h"
 
 #include <QFile>
 #include <gtest/gtest.h>
 
 #include <filesystem>
+
+#include <sched.h>
+#include <sys/mount.h>
 
 namespace vexamo {
 namespace {
@@ -158,6 +162,106 @@ TEST_F(DataFolderTest, ANewDataFolderIsTheOwnersAloneAnExistingOneIsLeftAsItIs) 
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     EXPECT_FALSE(CreateDataFolder(In("archivo/vexamo")));
+}
+
+// The start of the message that refuses `folder`.
+QString Refusal(const QString& folder) {
+    return QStringLiteral("\nNo se puede usar la carpeta de datos \"") + folder +
+           QStringLiteral("\": ");
+}
+
+struct UnusableCase {
+    const char* folder;  // under the temporary base
+    const char* because; // empty: usable
+};
+
+// Whether PrepareDataFolder's answer for `folder` is the refusal `because`, or none.
+bool Answers(const QString& got, const QString& folder, const QString& because) {
+    if (because.isEmpty())
+        return got.isEmpty();
+    return got.startsWith(Refusal(folder) + because) &&
+           got.endsWith(QStringLiteral(".\nElige otra con \"--data-folder <carpeta>\"."));
+}
+
+TEST_F(DataFolderTest, AFolderThatCannotBeMadeIsRefusedSayingWhy) {
+    testing::WriteBytes(base_ / "archivo", "x");
+    const QString file = QLatin1Char('"') + In("archivo") + QLatin1Char('"');
+    const UnusableCase cases[] = {
+        {"archivo", "es un archivo, no una carpeta"},
+        {"archivo/datos", "\"%1\" es un archivo, no una carpeta"},
+        {"archivo/a/b", "\"%1\" es un archivo, no una carpeta"},
+        {"nueva/datos", ""},
+        {"trabajo", ""},
+    };
+    for (const UnusableCase& c : cases) {
+        SCOPED_TRACE(c.folder);
+        const QString because =
+            QString::fromUtf8(c.because).replace(QStringLiteral("%1"), In("archivo"));
+        const QString got = PrepareDataFolder(In(c.folder));
+        EXPECT_TRUE(Answers(got, In(c.folder), because)) << got.toStdString();
+        EXPECT_EQ(fs::is_directory(base_ / c.folder), because.isEmpty());
+    }
+    EXPECT_EQ(testing::ReadBytes(base_ / "archivo"), "x");
+}
+
+TEST_F(DataFolderTest, AFolderTheUserMayNotReadOrWriteIsRefusedSayingWhy) {
+    const auto nobody = testing::Nobody();
+    if (!nobody)
+        GTEST_SKIP() << "needs root, able to check the folders as \"nobody\"";
+    fs::permissions(base_.Path(), fs::perms::owner_all | fs::perms::group_read |
+                                      fs::perms::group_exec | fs::perms::others_read |
+                                      fs::perms::others_exec);
+    const testing::OtherUser tester{::geteuid(), ::getegid()}; // who runs the tests
+    using fs::perms;
+    ASSERT_TRUE(testing::MakeFolderOf(base_ / "ajena", tester, perms::owner_all));
+    ASSERT_TRUE(
+        testing::MakeFolderOf(base_ / "lectura", *nobody, perms::owner_read | perms::owner_exec));
+    ASSERT_TRUE(testing::MakeFolderOf(base_ / "cerrada", tester,
+                                      perms::owner_all | perms::others_read | perms::others_exec));
+    ASSERT_TRUE(testing::MakeFolderOf(base_ / "propia", *nobody, perms::owner_all));
+    const std::string closed =
+        "no tienes permiso para crear carpetas en \"" + In("cerrada").toStdString() + "\"";
+    const UnusableCase cases[] = {
+        {"ajena", "no tienes permiso para leerla"},
+        {"lectura", "no tienes permiso para escribir en ella"},
+        {"cerrada/datos", closed.c_str()},
+        {"propia", ""},
+        {"propia/nueva", ""},
+    };
+    for (const UnusableCase& c : cases) {
+        SCOPED_TRACE(c.folder);
+        const int result = testing::RunInChild([&] {
+            if (!testing::BecomeUser(*nobody))
+                return 2;
+            return Answers(PrepareDataFolder(In(c.folder)), In(c.folder),
+                           QString::fromUtf8(c.because))
+                       ? 0
+                       : 1;
+        });
+        EXPECT_EQ(result, 0) << "1: another answer, 2: could not become nobody";
+    }
+}
+
+TEST_F(DataFolderTest, AFolderOnAReadOnlyDiskIsRefusedSayingWhy) {
+    fs::create_directory(base_ / "disco");
+    // A read-only file system of its own, in a mount namespace of the child alone.
+    const int result = testing::RunInChild([&] {
+        const std::string disk = (base_ / "disco").string();
+        if (::unshare(CLONE_NEWNS) != 0 ||
+            ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("vexamo-test", disk.c_str(), "tmpfs", MS_RDONLY, nullptr) != 0) {
+            return 3;
+        }
+        const QString because = QStringLiteral("está en un disco de sólo lectura");
+        const bool existing = Answers(PrepareDataFolder(In("disco")), In("disco"), because);
+        const bool created =
+            Answers(PrepareDataFolder(In("disco/datos")), In("disco/datos"),
+                    QLatin1Char('"') + In("disco") + QStringLiteral("\" ") + because);
+        return existing && created ? 0 : 1;
+    });
+    if (result == 3)
+        GTEST_SKIP() << "needs to mount a read-only file system (root, mount namespaces)";
+    EXPECT_EQ(result, 0);
 }
 
 } // namespace

@@ -10,8 +10,11 @@
 #include <QLocalSocket>
 #include <QLockFile>
 #include <QMetaMethod>
-#include <QStandardPaths>
 
+#include <cerrno>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace vexamo {
@@ -27,10 +30,43 @@ constexpr qint64 kMaxMessageBytes = 64 * 1024 * 1024;
 // Every QString takes at least its 4-byte length.
 constexpr quint32 kMaxParameters = kMaxMessageBytes / 4;
 
+const QString kUnchecked =
+    QStringLiteral("\nNo se puede comprobar si Vexamo ya está abierto con esta carpeta de datos: ");
+
+QString Unchecked(const QString& reason, const QString& path) {
+    return kUnchecked + reason.arg(QLatin1Char('"') + path + QLatin1Char('"'));
+}
+
+// A folder the user owns and nobody else may enter or write to.
+bool IsPrivate(const struct stat& info) {
+    return S_ISDIR(info.st_mode) && info.st_uid == ::geteuid() && (info.st_mode & 077) == 0;
+}
+
+// The user the program at the other end runs as, taken from the kernel.
+bool PeerIsThisUser(qintptr descriptor) {
+    ucred peer{};
+    socklen_t size = sizeof peer;
+    return descriptor >= 0 &&
+           ::getsockopt(static_cast<int>(descriptor), SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 &&
+           size == sizeof peer && peer.uid == ::geteuid();
+}
+
 } // namespace
 
 SingleInstance::SingleInstance(QString serverName, QObject* parent)
-    : QObject(parent), serverName_(std::move(serverName)) {}
+    : QObject(parent), serverName_(std::move(serverName)) {
+    if (QDir::isAbsolutePath(serverName_)) {
+        socketPath_ = serverName_;
+        return;
+    }
+    const Folder folder = PrivateFolder(qEnvironmentVariable("XDG_RUNTIME_DIR"), QDir::tempPath());
+    problem_ = folder.problem;
+    if (!folder.path.isEmpty()) {
+        QString name = serverName_;
+        name.replace(QLatin1Char('/'), QLatin1Char('_'));
+        socketPath_ = folder.path + QLatin1Char('/') + name;
+    }
+}
 
 SingleInstance::~SingleInstance() = default;
 
@@ -56,22 +92,56 @@ QStringList SingleInstance::AbsoluteParameters(const QStringList& parameters,
     return absolute;
 }
 
+SingleInstance::Folder SingleInstance::PrivateFolder(const QString& runtimeFolder,
+                                                     const QString& tempFolder) {
+    struct stat info {};
+    if (!runtimeFolder.isEmpty() &&
+        ::stat(QFile::encodeName(runtimeFolder).constData(), &info) == 0 && IsPrivate(info)) {
+        return {QDir::cleanPath(runtimeFolder), {}};
+    }
+    // Any user may make a folder of this name first: what counts is who owns it.
+    const QString own = QDir::cleanPath(tempFolder) + QStringLiteral("/vexamo-%1").arg(::geteuid());
+    const QByteArray path = QFile::encodeName(own);
+    if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST) {
+        return {{}, Unchecked(QStringLiteral("no se puede crear la carpeta %1."), own)};
+    }
+    if (::lstat(path.constData(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+        return {{}, Unchecked(QStringLiteral("%1 no es una carpeta."), own)};
+    }
+    if (info.st_uid != ::geteuid()) {
+        return {{}, Unchecked(QStringLiteral("la carpeta %1 es de otro usuario."), own)};
+    }
+    // Ours, but opened up by hand: close it again.
+    if ((info.st_mode & 077) != 0 && ::chmod(path.constData(), 0700) != 0) {
+        return {{},
+                Unchecked(QStringLiteral("otros usuarios pueden escribir en la carpeta %1."), own)};
+    }
+    return {own, {}};
+}
+
 QString SingleInstance::LockFilePath() const {
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (folder.isEmpty()) folder = QDir::tempPath();
-    QString name = serverName_;
-    name.replace(QLatin1Char('/'), QLatin1Char('_'));
-    return folder + QLatin1Char('/') + name + QStringLiteral(".lock");
+    return socketPath_.isEmpty() ? QString() : socketPath_ + QStringLiteral(".lock");
+}
+
+bool SingleInstance::Connect(QLocalSocket& socket, int timeoutMs) {
+    socket.connectToServer(socketPath_);
+    if (!socket.waitForConnected(timeoutMs))
+        return false;
+    if (PeerIsThisUser(socket.socketDescriptor()))
+        return true;
+    socket.abort();
+    problem_ = Unchecked(QStringLiteral("quien contesta en %1 es otro usuario."), socketPath_);
+    return false;
 }
 
 SingleInstance::Start SingleInstance::Claim(const QStringList& parameters, int timeoutMs) {
-    if (server_ != nullptr) return Start::First;
+    if (server_ != nullptr || socketPath_.isEmpty())
+        return Start::First;
     for (int attempt = 0;; ++attempt) {
         QLockFile lock(LockFilePath());
         const bool locked = lock.tryLock(timeoutMs);
         QLocalSocket socket;
-        socket.connectToServer(serverName_);
-        if (socket.waitForConnected(timeoutMs)) {
+        if (Connect(socket, timeoutMs)) {
             // Whoever listens got the name under the lock; the hand-over needs it no longer.
             if (locked) lock.unlock();
             if (Send(socket, parameters, timeoutMs)) return Start::HandedOver;
@@ -80,6 +150,9 @@ SingleInstance::Start SingleInstance::Claim(const QStringList& parameters, int t
             if (attempt == 0 && socket.error() == QLocalSocket::PeerClosedError) continue;
             return Start::First;
         }
+        // Another user's program keeps the name: this start neither joins nor replaces it.
+        if (!problem_.isEmpty())
+            return Start::First;
         // Without the lock another start may be between its own look and its listen.
         if (locked) ListenAfterProbe(socket.error());
         return Start::First;
@@ -87,10 +160,10 @@ SingleInstance::Start SingleInstance::Claim(const QStringList& parameters, int t
 }
 
 bool SingleInstance::HandOver(const QStringList& parameters, int timeoutMs) {
+    if (socketPath_.isEmpty())
+        return false;
     QLocalSocket socket;
-    socket.connectToServer(serverName_);
-    if (!socket.waitForConnected(timeoutMs)) return false;
-    return Send(socket, parameters, timeoutMs);
+    return Connect(socket, timeoutMs) && Send(socket, parameters, timeoutMs);
 }
 
 bool SingleInstance::Send(QLocalSocket& socket, const QStringList& parameters, int timeoutMs) {
@@ -120,15 +193,16 @@ bool SingleInstance::Send(QLocalSocket& socket, const QStringList& parameters, i
 
 bool SingleInstance::Listen(int timeoutMs) {
     if (server_ != nullptr) return server_->isListening();
+    if (socketPath_.isEmpty())
+        return false;
     QLockFile lock(LockFilePath());
     if (!lock.tryLock(timeoutMs)) return false;
     QLocalSocket probe;
-    probe.connectToServer(serverName_);
-    if (probe.waitForConnected(timeoutMs)) {
+    if (Connect(probe, timeoutMs)) {
         probe.abort();
         return false;
     }
-    return ListenAfterProbe(probe.error());
+    return problem_.isEmpty() && ListenAfterProbe(probe.error());
 }
 
 bool SingleInstance::ListenAfterProbe(QLocalSocket::LocalSocketError probeError) {
@@ -136,7 +210,7 @@ bool SingleInstance::ListenAfterProbe(QLocalSocket::LocalSocketError probeError)
     case QLocalSocket::ConnectionRefusedError:
         // A socket file nobody listens on: left behind by a program that ended abnormally.
         // Every listener listens under the lock we hold, so nobody is about to take it.
-        QLocalServer::removeServer(serverName_);
+        QLocalServer::removeServer(socketPath_);
         break;
     case QLocalSocket::ServerNotFoundError:
         break;
@@ -145,7 +219,7 @@ bool SingleInstance::ListenAfterProbe(QLocalSocket::LocalSocketError probeError)
     }
     auto* server = new QLocalServer(this);
     server->setSocketOptions(QLocalServer::UserAccessOption);
-    if (!server->listen(serverName_)) {
+    if (!server->listen(socketPath_)) {
         delete server;
         return false;
     }
@@ -158,6 +232,11 @@ bool SingleInstance::IsListening() const { return server_ != nullptr && server_-
 
 void SingleInstance::AcceptConnections() {
     while (QLocalSocket* socket = server_->nextPendingConnection()) {
+        if (!PeerIsThisUser(socket->socketDescriptor())) {
+            socket->abort(); // unread and unanswered
+            socket->deleteLater();
+            continue;
+        }
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] { ReadParameters(socket); });
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
         if (socket->bytesAvailable() > 0) ReadParameters(socket);

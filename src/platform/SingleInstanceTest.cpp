@@ -15,6 +15,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include "OtherUser.h"
 #include "TempDir.h"
 
 #include <cstring>
@@ -24,6 +25,7 @@
 #include <vector>
 
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -159,20 +161,20 @@ TEST(SingleInstance, WithNobodyListeningTheStartRunsAsFirst) {
 }
 
 TEST(SingleInstance, AnInstanceThatNeverAnswersIsGivenUpAfterTheTimeout) {
+    SingleInstance second(UniqueName("silent"));
     // Accepts connections (the kernel does) but never reads or answers.
     QLocalServer silent;
-    ASSERT_TRUE(silent.listen(UniqueName("silent")));
-    SingleInstance second(silent.serverName());
+    ASSERT_TRUE(silent.listen(second.SocketPath()));
     EXPECT_FALSE(second.HandOver({QStringLiteral("a.mtr")}, 200));
 }
 
 TEST(SingleInstance, ASocketFileLeftBehindIsReplaced) {
     const QString name = UniqueName("stale");
-    QFile leftover(QDir::tempPath() + QLatin1Char('/') + name);
+    SingleInstance first(name);
+    QFile leftover(first.SocketPath());
     ASSERT_TRUE(leftover.open(QIODevice::WriteOnly));
     leftover.close();
 
-    SingleInstance first(name);
     ASSERT_TRUE(first.Listen());
     QSignalSpy received(&first, &SingleInstance::ParametersReceived);
     EXPECT_EQ(RunSecondStart(name, {QStringLiteral("c.mtr")}), 0);
@@ -197,7 +199,7 @@ TEST(SingleInstance, AMessageClaimingMoreParametersThanItCouldHoldIsRefused) {
     QSignalSpy received(&first, &SingleInstance::ParametersReceived);
 
     QLocalSocket peer;
-    peer.connectToServer(first.ServerName());
+    peer.connectToServer(first.SocketPath());
     ASSERT_TRUE(peer.waitForConnected(5000));
     QByteArray message;
     QDataStream out(&message, QIODevice::WriteOnly);
@@ -241,20 +243,27 @@ TEST(SingleInstance, TheNameIsTheUserAndTheDataFolderWhateverItsSpelling) {
               SingleInstance::ServerNameFor(Text(base / "datos" / ".." / "nueva" / "")));
 }
 
-// One start of the program run as its own process: it says whether it became the first
-// instance, and the first one then reports every hand-over until its input closes.
-class ClaimingStart {
+// The sender run as its own process until its input closes: a start of the program that says
+// whether it became the first instance and then reports every hand-over, or a squatter.
+class SenderRun {
 public:
-    ClaimingStart(const QString& serverName, const QString& parameter) {
-        process_.start(QStringLiteral(VEXAMO_SINGLE_INSTANCE_SENDER),
-                       {QStringLiteral("--claim"), serverName, QStringLiteral("10000"), parameter});
+    SenderRun(const QStringList& arguments,
+              const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment(),
+              const std::optional<testing::OtherUser>& user = std::nullopt) {
+        process_.setProcessEnvironment(environment);
+        if (user)
+            testing::StartAs(process_, *user);
+        process_.start(QStringLiteral(VEXAMO_SINGLE_INSTANCE_SENDER), arguments);
     }
-    ~ClaimingStart() {
+    SenderRun(const QString& serverName, const QString& parameter)
+        : SenderRun({QStringLiteral("--claim"), serverName, QStringLiteral("10000"), parameter}) {}
+    ~SenderRun() {
         process_.closeWriteChannel();
         if (!process_.waitForFinished(10000)) process_.kill();
         process_.waitForFinished();
     }
-    // "first" or "handed"; empty when the start said nothing in time.
+    // The next line: "first" or "handed" for a start, "listening" for a squatter; empty when
+    // nothing came in time.
     QString Outcome() {
         const QDeadlineTimer deadline(30000);
         while (!process_.canReadLine()) {
@@ -283,9 +292,9 @@ TEST(SingleInstance, OfSeveralStartsAtOnceExactlyOneBecomesFirst) {
     for (int round = 0; round < kRounds; ++round) {
         SCOPED_TRACE(round);
         const QString name = UniqueName("race") + QLatin1Char('-') + QString::number(round);
-        std::vector<std::unique_ptr<ClaimingStart>> starts;
+        std::vector<std::unique_ptr<SenderRun>> starts;
         for (int i = 0; i < kStarts; ++i) {
-            starts.push_back(std::make_unique<ClaimingStart>(name, QStringLiteral("p%1").arg(i)));
+            starts.push_back(std::make_unique<SenderRun>(name, QStringLiteral("p%1").arg(i)));
         }
         std::vector<int> firsts;
         QStringList handedParameters;
@@ -307,23 +316,23 @@ TEST(SingleInstance, OfSeveralStartsAtOnceExactlyOneBecomesFirst) {
 }
 
 TEST(SingleInstance, AClaimNeverTakesTheNameOfAnInstanceThatDoesNotAnswer) {
+    SingleInstance later(UniqueName("silent-claim"));
     // Accepts connections (the kernel does) but never reads or answers.
     QLocalServer silent;
-    ASSERT_TRUE(silent.listen(UniqueName("silent-claim")));
-    SingleInstance later(silent.serverName());
+    ASSERT_TRUE(silent.listen(later.SocketPath()));
     EXPECT_EQ(later.Claim({QStringLiteral("a.mtr")}, 200), SingleInstance::Start::First);
     EXPECT_FALSE(later.IsListening());
 
     EXPECT_TRUE(QFileInfo::exists(silent.fullServerName()));
     QLocalSocket peer;
-    peer.connectToServer(silent.serverName());
+    peer.connectToServer(later.SocketPath());
     EXPECT_TRUE(peer.waitForConnected(5000));
 }
 
 TEST(SingleInstance, AStartLooksAgainWhenTheRunningCopyEndsWithoutAnswering) {
     // A running copy on a thread of its own, since Claim blocks this one.
     const QString name = UniqueName("ending");
-    const QByteArray path = QFile::encodeName(QDir::tempPath() + QLatin1Char('/') + name);
+    const QByteArray path = QFile::encodeName(SingleInstance(name).SocketPath());
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     ASSERT_LT(static_cast<std::size_t>(path.size()), sizeof address.sun_path);
@@ -374,6 +383,229 @@ TEST(SingleInstance, AClaimHandsOverToTheFirstInstance) {
     EXPECT_EQ(received.at(0).at(0).toStringList(), QStringList{Seen(QStringLiteral("e.mtr"))});
     ASSERT_TRUE(second.waitForFinished(10000));
     EXPECT_EQ(second.readAll().trimmed(), QByteArray("handed"));
+}
+
+// Sets environment variables, or removes those given empty, until it goes away.
+class ScopedEnvironment {
+public:
+    ScopedEnvironment(std::initializer_list<std::pair<const char*, QString>> values) {
+        for (const auto& [name, value] : values) {
+            saved_.push_back({name, qEnvironmentVariableIsSet(name), qgetenv(name)});
+            if (value.isEmpty())
+                qunsetenv(name);
+            else
+                qputenv(name, QFile::encodeName(value));
+        }
+    }
+    ~ScopedEnvironment() {
+        for (const Saved& saved : saved_) {
+            if (saved.set)
+                qputenv(saved.name, saved.value);
+            else
+                qunsetenv(saved.name);
+        }
+    }
+
+private:
+    struct Saved {
+        const char* name;
+        bool set;
+        QByteArray value;
+    };
+    std::vector<Saved> saved_;
+};
+
+// Owner, mode and kind as lstat sees them.
+struct Entry {
+    uid_t owner = 0;
+    mode_t mode = 0;
+    bool folder = false;
+};
+Entry Stat(const QString& path) {
+    struct stat info {};
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+        return {};
+    return {info.st_uid, info.st_mode & 07777, S_ISDIR(info.st_mode)};
+}
+
+TEST(SingleInstance, TheSocketLivesInAFolderOnlyTheUserCanUse) {
+    TempDir base;
+    fs::create_directory(base / "tmp");
+    const QString tmp = Text(base / "tmp");
+    const QString fallback = tmp + QStringLiteral("/vexamo-%1").arg(::geteuid());
+    const auto folder = [&](const char* name, fs::perms perms) {
+        fs::create_directory(base / name);
+        fs::permissions(base / name, perms);
+        return Text(base / name);
+    };
+    testing::WriteBytes(base / "archivo", "x");
+    using fs::perms;
+    struct Case {
+        const char* label;
+        QString runtimeFolder;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"a private runtime folder", folder("run", perms::owner_all), Text(base / "run")},
+        {"no runtime folder", QString(), fallback},
+        {"one others may enter",
+         folder("abierta", perms::owner_all | perms::group_read | perms::group_exec |
+                               perms::others_read | perms::others_exec),
+         fallback},
+        {"one others may write", folder("compartida", perms::all), fallback},
+        {"a file", Text(base / "archivo"), fallback},
+        {"a folder that does not exist", Text(base / "falta"), fallback},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const SingleInstance::Folder got = SingleInstance::PrivateFolder(c.runtimeFolder, tmp);
+        EXPECT_EQ(got.path, c.expected);
+        EXPECT_TRUE(got.problem.isEmpty()) << got.problem.toStdString();
+        const Entry entry = Stat(got.path);
+        EXPECT_TRUE(entry.folder);
+        EXPECT_EQ(entry.owner, ::geteuid());
+        EXPECT_EQ(entry.mode, 0700u);
+    }
+
+    // The fallback folder is ours but was opened up: it is closed again before use.
+    fs::permissions(fallback.toStdString(), perms::all);
+    EXPECT_EQ(SingleInstance::PrivateFolder({}, tmp).path, fallback);
+    EXPECT_EQ(Stat(fallback).mode, 0700u);
+
+    // A symbolic link in its place is not followed, even to a folder of ours.
+    fs::remove(fallback.toStdString());
+    fs::create_directory_symlink(base / "run", fallback.toStdString());
+    const SingleInstance::Folder link = SingleInstance::PrivateFolder({}, tmp);
+    EXPECT_TRUE(link.path.isEmpty());
+    EXPECT_TRUE(link.problem.contains(QStringLiteral("no es una carpeta")))
+        << link.problem.toStdString();
+    {
+        ScopedEnvironment environment({{"XDG_RUNTIME_DIR", QString()}, {"TMPDIR", tmp}});
+        SingleInstance start(UniqueName("link"));
+        EXPECT_EQ(start.Claim({QStringLiteral("a.mtr")}, 200), SingleInstance::Start::First);
+        EXPECT_FALSE(start.IsListening());
+        EXPECT_EQ(start.Problem(), link.problem);
+    }
+
+    // The program's own guard listens there, and a second start finds it there.
+    ScopedEnvironment environment({{"XDG_RUNTIME_DIR", Text(base / "run")}});
+    SingleInstance first(UniqueName("private"));
+    ASSERT_TRUE(first.Listen());
+    EXPECT_EQ(QFileInfo(first.SocketPath()).absolutePath(), Text(base / "run"));
+    EXPECT_EQ(QFileInfo(first.LockFilePath()).absolutePath(), Text(base / "run"));
+    QSignalSpy received(&first, &SingleInstance::ParametersReceived);
+    EXPECT_EQ(RunSecondStart(first.ServerName(), {QStringLiteral("/a/b.mtr")}), 0);
+    EXPECT_EQ(received.count(), 1);
+}
+
+// A folder for other users' processes to work in, as /tmp is.
+void OpenToEverybody(const fs::path& folder) {
+    fs::permissions(folder, fs::perms::all | fs::perms::sticky_bit);
+}
+
+TEST(SingleInstance, AFolderOfAnotherUserIsNeverUsedNorIsAnythingSentThere) {
+    const auto nobody = testing::Nobody();
+    if (!nobody)
+        GTEST_SKIP() << "needs root, able to run the squatter as \"nobody\"";
+    TempDir base;
+    OpenToEverybody(base.Path());
+    fs::create_directory(base / "tmp");
+    ASSERT_TRUE(testing::MakeFolderOf(base / "run-nobody", *nobody, fs::perms::owner_all));
+    const QString name = SingleInstance::ServerNameFor(Text(base / "datos"));
+    struct Case {
+        const char* label;
+        QString runtimeFolder; // this user's $XDG_RUNTIME_DIR
+        QString tempFolder;
+        QString squatted; // the folder the other user listens in
+        bool listens;     // this start then listens in a folder of its own
+    };
+    const Case cases[] = {
+        // Made before the user's first start, open to all, with a socket of the right name.
+        {"the fallback folder", QString(), Text(base.Path()),
+         Text(base.Path()) + QStringLiteral("/vexamo-%1").arg(::geteuid()), false},
+        // $XDG_RUNTIME_DIR kept across a change of user names the other user's folder.
+        {"another user's runtime folder", Text(base / "run-nobody"), Text(base / "tmp"),
+         Text(base / "run-nobody"), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        SenderRun squatter({QStringLiteral("--squat"), c.squatted + QLatin1Char('/') + name},
+                           QProcessEnvironment::systemEnvironment(), nobody);
+        ASSERT_EQ(squatter.Outcome(), QStringLiteral("listening"));
+        EXPECT_EQ(Stat(c.squatted).owner, nobody->uid);
+        ScopedEnvironment environment(
+            {{"XDG_RUNTIME_DIR", c.runtimeFolder}, {"TMPDIR", c.tempFolder}});
+        SingleInstance start(name);
+        EXPECT_EQ(start.Claim({QStringLiteral("/home/ana/examen.mtr")}, 2000),
+                  SingleInstance::Start::First);
+        EXPECT_EQ(start.IsListening(), c.listens);
+        EXPECT_FALSE(start.SocketPath().startsWith(c.squatted)) << start.SocketPath().toStdString();
+        if (!c.listens) {
+            EXPECT_TRUE(start.Problem().contains(QStringLiteral("es de otro usuario")))
+                << start.Problem().toStdString();
+        }
+        EXPECT_EQ(squatter.End(), QStringList{}) << "nobody connected to the squatter";
+    }
+}
+
+TEST(SingleInstance, AStartNeverHandsOverToAnotherUsersProgram) {
+    const auto nobody = testing::Nobody();
+    if (!nobody)
+        GTEST_SKIP() << "needs root, able to run the squatter as \"nobody\"";
+    TempDir base;
+    OpenToEverybody(base.Path());
+    // Another user's socket, met in a folder open to all.
+    const QString socket = Text(base / "abierta") + QLatin1Char('/') + UniqueName("squatted");
+    SenderRun squatter({QStringLiteral("--squat"), socket},
+                       QProcessEnvironment::systemEnvironment(), nobody);
+    ASSERT_EQ(squatter.Outcome(), QStringLiteral("listening"));
+
+    SingleInstance start(socket);
+    EXPECT_EQ(start.Claim({QStringLiteral("/home/ana/examen.mtr")}, 2000),
+              SingleInstance::Start::First);
+    EXPECT_FALSE(start.IsListening());
+    EXPECT_TRUE(start.Problem().contains(QStringLiteral("es otro usuario")))
+        << start.Problem().toStdString();
+    EXPECT_FALSE(start.HandOver({QStringLiteral("/home/ana/examen.mtr")}, 2000));
+    EXPECT_FALSE(start.Listen(2000));
+    EXPECT_TRUE(QFileInfo::exists(socket)) << "another user's socket is left alone";
+
+    const QStringList seen = squatter.End();
+    EXPECT_TRUE(seen.contains(QStringLiteral("connected"))) << seen.join('\n').toStdString();
+    for (const QString& line : seen)
+        EXPECT_FALSE(line.startsWith(QStringLiteral("got"))) << line.toStdString();
+}
+
+TEST(SingleInstance, ARunningCopyTakesNothingFromAnotherUser) {
+    const auto nobody = testing::Nobody();
+    if (!nobody)
+        GTEST_SKIP() << "needs root, able to run the first copy as \"nobody\"";
+    TempDir base;
+    OpenToEverybody(base.Path());
+    ASSERT_TRUE(testing::MakeFolderOf(base / "run-nobody", *nobody, fs::perms::owner_all));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), Text(base / "run-nobody"));
+    const QString name = UniqueName("others");
+    SenderRun first({QStringLiteral("--claim"), name, QStringLiteral("10000")}, environment,
+                    nobody);
+    ASSERT_EQ(first.Outcome(), QStringLiteral("first"));
+
+    // Root passes the folder's and the socket's permissions; the peer check still stops it.
+    QLocalSocket peer;
+    peer.connectToServer(Text(base / "run-nobody") + QLatin1Char('/') + name);
+    ASSERT_TRUE(peer.waitForConnected(5000)) << peer.errorString().toStdString();
+    QByteArray message;
+    QDataStream out(&message, QIODevice::WriteOnly);
+    out.setVersion(QDataStream::Qt_6_4);
+    out << quint32(1) << QStringLiteral("/root/intruso.mtr");
+    peer.write(message);
+    peer.flush();
+    if (peer.state() != QLocalSocket::UnconnectedState) {
+        QSignalSpy closed(&peer, &QLocalSocket::disconnected);
+        EXPECT_TRUE(closed.wait(5000));
+    }
+    EXPECT_EQ(peer.bytesAvailable(), 0) << "no answer";
+    EXPECT_EQ(first.End(), QStringList{}) << "nothing received";
 }
 
 } // namespace
