@@ -197,12 +197,14 @@ bool SubjectMaintenance::RepairSubject(int subject) {
     const QString name = IsSubject(subject)
                              ? ToQString(catalogue.subjectNames[static_cast<std::size_t>(subject)])
                              : oldName;
-    QString text = QStringLiteral("\nLa materia ") + Quoted(name) + QStringLiteral(" ha sido revisada");
+    QString text =
+        QStringLiteral("\nLa materia ") + Quoted(name) + QStringLiteral(" ha sido revisada");
     if (repaired->bytes > 0)
-        text += QStringLiteral("\n\nDespués de su última pregunta había texto que no formaba parte de "
-                               "la materia: ") +
-                CutText(*repaired) + QStringLiteral(". Se ha quitado y se guarda en ") +
-                KeptName(*repaired) + QStringLiteral(", en la carpeta de la materia.");
+        text +=
+            QStringLiteral("\n\nDespués de su última pregunta había texto que no formaba parte de "
+                           "la materia: ") +
+            CutText(*repaired) + QStringLiteral(". Se ha quitado y se guarda en ") +
+            KeptName(*repaired) + QStringLiteral(", en la carpeta de la materia.");
     Boxes().Information(parent_, text);
     return true;
 }
@@ -242,7 +244,8 @@ void SubjectMaintenance::RepairAllSubjects(const std::function<void(int, int)>& 
                                    failed.join(QStringLiteral(", ")) + cutText);
         return;
     }
-    Boxes().Information(parent_, QStringLiteral("\nTodas las materias han sido revisadas") + cutText);
+    Boxes().Information(parent_,
+                        QStringLiteral("\nTodas las materias han sido revisadas") + cutText);
 }
 
 void SubjectMaintenance::ReportSearchFailure() {

@@ -455,11 +455,12 @@ TEST_F(MaintenanceTest, RepairOneSubjectCutsWhatFollowsItsLastIndexedQuestionAnd
     Click(Out(), 0);
     Trigger("PopupMateriasOutReparar");
 
-    EXPECT_EQ(session.dialogs.LastMessage(),
-              QString::fromUtf8("\nLa materia \"Cine\" ha sido revisada\n\nDespués de su última "
-                                "pregunta había texto que no formaba parte de la materia: 45 bytes "
-                                "(1 pregunta). Se ha quitado y se guarda en \"Cine (sin índice).txt\", "
-                                "en la carpeta de la materia."));
+    EXPECT_EQ(
+        session.dialogs.LastMessage(),
+        QString::fromUtf8("\nLa materia \"Cine\" ha sido revisada\n\nDespués de su última "
+                          "pregunta había texto que no formaba parte de la materia: 45 bytes "
+                          "(1 pregunta). Se ha quitado y se guarda en \"Cine (sin índice).txt\", "
+                          "en la carpeta de la materia."));
     EXPECT_EQ(session.dialogs.Messages().back().kind, MessageKind::Information);
     EXPECT_EQ(ReadBytes(paths.questionFile), indexed);
     EXPECT_EQ(ReadBytes(session.catalogue.SubjectFolder(cine) / "Cine (sin índice).txt"), leftover);
