@@ -5,8 +5,9 @@
 #   so a stray Qt include fails to build. Every such library joins the interface vexamo_core.
 # vexamo_ui_library(<name> SOURCES ... [DEPS ...])
 #   Static library vexamo_<name>_ui with Qt Widgets; joins the interface vexamo_ui.
-# vexamo_core_test(<name> SOURCES ... [DEPS ...])
-#   GoogleTest executable <name> linked with its DEPS only, registered with CTest.
+# vexamo_core_test(<name> SOURCES ... [DEPS ...] [LABELS ...])
+#   GoogleTest executable <name> linked with its DEPS only, registered with CTest under the
+#   LABELS given (`process` for tests that start other processes).
 # vexamo_ui_test(<name> SOURCES ... [DEPS ...])
 #   The same for window tests: a QApplication runs, headless and with the Spanish locale.
 
@@ -32,13 +33,17 @@ function(vexamo_ui_library name)
 endfunction()
 
 function(vexamo_core_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;LABELS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} vexamo_testsupport GTest::gtest GTest::gmock GTest::gtest_main)
   set_target_properties(${name} PROPERTIES AUTOMOC OFF AUTOUIC OFF AUTORCC OFF)
+  set(labels)
+  if(ARG_LABELS)
+    set(labels LABELS "${ARG_LABELS}")
+  endif()
   # A test that skips (a missing outside program, say) shows as skipped in CTest, not passed.
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
-    PROPERTIES TIMEOUT 600 SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
+    PROPERTIES TIMEOUT 600 SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]" ${labels})
 endfunction()
 
 function(vexamo_ui_test name)

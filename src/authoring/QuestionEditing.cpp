@@ -91,39 +91,15 @@ SaveResult WriteFailed() {
 // ---------------------------------------------------------------------------------------------
 
 std::optional<QuestionTexts> ReadStoredQuestion(const SubjectPaths& paths, std::uint32_t n) {
-    RawFile index(paths.indexFile, O_RDONLY | O_CLOEXEC);
-    if (!index.ok()) return std::nullopt;
-    const auto count = ReadWord(index, 0);
-    if (!count || n >= *count) return std::nullopt;
-    const auto entry = ReadWord(index, 4 + 4 * static_cast<std::int64_t>(n));
-    if (!entry) return std::nullopt;
-    RawFile file(paths.questionFile, O_RDONLY | O_CLOEXEC);
-    if (!file.ok()) return std::nullopt;
-    const std::int64_t size = file.Size();
-    const std::int64_t offset = *entry & kOffsetMask;
-    if (offset >= size) return std::nullopt;
-
-    // Seven lines at most, each cut at 1023 characters.
-    const std::size_t want =
-        static_cast<std::size_t>(std::min<std::int64_t>(size - offset, 7 * 4096));
-    std::string bytes(want, '\0');
-    if (!file.ReadAt(offset, bytes.data(), want)) return std::nullopt;
-
+    // The test's reader, so that the editor shows exactly what a test shows (whatever the
+    // line ends of the file).
+    const auto stored = ReadQuestion(paths, n);
+    if (!stored) return std::nullopt;
     QuestionTexts texts;
-    std::size_t pos = 0;
-    for (int slot = 0; slot < 7 && pos < bytes.size(); ++slot) {
-        const std::size_t cr = bytes.find('\r', pos);
-        const std::size_t end = cr == std::string::npos ? bytes.size() : cr;
-        std::string line = bytes.substr(pos, std::min(end - pos, kMaxLineLength));
-        pos = cr == std::string::npos ? bytes.size() : cr + 2; // the LF after the CR is skipped
-        if (slot == 5 && !line.empty() && line.front() == '=') slot = 6;
-        if (slot == 0)
-            texts.question = std::move(line);
-        else if (slot <= 5)
-            texts.answers[static_cast<std::size_t>(slot - 1)] = std::move(line);
-        else
-            texts.letter = line.size() >= 2 ? line.substr(1, 1) : std::string();
-    }
+    texts.question = stored->text;
+    for (std::size_t a = 0; a < stored->answers.size() && a < texts.answers.size(); ++a)
+        texts.answers[a] = stored->answers[a];
+    texts.letter = stored->key.substr(0, 1);
     return texts;
 }
 
@@ -238,7 +214,8 @@ bool IsDuplicateQuestion(const SubjectPaths& paths, const QuestionTexts& texts) 
             previous = offset;
         }
     }
-    return previous >= 0 && check(previous, fileSize);
+    // The last question ends where the index says the questions end, not at what follows.
+    return previous >= 0 && check(previous, IndexedEnd(paths).value_or(fileSize));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -261,6 +238,8 @@ SaveResult Append(EditorSubject& subject, const std::string& record,
             return Inconsistent();
         }
     }
+    // Bytes past the last indexed question would sit between it and the new one.
+    if (!CutUnindexedTail(paths)) return WriteFailed();
 
     if (count == 0) {
         // A subject without questions starts its question file anew.
@@ -299,6 +278,13 @@ SaveResult Edit(EditorSubject& subject, const std::string& record) {
     const SubjectPaths& paths = subject.paths;
     const std::uint32_t count = subject.questionCount;
     const std::uint32_t n = subject.questionNumber;
+    {
+        // The last question ends where the index says; what follows is cut, not carried
+        // along. Only an index that agrees with the count is trusted to say so.
+        RawFile index(paths.indexFile, O_RDONLY | O_CLOEXEC);
+        const auto stored = index.ok() ? ReadWord(index, 0) : std::nullopt;
+        if (stored && *stored == count && !CutUnindexedTail(paths)) return WriteFailed();
+    }
 
     RawFile index(paths.indexFile, O_RDONLY | O_CLOEXEC);
     RawFile file(paths.questionFile, O_RDONLY | O_CLOEXEC);

@@ -41,9 +41,10 @@ struct EditorSubject {
     bool IsAppend() const { return questionNumber >= questionCount; }
 };
 
-// The stored question `n` (edit mode), read line by line from its offset: question, answers,
-// letter. A line for answer e) that begins with "=" is the key line (answer e) empty). The
-// letter is the character after "=". nullopt when no stored question starts there.
+// The stored question `n` (edit mode), read by the test's reader (ReadQuestion), so that the
+// editor shows what a test shows whatever the file's line ends: question, answers (e) empty
+// with four), and the letter, the character after "=". nullopt when no stored question starts
+// there.
 std::optional<QuestionTexts> ReadStoredQuestion(const SubjectPaths& paths, std::uint32_t n);
 
 // The input as it is stored: the question without trailing CR/LF and with every other line

@@ -232,6 +232,84 @@ TEST_F(SaveQuestionTest, ReadStoredQuestionFillsTheSevenSlots) {
     EXPECT_FALSE(ReadStoredQuestion(paths_, 3).has_value());
 }
 
+TEST(ReadStoredQuestion, ReadsWhatTheTestReadsWhateverTheLineEnds) {
+    // Records as other writers leave them (the repair accepts LF-only files), each between
+    // two ordinary ones; the editor must show what a test shows.
+    const struct {
+        const char* what;
+        std::string record;
+        std::string question;
+        std::array<std::string, 5> answers;
+        std::string letter;
+    } cases[] = {
+        {"LF only", "Qu\xE9?\nuno\ndos\ntres\ncuatro\n=B\n\n", "Qu\xE9?",
+         {"uno", "dos", "tres", "cuatro", ""}, "B"},
+        {"LF only, five answers", "Q\n1\n2\n3\n4\n5\n=e\n\n", "Q", {"1", "2", "3", "4", "5"}, "e"},
+        {"CR only", "Q\r1\r2\r3\r4\r=c\r\r", "Q", {"1", "2", "3", "4", ""}, "c"},
+        {"mixed line ends", "Q\r\n1\n2\r\n3\n4\r\n=d\n\r\n", "Q", {"1", "2", "3", "4", ""}, "d"},
+        {"an answer that begins with =", "Q\r\n=SUMA(A1)\r\n2\r\n3\r\n4\r\n=A\r\n\r\n", "Q",
+         {"=SUMA(A1)", "2", "3", "4", ""}, "A"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const SubjectPaths paths{dir / "Materia.txt", dir / "Off_Materia.bin"};
+        WriteBytes(paths.questionFile, kR0 + c.record + kR2);
+        WriteBytes(paths.indexFile,
+                   Index({3, 0, 22 | kFlag, static_cast<std::uint32_t>(22 + c.record.size())}));
+        const auto editor = ReadStoredQuestion(paths, 1);
+        const auto test = ReadQuestion(paths, 1);
+        ASSERT_TRUE(editor.has_value());
+        ASSERT_TRUE(test.has_value());
+        EXPECT_EQ(editor->question, c.question);
+        EXPECT_EQ(editor->answers, c.answers);
+        EXPECT_EQ(editor->letter, c.letter);
+        // The same texts as the test's reader.
+        EXPECT_EQ(editor->question, test->text);
+        EXPECT_EQ(std::vector<std::string>(editor->answers.begin(),
+                                           editor->answers.begin() + test->AnswerCount()),
+                  test->answers);
+        EXPECT_EQ(editor->letter, test->key);
+        // The record after it is read as before.
+        const auto next = ReadStoredQuestion(paths, 2);
+        ASSERT_TRUE(next.has_value());
+        EXPECT_EQ(next->question, "P3");
+    }
+}
+
+TEST_F(SaveQuestionTest, WhatFollowsTheLastIndexedQuestionIsNeverPartOfAnEdit) {
+    // Two whole questions and half of a third that a stopped writer left after the last
+    // indexed question: every save cuts them first (and keeps them aside), the duplicate check
+    // does not see them as part of the last question.
+    const std::string leftover = kR0 + kR1 + "P9\r\nA";
+    const std::string kept = dir_ / "Materia (sin índice).txt";
+    const std::string edited = "P\r\na\r\nb\r\nc\r\nd\r\n=A\r\n\r\n";
+    const struct {
+        const char* what;
+        std::uint32_t number;
+        std::string file;
+        std::string index;
+    } cases[] = {
+        {"append", 3, kR0 + kR1 + kR2 + edited, Index({4, 0, 22 | kFlag, 52 | kFlag, 74})},
+        {"edit of the last question", 2, kR0 + kR1 + edited, Index({3, 0, 22 | kFlag, 52 | kFlag})},
+        {"edit of another question", 0, edited + kR1 + kR2, Index({3, 0, 21 | kFlag, 51 | kFlag})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        fs::remove(kept);
+        WriteBytes(paths_.questionFile, kR0 + kR1 + kR2 + leftover);
+        EXPECT_TRUE(IsDuplicateQuestion(paths_, Texts("P3", {"A", "B", "C", "D", ""}, "B")));
+        EditorSubject subject = Subject(c.number);
+        ASSERT_TRUE(SaveQuestion(subject, Texts("P", {"a", "b", "c", "d", ""}, "A"),
+                                 [](int, std::uint32_t) { return true; })
+                        .ok());
+        EXPECT_EQ(ReadBytes(paths_.questionFile), c.file);
+        EXPECT_EQ(ReadBytes(paths_.indexFile), c.index);
+        EXPECT_EQ(ReadBytes(kept), leftover);
+    }
+}
+
 struct DuplicateCase {
     std::string name;
     QuestionTexts texts;

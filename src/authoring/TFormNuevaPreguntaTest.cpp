@@ -194,6 +194,28 @@ TEST_F(EditorTest, EditShowsTheStoredQuestionAndRewritesOnlyIt) {
     EXPECT_EQ(CountOnDisk(historia), 2u);
 }
 
+TEST_F(EditorTest, AStoredRecordWithLfOnlyLinesShowsWhatTheTestShows) {
+    // A file that came in through the repair, which accepts LF-only line ends, by hand.
+    const SubjectPaths paths = Paths(historia);
+    WriteBytes(paths.questionFile, "\xBFQu\xE9 a\xF1o?\n1492\n1789\n1812\n1936\n=B\n\n");
+    ASSERT_TRUE(RebuildIndex(session.catalogue, historia));
+    ASSERT_TRUE(session.catalogue.LoadCatalogue());
+    const auto test = ReadQuestion(paths, 0);
+    ASSERT_TRUE(test.has_value());
+    ASSERT_EQ(test->AnswerCount(), 4);
+    ASSERT_EQ(test->key, "B");
+    Expect([&] {
+        EXPECT_EQ(Child<QTextEdit>("Pregunta")->toPlainText(), QStringLiteral("¿Qué año?"));
+        for (int a = 0; a < 4; ++a)
+            EXPECT_EQ(Child<QLineEdit>(("Respuesta" + std::to_string(a + 1)).c_str())->text(),
+                      QString::fromStdString(test->answers[static_cast<std::size_t>(a)]));
+        EXPECT_TRUE(Child<QLineEdit>("Respuesta5")->text().isEmpty());
+        EXPECT_EQ(Child<QLineEdit>("RespuestaCorrecta")->text(), QStringLiteral("B"));
+        Click("Cancel");
+    });
+    EXPECT_EQ(editor.EditQuestion(historia, 0), QDialog::Rejected);
+}
+
 struct ValidationCase {
     const char* name;
     Fields fields;

@@ -51,6 +51,8 @@ public:
         if (pos_ == len_ && !Fill()) return -1;
         return static_cast<unsigned char>(buffer_[pos_]);
     }
+    // The file offset of the next byte Get would return.
+    std::int64_t Position() const { return next_ - static_cast<std::int64_t>(len_ - pos_); }
 
 private:
     bool Fill() {
@@ -130,26 +132,33 @@ bool SubjectFilesMissing(const SubjectPaths& paths) {
     return ::stat(paths.questionFile.c_str(), &st) != 0 || !S_ISREG(st.st_mode);
 }
 
-std::optional<Question> ReadQuestion(const SubjectPaths& paths, std::uint32_t n) {
-    const auto entry = IndexEntry(paths, n);
-    if (!entry) return std::nullopt;
-    const std::int64_t offset = *entry & kOffsetMask;
-    RawFile file(paths.questionFile, O_RDONLY | O_CLOEXEC);
-    if (!file.ok() || offset >= file.Size()) return std::nullopt;
+namespace {
 
+// A stored record read from its first byte: the question, its answers and key, and where the
+// key line (with its line end) ends; keyEnd is -1 when the record has no key line.
+struct RecordRead {
+    Question question;
+    std::int64_t keyEnd = -1;
+};
+
+std::optional<RecordRead> ReadRecordAt(const RawFile& file, std::int64_t offset) {
     ChunkReader in(file, offset);
-    Question q;
+    RecordRead read;
+    Question& q = read.question;
     if (!ReadLine(in, q.text)) return std::nullopt;
     // Up to five answers, then the key line: seven lines at most.
     std::vector<std::string> lines;
-    for (std::string line; lines.size() < 6 && ReadLine(in, line);) lines.push_back(line);
+    std::vector<std::int64_t> ends;
+    for (std::string line; lines.size() < 6 && ReadLine(in, line);) {
+        lines.push_back(line);
+        ends.push_back(in.Position());
+    }
 
     // Files from other writers can hold an answer that begins with "=" (a spreadsheet
     // formula, say), so a line that is exactly "=" and a letter A to E is the key line when
     // the record has one; the empty line that closes a record ends that search.
     auto isStrictKey = [](const std::string& l) {
-        return l.size() == 2 && l[0] == '=' &&
-               ((l[1] >= 'A' && l[1] <= 'E') || (l[1] >= 'a' && l[1] <= 'e'));
+        return l.size() == 2 && l[0] == '=' && IsKeyLetter(static_cast<unsigned char>(l[1]));
     };
     std::size_t key = lines.size();
     for (std::size_t i = 0; i < lines.size() && !lines[i].empty(); ++i)
@@ -163,11 +172,119 @@ std::optional<Question> ReadQuestion(const SubjectPaths& paths, std::uint32_t n)
                 key = i;
                 break;
             }
-    if (key < lines.size()) q.key = lines[key].substr(1);
+    if (key < lines.size()) {
+        q.key = lines[key].substr(1);
+        read.keyEnd = ends[key];
+    }
     // Without a key line within the record's seven lines there are at most five answers.
     const std::size_t answers = std::min<std::size_t>(key, 5);
     q.answers.assign(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(answers));
-    return q;
+    return read;
+}
+
+} // namespace
+
+std::optional<Question> ReadQuestion(const SubjectPaths& paths, std::uint32_t n) {
+    const auto entry = IndexEntry(paths, n);
+    if (!entry) return std::nullopt;
+    const std::int64_t offset = *entry & kOffsetMask;
+    RawFile file(paths.questionFile, O_RDONLY | O_CLOEXEC);
+    if (!file.ok() || offset >= file.Size()) return std::nullopt;
+    auto read = ReadRecordAt(file, offset);
+    if (!read) return std::nullopt;
+    return std::move(read->question);
+}
+
+std::optional<std::int64_t> IndexedEnd(const SubjectPaths& paths) {
+    RawFile index(paths.indexFile, O_RDONLY | O_CLOEXEC);
+    if (!index.ok()) return std::nullopt;
+    const std::int64_t indexSize = index.Size();
+    unsigned char b[4];
+    if (indexSize < 4 || !index.ReadAt(0, b, 4)) return std::nullopt;
+    const std::uint32_t count = GetLE32(b);
+    // An index that names more entries than it holds is damaged: the rebuild mends it.
+    if (static_cast<std::uint64_t>(count) > static_cast<std::uint64_t>((indexSize - 4) / 4))
+        return std::nullopt;
+    if (count == 0) return 0;
+
+    RawFile file(paths.questionFile, O_RDONLY | O_CLOEXEC);
+    const std::int64_t size = file.ok() ? file.Size() : -1;
+    if (size < 0) return std::nullopt;
+    // Only an index whose offsets climb inside the file tells where the questions end.
+    std::int64_t last = -1;
+    std::array<unsigned char, 4096> entries;
+    for (std::uint32_t n = 0; n < count;) {
+        const std::uint32_t take =
+            std::min<std::uint32_t>(count - n, static_cast<std::uint32_t>(entries.size() / 4));
+        if (!index.ReadAt(4 + 4 * static_cast<std::int64_t>(n), entries.data(), 4 * take))
+            return std::nullopt;
+        for (std::uint32_t i = 0; i < take; ++i) {
+            const std::int64_t offset = GetLE32(&entries[4 * i]) & kOffsetMask;
+            if (offset <= last || offset >= size) return std::nullopt;
+            last = offset;
+        }
+        n += take;
+    }
+
+    const auto read = ReadRecordAt(file, last);
+    if (!read) return std::nullopt;
+    // Without a key line nothing tells the last question from what follows it.
+    if (read->keyEnd < 0) return size;
+    // The empty lines after the key line close the record.
+    ChunkReader in(file, read->keyEnd);
+    for (int c = in.Peek(); c == '\r' || c == '\n'; c = in.Peek()) in.Get();
+    return in.Position();
+}
+
+std::filesystem::path UnindexedTailFile(const SubjectPaths& paths) {
+    return paths.questionFile.parent_path() /
+           (paths.questionFile.stem().string() + " (sin índice).txt");
+}
+
+std::optional<UnindexedTail> CutUnindexedTail(const SubjectPaths& paths) {
+    UnindexedTail tail;
+    const auto end = IndexedEnd(paths);
+    if (!end) return tail;
+    RawFile file(paths.questionFile, O_RDWR | O_CLOEXEC);
+    const std::int64_t size = file.ok() ? file.Size() : -1;
+    if (size <= *end) return tail;
+
+    // The bytes go to a file beside the questions before they are cut: whatever they were
+    // (a stopped writer's questions, or text added by hand), nothing is lost.
+    RawFile kept(UnindexedTailFile(paths), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (!kept.ok()) return std::nullopt;
+    const std::int64_t keptAt = kept.Size();
+    if (keptAt < 0) return std::nullopt;
+    auto giveUp = [&] {
+        if (::ftruncate(kept.fd(), static_cast<off_t>(keptAt)) != 0) { /* a longer copy harms nothing */ }
+        return std::nullopt;
+    };
+    std::array<char, kChunk> chunk;
+    int state = 0; // the key pattern, as the rebuild finds it: "=", a letter, a line end
+    for (std::int64_t at = *end; at < size;) {
+        const std::size_t take = static_cast<std::size_t>(std::min<std::int64_t>(size - at, kChunk));
+        if (!file.ReadAt(at, chunk.data(), take) ||
+            !kept.WriteAt(keptAt + (at - *end), chunk.data(), take))
+            return giveUp();
+        for (std::size_t i = 0; i < take; ++i) {
+            const auto c = static_cast<unsigned char>(chunk[i]);
+            if (state == 0)
+                state = c == '=' ? 1 : 0;
+            else if (state == 1)
+                state = IsKeyLetter(c) ? 2 : 0;
+            else {
+                if (c == '\r' || c == '\n') ++tail.questions;
+                state = 0;
+            }
+        }
+        at += static_cast<std::int64_t>(take);
+    }
+    if (::fsync(kept.fd()) != 0) return giveUp();
+    if (::ftruncate(file.fd(), static_cast<off_t>(*end)) != 0 || ::fsync(file.fd()) != 0)
+        return std::nullopt;
+    tail.bytes = size - *end;
+    tail.keptIn = UnindexedTailFile(paths);
+    return tail;
 }
 
 bool IsAsked(const SubjectPaths& paths, std::uint32_t n) {
@@ -305,6 +422,13 @@ bool RebuildIndex(Catalogue& catalogue, int subject) {
     if (subject < 0 || subject >= catalogue.SubjectCount()) return false;
     const auto count = RebuildIndexFile(PathsOf(catalogue, subject));
     return count && catalogue.SetQuestionCount(subject, *count);
+}
+
+std::optional<UnindexedTail> RepairSubjectFiles(Catalogue& catalogue, int subject) {
+    if (subject < 0 || subject >= catalogue.SubjectCount()) return std::nullopt;
+    const auto tail = CutUnindexedTail(PathsOf(catalogue, subject));
+    if (!tail || !RebuildIndex(catalogue, subject)) return std::nullopt;
+    return tail;
 }
 
 QuestionBlock ReadQuestionBlock(const SubjectPaths& paths, std::uint32_t first,

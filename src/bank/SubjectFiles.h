@@ -52,6 +52,30 @@ bool SubjectFilesMissing(const SubjectPaths& paths);
 // Lines longer than 1023 characters are cut.
 std::optional<Question> ReadQuestion(const SubjectPaths& paths, std::uint32_t n);
 
+// Where the subject's questions end in its question file: past the key line of the last
+// question the index counts and the empty lines after it. The index is the truth: bytes after
+// that point belong to no question (a writer stopped between writing questions and indexing
+// them leaves them behind). 0 for an index that counts no question; the file's size when the
+// last question has no key line, since nothing then tells it from what follows. nullopt when
+// the index is missing or damaged (a count beyond its entries, offsets that do not climb
+// inside the question file) or the question file cannot be read: only the rebuild can tell.
+std::optional<std::int64_t> IndexedEnd(const SubjectPaths& paths);
+
+struct UnindexedTail {
+    std::int64_t bytes = 0;      // bytes cut from the question file
+    std::uint32_t questions = 0; // key lines among them, as the rebuild would count questions
+    std::filesystem::path keptIn; // where they were kept (empty when nothing was cut)
+};
+
+// The file beside the question file that keeps the bytes CutUnindexedTail cuts.
+std::filesystem::path UnindexedTailFile(const SubjectPaths& paths);
+
+// Cuts the question file at IndexedEnd, first appending the bytes cut to UnindexedTailFile.
+// Every writer of a subject's question file calls it before it writes, and the repair reports
+// what it cut. Nothing to cut (or an index that cannot tell) gives bytes 0; nullopt when a
+// file could not be written (the question file is then as it was).
+std::optional<UnindexedTail> CutUnindexedTail(const SubjectPaths& paths);
+
 bool IsAsked(const SubjectPaths& paths, std::uint32_t n); // true for n beyond the count
 void MarkAsked(const SubjectPaths& paths, std::uint32_t n);
 void ClearAsked(const SubjectPaths& paths);
@@ -61,6 +85,10 @@ void ClearAsked(const SubjectPaths& paths);
 std::optional<std::uint32_t> RebuildIndexFile(const SubjectPaths& paths);
 // RebuildIndexFile, then writes the count into the catalogue (the caller reloads it).
 bool RebuildIndex(Catalogue& catalogue, int subject);
+
+// "Detectar y reparar errores" for one subject: CutUnindexedTail while the index can still
+// tell where the questions end, then RebuildIndex. nullopt when a file could not be written.
+std::optional<UnindexedTail> RepairSubjectFiles(Catalogue& catalogue, int subject);
 
 struct QuestionBlock {
     std::size_t bytes = 0;        // bytes read into the buffer

@@ -153,6 +153,113 @@ TEST(RebuildIndex, WritesTheCountIntoTheCatalogue) {
     EXPECT_TRUE(PathsOf(cat, 2).indexFile.empty());
 }
 
+// ---- What follows the last indexed question ----
+
+struct TailCase {
+    const char* what;
+    std::string questions;
+    std::string index;
+    std::optional<std::int64_t> end; // IndexedEnd
+    std::uint32_t questionsCut;      // key lines among the bytes cut
+};
+
+const std::string kHalf = "P1\r\na\r\nb";
+
+const TailCase kTailCases[] = {
+    {"nothing after the last question", kQ0 + kQ1, IndexBytes({0, 22}), 44, 0},
+    {"whole questions a stopped writer left", kQ0 + kQ1 + kQ2, IndexBytes({0x80000000u}), 22, 2},
+    {"half a question", kQ0 + kHalf, IndexBytes({0}), 22, 0},
+    {"the empty lines after the key belong to the record", kQ0 + "\r\n\r\n" + kQ1,
+     IndexBytes({0}), 26, 1},
+    {"LF-only line ends", "P\na\nb\nc\nd\n=B\n\nQ\na\nb\nc\nd\n=c\n\n", IndexBytes({0}), 14, 1},
+    {"an answer that begins with = is no key line",
+     "P\r\n=SUMA(A1)\r\nb\r\nc\r\nd\r\n=B\r\n\r\n" + kQ1, IndexBytes({0}), 29, 1},
+    {"last record without its empty line", kQ0 + "P1\r\na\r\nb\r\nc\r\nd\r\n=D\r\n",
+     IndexBytes({0, 22}), 42, 0},
+    {"a last question without key line keeps everything",
+     kQ0 + "P\r\n1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n" + kQ1, IndexBytes({0, 22}), 65, 0},
+    {"an empty index owns no byte", kQ0, IndexBytes({}), 0, 1},
+    {"a count beyond the entries cannot tell", kQ0 + kQ1 + kQ2, IndexBytes(3, {0, 22}),
+     std::nullopt, 0},
+    {"offsets that do not climb cannot tell", kQ0 + kQ1 + kQ2, IndexBytes({22, 0}), std::nullopt, 0},
+    {"an offset past the file cannot tell", kQ0 + kQ1, IndexBytes({0, 500}), std::nullopt, 0},
+};
+
+TEST(UnindexedTail, TheIndexSaysWhereTheQuestionsEndAndTheRestIsCutAndKept) {
+    for (const TailCase& c : kTailCases) {
+        SCOPED_TRACE(c.what);
+        Subject s;
+        s.Write(c.questions, c.index);
+        EXPECT_EQ(IndexedEnd(s.paths), c.end);
+        const auto cut = CutUnindexedTail(s.paths);
+        ASSERT_TRUE(cut.has_value());
+        const std::size_t keep = c.end ? static_cast<std::size_t>(*c.end) : c.questions.size();
+        EXPECT_EQ(ReadBytes(s.paths.questionFile), c.questions.substr(0, keep));
+        EXPECT_EQ(ReadBytes(s.paths.indexFile), c.index) << "the index is never touched";
+        EXPECT_EQ(cut->bytes, static_cast<std::int64_t>(c.questions.size() - keep));
+        EXPECT_EQ(cut->questions, c.questionsCut);
+        if (cut->bytes > 0) {
+            EXPECT_EQ(cut->keptIn, s.dir / "Materia (sin índice).txt");
+            EXPECT_EQ(ReadBytes(cut->keptIn), c.questions.substr(keep));
+        } else {
+            EXPECT_FALSE(fs::exists(UnindexedTailFile(s.paths)));
+        }
+        // A second cut finds nothing more.
+        EXPECT_EQ(CutUnindexedTail(s.paths)->bytes, 0);
+    }
+}
+
+TEST(UnindexedTail, CutsAddToWhatWasKeptAndMissingFilesCutNothing) {
+    Subject s;
+    s.Write(kQ0 + kQ1, IndexBytes({0}));
+    ASSERT_EQ(CutUnindexedTail(s.paths)->bytes, 22);
+    WriteBytes(s.paths.questionFile, kQ0 + kQ2);
+    ASSERT_EQ(CutUnindexedTail(s.paths)->bytes, 22);
+    EXPECT_EQ(ReadBytes(UnindexedTailFile(s.paths)), kQ1 + kQ2);
+    EXPECT_EQ(ReadBytes(s.paths.questionFile), kQ0);
+
+    fs::remove(s.paths.indexFile); // only the rebuild can tell where questions end
+    WriteBytes(s.paths.questionFile, kQ0 + kQ1);
+    EXPECT_FALSE(IndexedEnd(s.paths).has_value());
+    EXPECT_EQ(CutUnindexedTail(s.paths)->bytes, 0);
+    EXPECT_EQ(ReadBytes(s.paths.questionFile), kQ0 + kQ1);
+
+    // The bytes cannot be kept: nothing is cut.
+    WriteBytes(s.paths.indexFile, IndexBytes({0}));
+    fs::remove(UnindexedTailFile(s.paths));
+    fs::create_directory(UnindexedTailFile(s.paths));
+    EXPECT_FALSE(CutUnindexedTail(s.paths).has_value());
+    EXPECT_EQ(ReadBytes(s.paths.questionFile), kQ0 + kQ1);
+}
+
+TEST(RepairSubjectFiles, CutsWhatTheIndexDoesNotReachThenRebuilds) {
+    TempDir dir;
+    Catalogue cat(dir.Path());
+    ASSERT_TRUE(cat.LoadOrCreate());
+    ASSERT_TRUE(cat.AddSubject("Historia", 0));
+    const SubjectPaths paths = PathsOf(cat, 0);
+    // Two questions indexed and counted, one whole and half another after them.
+    WriteBytes(paths.questionFile, kQ0 + kQ1 + kQ2 + kHalf);
+    WriteBytes(paths.indexFile, IndexBytes({0x80000000u, 22}));
+    ASSERT_TRUE(cat.SetQuestionCount(0, 2));
+    const auto cut = RepairSubjectFiles(cat, 0);
+    ASSERT_TRUE(cut.has_value());
+    EXPECT_EQ(cut->bytes, static_cast<std::int64_t>(kQ2.size() + kHalf.size()));
+    EXPECT_EQ(cut->questions, 1u);
+    EXPECT_EQ(ReadBytes(paths.questionFile), kQ0 + kQ1);
+    EXPECT_EQ(ReadBytes(paths.indexFile), IndexBytes({0, 22}));
+    ASSERT_TRUE(cat.LoadCatalogue());
+    EXPECT_EQ(cat.subjects[0].QuestionCount(), 2u);
+
+    // Without an index the question file is the only witness: everything is indexed.
+    fs::remove(paths.indexFile);
+    WriteBytes(paths.questionFile, kQ0 + kQ1 + kQ2);
+    EXPECT_EQ(RepairSubjectFiles(cat, 0)->bytes, 0);
+    ASSERT_TRUE(cat.LoadCatalogue());
+    EXPECT_EQ(cat.subjects[0].QuestionCount(), 3u);
+    EXPECT_FALSE(RepairSubjectFiles(cat, 1).has_value());
+}
+
 // ---- ReadQuestion ----
 
 TEST(ReadQuestion, AnswersAndKeyAsWritten) {

@@ -14,6 +14,7 @@
 #include <QStringList>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -23,6 +24,20 @@ namespace {
 
 constexpr int kYesNoCancel = Yes | No | Cancel;
 
+QString Count(std::int64_t n, const char* one, const char* many) {
+    return QLocale(QLocale::Spanish, QLocale::Spain).toString(static_cast<qlonglong>(n)) +
+           QLatin1Char(' ') + QString::fromUtf8(n == 1 ? one : many);
+}
+
+// What the repair cut from one subject's question file, for its report.
+QString CutText(const UnindexedTail& tail) {
+    return Count(tail.bytes, "byte", "bytes") + QStringLiteral(" (") +
+           Count(tail.questions, "pregunta", "preguntas") + QStringLiteral(")");
+}
+
+QString KeptName(const UnindexedTail& tail) {
+    return Quoted(QString::fromStdString(tail.keptIn.filename().string()));
+}
 
 } // namespace
 
@@ -167,10 +182,10 @@ bool SubjectMaintenance::RepairSubject(int subject) {
         return false;
     Catalogue& catalogue = session_.GetCatalogue();
     const QString oldName = ToQString(catalogue.subjectNames[static_cast<std::size_t>(subject)]);
-    bool repaired = false;
+    std::optional<UnindexedTail> repaired;
     {
         BusyCursor busy;
-        repaired = RebuildIndex(catalogue, subject);
+        repaired = RepairSubjectFiles(catalogue, subject);
         catalogue.LoadCatalogue();
         Rebuild();
     }
@@ -182,35 +197,55 @@ bool SubjectMaintenance::RepairSubject(int subject) {
     const QString name = IsSubject(subject)
                              ? ToQString(catalogue.subjectNames[static_cast<std::size_t>(subject)])
                              : oldName;
-    Boxes().Information(parent_, QStringLiteral("\nLa materia ") + Quoted(name) +
-                                     QStringLiteral(" ha sido revisada"));
+    QString text =
+        QStringLiteral("\nLa materia ") + Quoted(name) + QStringLiteral(" ha sido revisada");
+    if (repaired->bytes > 0)
+        text +=
+            QStringLiteral("\n\nDespués de su última pregunta había texto que no formaba parte de "
+                           "la materia: ") +
+            CutText(*repaired) + QStringLiteral(". Se ha quitado y se guarda en ") +
+            KeptName(*repaired) + QStringLiteral(", en la carpeta de la materia.");
+    Boxes().Information(parent_, text);
     return true;
 }
 
 void SubjectMaintenance::RepairAllSubjects(const std::function<void(int, int)>& progress) {
     Catalogue& catalogue = session_.GetCatalogue();
     QStringList failed;
+    QStringList cut;
     {
         BusyCursor busy;
         const int total = catalogue.SubjectCount();
         for (int subject = 0; subject < total; ++subject) {
             if (progress)
                 progress(subject, total);
-            if (!RebuildIndex(catalogue, subject))
-                failed << Quoted(
-                    ToQString(catalogue.subjectNames[static_cast<std::size_t>(subject)]));
+            const QString name =
+                Quoted(ToQString(catalogue.subjectNames[static_cast<std::size_t>(subject)]));
+            const auto repaired = RepairSubjectFiles(catalogue, subject);
+            if (!repaired)
+                failed << name;
+            else if (repaired->bytes > 0)
+                cut << QStringLiteral("- ") + name + QStringLiteral(": ") + CutText(*repaired) +
+                           QStringLiteral(", guardado en ") + KeptName(*repaired);
         }
         if (progress)
             progress(total, total);
         catalogue.LoadCatalogue();
         Rebuild();
     }
+    const QString cutText =
+        cut.isEmpty() ? QString()
+                      : QStringLiteral("\n\nSe ha quitado el texto que seguía a la última pregunta "
+                                       "de estas materias, que no formaba parte de ellas; se "
+                                       "guarda en la carpeta de cada una:\n") +
+                            cut.join(QLatin1Char('\n'));
     if (!failed.isEmpty()) {
         Boxes().Error(parent_, QStringLiteral("\nNo se han podido reparar estas materias: ") +
-                                   failed.join(QStringLiteral(", ")));
+                                   failed.join(QStringLiteral(", ")) + cutText);
         return;
     }
-    Boxes().Information(parent_, QStringLiteral("\nTodas las materias han sido revisadas"));
+    Boxes().Information(parent_,
+                        QStringLiteral("\nTodas las materias han sido revisadas") + cutText);
 }
 
 void SubjectMaintenance::ReportSearchFailure() {

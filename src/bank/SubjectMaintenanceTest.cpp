@@ -443,11 +443,42 @@ TEST_F(MaintenanceTest, RepairOneSubjectRecreatesALostIndexAndCorrectsTheCount) 
     EXPECT_EQ(session.FromDisk().subjects[0].QuestionCount(), 7u) << "other subjects untouched";
 }
 
+TEST_F(MaintenanceTest, RepairOneSubjectCutsWhatFollowsItsLastIndexedQuestionAndSaysSo) {
+    const int cine = session.AddSubjectWithQuestions("Cine", 2);
+    const SubjectPaths paths = PathsOf(session.catalogue, cine);
+    const std::string indexed = ReadBytes(paths.questionFile);
+    // What a merge killed half-way leaves: one whole question and a piece of the next.
+    const std::string leftover = "Otra\r\nuno\r\ndos\r\ntres\r\ncuatro\r\n=a\r\n\r\nY otra\r\nu";
+    WriteBytes(paths.questionFile, indexed + leftover);
+    Open();
+
+    Click(Out(), 0);
+    Trigger("PopupMateriasOutReparar");
+
+    EXPECT_EQ(
+        session.dialogs.LastMessage(),
+        QString::fromUtf8("\nLa materia \"Cine\" ha sido revisada\n\nDespués de su última "
+                          "pregunta había texto que no formaba parte de la materia: 45 bytes "
+                          "(1 pregunta). Se ha quitado y se guarda en \"Cine (sin índice).txt\", "
+                          "en la carpeta de la materia."));
+    EXPECT_EQ(session.dialogs.Messages().back().kind, MessageKind::Information);
+    EXPECT_EQ(ReadBytes(paths.questionFile), indexed);
+    EXPECT_EQ(ReadBytes(session.catalogue.SubjectFolder(cine) / "Cine (sin índice).txt"), leftover);
+    EXPECT_EQ(session.FromDisk().subjects[static_cast<std::size_t>(cine)].QuestionCount(), 2u);
+    EXPECT_EQ(Cell(Out(), 0, 1), "2");
+
+    // A second repair finds nothing more to cut and says only what it always said.
+    Trigger("PopupMateriasOutReparar");
+    EXPECT_EQ(session.dialogs.LastMessage(),
+              QString::fromUtf8("\nLa materia \"Cine\" ha sido revisada"));
+}
+
 TEST_F(MaintenanceTest, RepairAllSubjectsCorrectsEveryCountAndClearsEveryFlag) {
     const int arte = session.AddSubjectWithQuestions("Arte", 3);
     const int cine = session.AddSubjectWithQuestions("Cine", 2);
     const int lengua = session.AddSubjectWithCount("Lengua", 50); // no questions at all
     MarkAll(arte);
+    // Three questions (42 bytes each) that no index entry reaches are no part of the subject.
     session.WriteQuestions(cine, 5);
     session.Include(arte, 3);
     Open();
@@ -455,15 +486,19 @@ TEST_F(MaintenanceTest, RepairAllSubjectsCorrectsEveryCountAndClearsEveryFlag) {
     panel->DetectarYRepararErrores();
 
     EXPECT_EQ(Texts(),
-              (std::vector<QString>{QString::fromUtf8("\nTodas las materias han sido revisadas")}));
+              (std::vector<QString>{QString::fromUtf8(
+                  "\nTodas las materias han sido revisadas\n\nSe ha quitado el texto que seguía a "
+                  "la última pregunta de estas materias, que no formaba parte de ellas; se guarda "
+                  "en la carpeta de cada una:\n- \"Cine\": 126 bytes (3 preguntas), guardado en "
+                  "\"Cine (sin índice).txt\"")}));
     const Catalogue disk = session.FromDisk();
     EXPECT_EQ(disk.subjects[static_cast<std::size_t>(arte)].QuestionCount(), 3u);
-    EXPECT_EQ(disk.subjects[static_cast<std::size_t>(cine)].QuestionCount(), 5u);
+    EXPECT_EQ(disk.subjects[static_cast<std::size_t>(cine)].QuestionCount(), 2u);
     EXPECT_EQ(disk.subjects[static_cast<std::size_t>(lengua)].QuestionCount(), 0u);
     EXPECT_FALSE(AnyAsked(arte));
     EXPECT_EQ(Names(In()), (std::vector<QString>{"Arte"}));
-    EXPECT_EQ(Cell(Out(), 0, 1), "5");
-    EXPECT_EQ(Find<QLabel>("LabelPreguntasBD")->text(), "8");
+    EXPECT_EQ(Cell(Out(), 0, 1), "2");
+    EXPECT_EQ(Find<QLabel>("LabelPreguntasBD")->text(), "5");
     EXPECT_FALSE(Find<QProgressBar>("BarraReparacion")->isVisible());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "the busy cursor is gone";
 }

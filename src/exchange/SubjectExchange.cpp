@@ -1,6 +1,7 @@
 #include "exchange/SubjectExchange.h"
 
 #include "bank/Catalogue.h"
+#include "bank/SubjectFiles.h"
 #include "platform/Files.h"
 #include "platform/LittleEndian.h"
 
@@ -70,9 +71,19 @@ std::string CatalogueError(const Catalogue& catalogue) {
 int ExportSubject(const Catalogue& catalogue, int subject, const fs::path& target,
                   ExchangeFiles& files) {
     if (subject < 0 || subject >= catalogue.SubjectCount()) return -2;
-    const auto index = ReadWholeFile(catalogue.IndexFile(subject));
-    const auto questions = ReadWholeFile(catalogue.QuestionFile(subject));
+    const SubjectPaths paths = PathsOf(catalogue, subject);
+    auto index = ReadWholeFile(paths.indexFile);
+    auto questions = ReadWholeFile(paths.questionFile);
     if (!index || !questions) return -2;
+    // The file says what the catalogue says: an index that counts otherwise would give a file
+    // no reader accepts. Entries past the count, and bytes past the last indexed question,
+    // are no part of the subject (a stopped merge leaves them) and stay out.
+    const std::uint32_t count = catalogue.subjects[static_cast<std::size_t>(subject)].QuestionCount();
+    const std::size_t indexSize = 4 + 4 * static_cast<std::size_t>(count);
+    if (index->size() < indexSize || GetLE32(index->data()) != count) return -2;
+    index->resize(indexSize);
+    if (const auto end = IndexedEnd(paths); end && static_cast<std::uint64_t>(*end) < questions->size())
+        questions->resize(static_cast<std::size_t>(*end));
     // A file the user made read-only is not replaced behind their back.
     if (::access(target.c_str(), F_OK) == 0 && ::access(target.c_str(), W_OK) != 0) return -2;
     const std::string bytes =

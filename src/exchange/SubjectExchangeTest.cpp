@@ -115,6 +115,49 @@ TEST(ExportSubject, FailsWithoutTouchingTheOldFile) {
     EXPECT_FALSE(fs::exists(out / "x.mtr"));
 }
 
+TEST(ExportSubject, WritesWhatTheCatalogueAndTheIndexCountAndNothingElse) {
+    const std::string tail = Rec4("Sin índice") + "Media pre";
+    struct Case {
+        const char* what;
+        std::string index;      // written over the subject's index
+        std::uint32_t catalogue; // its count in the catalogue
+        bool exported;
+    };
+    const std::string index = IndexFor(kRecords, {false, true});
+    const std::vector<Case> cases = {
+        {"questions past the last indexed one stay out", index, 2, true},
+        {"entries past the count stay out", index + std::string(4, '\0'), 2, true},
+        {"an index that counts more than the catalogue", IndexFor({kRecords[0], kRecords[1], tail}), 2,
+         false},
+        {"a catalogue that counts more than the index", index, 3, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DataFolderFixture data;
+        const int s = data.AddSubject("Historia", kRecords, {false, true});
+        WriteBytes(data.catalogue.QuestionFile(s), Join(kRecords) + tail);
+        WriteBytes(data.catalogue.IndexFile(s), c.index);
+        data.catalogue.SetQuestionCount(s, c.catalogue);
+        ASSERT_TRUE(data.catalogue.LoadCatalogue());
+        const auto before = Snapshot(data.dir.Path());
+        TempDir out;
+        ASSERT_EQ(ExportSubject(data.catalogue, s, out / "h.mtr"), c.exported ? 1 : -2);
+        EXPECT_EQ(Snapshot(data.dir.Path()), before) << "an export changes nothing";
+        if (!c.exported) {
+            EXPECT_FALSE(fs::exists(out / "h.mtr"));
+            continue;
+        }
+        // The same bytes as the export of the subject without them.
+        DataFolderFixture clean;
+        clean.AddSubject("Historia", kRecords, {false, true});
+        ASSERT_EQ(ExportSubject(clean.catalogue, 0, out / "clean.mtr"), 1);
+        EXPECT_EQ(Hex(ReadBytes(out / "h.mtr")), Hex(ReadBytes(out / "clean.mtr")));
+        MtrContents contents;
+        std::string why;
+        EXPECT_TRUE(ReadMtr(out / "h.mtr", contents, why)) << why;
+    }
+}
+
 class ImportTest : public ::testing::Test {
 protected:
     void SetUp() override {

@@ -132,6 +132,10 @@ bool SubjectMerge::State::LoadSubject() {
     if (!index || index->size() != 4 + 4 * static_cast<std::size_t>(before) ||
         GetLE32(index->data()) != before)
         return Refuse(kDisagree);
+    // What a stopped merge wrote past the last indexed question is no part of the subject:
+    // left there, the next question would be appended after it.
+    if (!CutUnindexedTail(paths))
+        return Refuse("No se puede quitar el texto que sigue a la última pregunta de la materia.");
     {
         RawFile file(paths.questionFile, O_RDONLY | O_CLOEXEC);
         const std::int64_t size = file.ok() ? file.Size() : -1;

@@ -157,6 +157,25 @@ TEST(SubjectMerge, CancellingHalfWayCutsEverythingBack) {
     EXPECT_EQ(Questions(data.catalogue, s), std::vector<std::string>{Rec4("A")});
 }
 
+TEST(SubjectMerge, WhatFollowsTheLastIndexedQuestionIsCutBeforeAppending) {
+    // A stopped merge's leftovers: a whole question and half of another, reached by no entry.
+    const std::string leftover = Rec4("C") + "D\r\nuno\r\nd";
+    DataFolderFixture data;
+    const int s = data.AddSubject("Historia", {Rec4("A"), Rec4("B")}, {true, false});
+    const SubjectPaths paths = PathsOf(data.catalogue, s);
+    WriteBytes(paths.questionFile, Rec4("A") + Rec4("B") + leftover);
+    TempDir in;
+    SubjectMerge merge(data.catalogue, s);
+    ASSERT_TRUE(merge.StartFile(WriteMtr(in, {Rec4("C"), Rec4("A"), Rec4("E")}))) << merge.Error();
+    ASSERT_TRUE(merge.Run());
+    EXPECT_EQ(merge.Added(), 2u); // C was never part of the subject
+    EXPECT_EQ(Questions(data.catalogue, s),
+              (std::vector<std::string>{Rec4("A"), Rec4("B"), Rec4("C"), Rec4("E")}));
+    EXPECT_EQ(ReadBytes(paths.questionFile), Join({Rec4("A"), Rec4("B"), Rec4("C"), Rec4("E")}));
+    EXPECT_TRUE(IsAsked(paths, 0));
+    EXPECT_EQ(ReadBytes(UnindexedTailFile(paths)), leftover);
+}
+
 TEST(SubjectMerge, AFailingWriteCutsEverythingBack) {
     DataFolderFixture data;
     const int s = data.AddSubject("Historia", {Rec4("A"), Rec4("B")}, {true, false});

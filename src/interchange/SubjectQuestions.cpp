@@ -47,6 +47,12 @@ bool FillEmptySubject(Catalogue& catalogue, int subject,
         why = "La materia ya tiene preguntas.";
         return false;
     }
+    // Whatever the question file holds past its (empty) index is no part of the subject; it is
+    // kept aside like every writer keeps it, instead of vanishing with the old file.
+    if (!CutUnindexedTail(paths)) {
+        why = "No se ha podido escribir el archivo de preguntas de la materia.";
+        return false;
+    }
     const SubjectBytes bytes = BuildSubjectBytes(questions);
     // Offsets keep bit 31 for the asked flag.
     if (bytes.questionFile.size() > 0x7FFFFFFFu) {

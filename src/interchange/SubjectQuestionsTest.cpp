@@ -114,5 +114,19 @@ TEST_F(SubjectQuestionsTest, FillEmptySubjectRefusesASubjectThatHasQuestions) {
     EXPECT_EQ(ReadBytes(catalogue.QuestionFile(origin)), before);
 }
 
+TEST_F(SubjectQuestionsTest, FillEmptySubjectKeepsAsideWhatItsQuestionFileHeld) {
+    // An empty subject whose question file still holds what a stopped writer left.
+    ASSERT_TRUE(catalogue.AddSubject("Vac\xEDa", 0));
+    const int empty = catalogue.FindSubject("Vac\xEDa");
+    const std::string leftover = "Medio\r\nuno\r\ndos";
+    WriteBytes(catalogue.QuestionFile(empty), leftover);
+    const ImportResult read = ReadGift("Q {=a ~b ~c ~d}\n");
+    std::string why;
+    ASSERT_TRUE(FillEmptySubject(catalogue, empty, read.questions, why)) << why;
+    const SubjectPaths paths = PathsOf(catalogue, empty);
+    EXPECT_EQ(ReadBytes(paths.questionFile), "Q\r\na\r\nb\r\nc\r\nd\r\n=A\r\n\r\n");
+    EXPECT_EQ(ReadBytes(UnindexedTailFile(paths)), leftover);
+}
+
 } // namespace
 } // namespace vexamo
