@@ -1,6 +1,7 @@
 #include "platform/Desktop.h"
 
 #include <QDesktopServices>
+#include <QFont>
 #include <QMimeDatabase>
 #include <QPainter>
 #include <QPixmap>
@@ -8,6 +9,8 @@
 #include <QStandardPaths>
 #include <QString>
 #include <QUrl>
+
+#include <algorithm>
 
 namespace vexamo {
 
@@ -61,6 +64,28 @@ QPixmap DrawnPrinter(int size) {
     return picture;
 }
 
+QPixmap DrawnPdfPage(int size) {
+    QPixmap picture(size, size);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const qreal s = size;
+    painter.setPen(QPen(QColor(90, 90, 100), s / 24));
+    painter.setBrush(Qt::white);
+    painter.drawRect(QRectF(s * 0.18, s * 0.06, s * 0.64, s * 0.88));
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(200, 30, 30));
+    painter.drawRect(QRectF(s * 0.06, s * 0.50, s * 0.88, s * 0.34));
+    QFont font;
+    font.setPixelSize(std::max(5, size * 3 / 10));
+    font.setBold(true);
+    painter.setFont(font);
+    painter.setPen(Qt::white);
+    painter.drawText(QRectF(s * 0.06, s * 0.50, s * 0.88, s * 0.34), Qt::AlignCenter,
+                     QStringLiteral("PDF"));
+    return picture;
+}
+
 } // namespace
 
 QIcon PrinterIcon() {
@@ -68,6 +93,16 @@ QIcon PrinterIcon() {
     if (!themed.isNull()) return themed;
     QIcon drawn;
     for (int size : {16, 22, 24, 32, 48}) drawn.addPixmap(DrawnPrinter(size));
+    return drawn;
+}
+
+QIcon PdfIcon() {
+    const QIcon themed = QIcon::fromTheme(QStringLiteral("application-pdf"));
+    if (!themed.isNull())
+        return themed;
+    QIcon drawn;
+    for (int size : {16, 22, 24, 32, 48})
+        drawn.addPixmap(DrawnPdfPage(size));
     return drawn;
 }
 
