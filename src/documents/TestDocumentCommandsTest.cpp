@@ -102,10 +102,18 @@ TEST_F(TestDocumentCommandsTest, ExportPrintAndPdfMidTestThenGivingUpRecordsOnly
 
     // "Guardar como PDF" beside the other two: the save box, then the same page painter.
     auto* pdfButton = test.Child<QToolButton>("TestPdf");
+    ASSERT_NE(pdfButton, nullptr);
     EXPECT_EQ(pdfButton->toolTip(), QStringLiteral("Guardar este test como PDF"));
     EXPECT_FALSE(pdfButton->icon().isNull());
-    EXPECT_EQ(pdfButton->geometry().top(),
-              test.Child<QToolButton>("TestImpresora")->geometry().top());
+    // In a row with the other two, between the progress labels and the options toggle.
+    std::vector<QRect> strip;
+    for (const char* name : {"LabelTest", "TestWord", "TestImpresora", "TestPdf"})
+        strip.push_back(window.findChild<QWidget*>(QString::fromLatin1(name))->geometry());
+    strip.push_back(test.Child<QPushButton>("BotonOpciones")->geometry());
+    for (std::size_t i = 1; i < strip.size(); ++i) {
+        EXPECT_GT(strip[i].left(), strip[i - 1].right()) << i;
+        EXPECT_EQ(strip[i].top(), strip[1].top()) << i;
+    }
     const fs::path typed = saved / "en curso";
     session.dialogs.ExpectFileName(QString::fromStdString(typed.string()));
     QTest::mouseClick(pdfButton, Qt::LeftButton);
