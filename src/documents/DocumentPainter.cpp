@@ -343,10 +343,6 @@ void PaintBackground(QPainter& painter, const QImage& picture, const QSizeF& pag
     painter.drawImage(target, picture);
 }
 
-} // namespace
-
-namespace {
-
 // The document laid out on a device's pages: the frames, the paragraphs set in them and the
 // flow of their lines. The layouts the lines point into live as long as this.
 class LaidOutDocument {

@@ -3,7 +3,8 @@
 // the same page frames as the RTF file (A4 margins, the heading across the page, the
 // questions in two balanced columns with a line between, the solutions on a page of their
 // own), each paragraph set with QTextLayout, and the washed background picture painted first
-// on every page, under the text.
+// on every page, under the text. As in the word processor, a question moves whole to the next
+// column when it does not fit, and tab stops count from the column's edge.
 
 #include "documents/TestDocument.h"
 
