@@ -171,22 +171,26 @@ TestDocument ComposeTestDocument(const TestPlan& plan, const QuestionReader& rea
         out.format.colour = options.questionColour;
         out.format.size = options.questionSize;
         // Two blanks line one-digit numbers up with two-digit ones.
-        out.Append((n <= 9 ? "  " : "") + std::to_string(n) + ". " +
-                   (question ? Cp1252ToUtf8(question->text) : ""));
+        const std::size_t count = question ? std::min<std::size_t>(question->answers.size(), 5) : 0;
+        // A question is kept whole, its statement in the column of its answers.
+        Paragraph& statement = out.Append((n <= 9 ? "  " : "") + std::to_string(n) + ". " +
+                                          (question ? Cp1252ToUtf8(question->text) : ""));
+        statement.keepTogether = true;
+        statement.keepWithNext = count > 0;
         out.format.bold = false;
         out.format.italic = false;
         out.firstLineIndent = kAnswerIndent;
-        if (question) {
-            const std::size_t count = std::min<std::size_t>(question->answers.size(), 5);
-            for (std::size_t a = 0; a < count; ++a) {
-                out.format.colour = options.answerColour;
-                out.format.size = options.answerSize;
-                out.format.bold = false;
-                std::string text(1, static_cast<char>('a' + a));
-                text += ") ";
-                text += Cp1252ToUtf8(question->answers[a]);
-                MakeLeadBold(out.Append(std::move(text)), 3);
-            }
+        for (std::size_t a = 0; a < count; ++a) {
+            out.format.colour = options.answerColour;
+            out.format.size = options.answerSize;
+            out.format.bold = false;
+            std::string text(1, static_cast<char>('a' + a));
+            text += ") ";
+            text += Cp1252ToUtf8(question->answers[a]);
+            Paragraph& answer = out.Append(std::move(text));
+            MakeLeadBold(answer, 3);
+            answer.keepTogether = true;
+            answer.keepWithNext = a + 1 < count;
         }
         out.format.bold = false;
         out.Append({});

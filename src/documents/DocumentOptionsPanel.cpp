@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QEvent>
 #include <QFontComboBox>
+#include <QFontInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -151,7 +152,11 @@ int DocumentOptionsPanel::TitleSize() const { return numTamanoTitulo_->value(); 
 bool DocumentOptionsPanel::DateFlag() const { return checkFechaHora_->isChecked(); }
 bool DocumentOptionsPanel::Columns() const { return checkColumnas_->isChecked(); }
 bool DocumentOptionsPanel::Watermark() const { return checkMarcaAgua_->isChecked(); }
-QString DocumentOptionsPanel::FontName() const { return comboFuentes_->currentFont().family(); }
+// The family the chosen font resolves to, the one the list shows: the combo's own font may
+// still be the toolkit's alias ("Sans Serif"), a name no word processor elsewhere knows.
+QString DocumentOptionsPanel::FontName() const {
+    return QFontInfo(comboFuentes_->currentFont()).family();
+}
 int DocumentOptionsPanel::QuestionSize() const { return numTamanoPreguntas_->value(); }
 int DocumentOptionsPanel::AnswerSize() const { return numTamanoRespuestas_->value(); }
 

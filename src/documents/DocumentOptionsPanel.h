@@ -56,7 +56,7 @@ public:
     bool DateFlag() const;
     bool Columns() const;
     bool Watermark() const;
-    QString FontName() const;
+    QString FontName() const; // a family that exists on this machine, never an alias
     QColor QuestionColor() const { return questionColor_; }
     QColor AnswerColor() const { return answerColor_; }
     int QuestionSize() const;

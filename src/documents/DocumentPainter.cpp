@@ -26,6 +26,9 @@ QFont FontOf(const CharFormat& format) {
     font.setPointSize(format.size);
     font.setBold(format.bold);
     font.setItalic(format.italic);
+    // Latin text set without shaping has no ligatures: a PDF's text copies "fi" as two
+    // letters, not as the one ligature character. Scripts that need shaping still get it.
+    font.setStyleStrategy(QFont::PreferNoShaping);
     return font;
 }
 
@@ -33,10 +36,28 @@ QFont FontOf(const CharFormat& format) {
 // put it, so that the flow can move it to any column or page.
 struct Line {
     const QTextLayout* layout = nullptr;
-    int index = 0;
-    double height = 0; // device units: the slot the line takes
-    double shift = 0;  // added to the slot's top to reach the line's own top
+    std::size_t block = 0;     // its paragraph in the document
+    int index = 0;             // in its layout
+    int number = 0;            // in its paragraph
+    double height = 0;         // device units: the slot the line takes
+    double shift = 0;          // added to the slot's top to reach the line's own top
+    bool keptWithNext = false; // no column or page break between this line and the next
 };
+
+// The lines from `first` that are kept together with it, as one unit: the index after them.
+std::size_t UnitEnd(const std::vector<Line>& lines, std::size_t first) {
+    std::size_t last = first;
+    while (last + 1 < lines.size() && lines[last].keptWithNext)
+        ++last;
+    return last + 1;
+}
+
+double HeightOf(const std::vector<Line>& lines, std::size_t first, std::size_t end) {
+    double height = 0;
+    for (std::size_t i = first; i < end; ++i)
+        height += lines[i].height;
+    return height;
+}
 
 // Every paragraph set at a given width; the layouts own the glyphs the lines point into.
 class SetParagraphs {
@@ -53,10 +74,10 @@ class SetParagraphs {
         line.setLineWidth(1e6);
         probe.endLayout();
         const double scale = line.naturalTextWidth() / 100;
-        tabStop_ = kDefaultTabStop * unit_ / (scale > 0 ? scale : 1);
+        tabScale_ = scale > 0 ? scale : 1;
     }
 
-    std::vector<Line> Set(const Paragraph& paragraph, double width) {
+    std::vector<Line> Set(const Paragraph& paragraph, std::size_t block, double width) {
         QString text;
         QList<QTextLayout::FormatRange> formats;
         for (const TextRun& run : paragraph.runs) {
@@ -70,35 +91,85 @@ class SetParagraphs {
             if (range.length > 0)
                 formats.append(range);
         }
+        // Tab stops count from the column's edge, as the word processor counts them from the
+        // margin; a layout counts them from where its lines start. So the indented first line
+        // is set in a layout of its own whose stops are moved back by the indent, and the
+        // lines after it in another one.
+        const double indent = std::min(paragraph.firstLineIndent * unit_, width);
+        QTextLayout& first = NewLayout(text, formats, paragraph, indent, width);
+        first.beginLayout();
+        if (QTextLine line = first.createLine(); line.isValid()) {
+            line.setLineWidth(width - indent);
+            line.setPosition(QPointF(indent, 0));
+        }
+        first.endLayout();
+        std::vector<Line> lines;
+        Collect(first, block, paragraph, lines);
+
+        const int rest = first.lineCount() > 0
+                             ? first.lineAt(0).textStart() + first.lineAt(0).textLength()
+                             : static_cast<int>(text.size());
+        if (rest < text.size()) {
+            QList<QTextLayout::FormatRange> tail;
+            for (QTextLayout::FormatRange range : formats) {
+                const int end = range.start + range.length;
+                if (end <= rest)
+                    continue;
+                range.start = std::max(range.start, rest) - rest;
+                range.length = end - rest - range.start;
+                tail.append(range);
+            }
+            QTextLayout& others = NewLayout(text.mid(rest), tail, paragraph, 0, width);
+            others.beginLayout();
+            double y = 0;
+            for (QTextLine line = others.createLine(); line.isValid(); line = others.createLine()) {
+                line.setLineWidth(width);
+                line.setPosition(QPointF(0, y));
+                y += line.height();
+            }
+            others.endLayout();
+            Collect(others, block, paragraph, lines);
+        }
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            lines[i].number = static_cast<int>(i);
+            lines[i].keptWithNext =
+                i + 1 < lines.size() ? paragraph.keepTogether : paragraph.keepWithNext;
+        }
+        return lines;
+    }
+
+  private:
+    // A layout whose lines start `start` device units right of the column's edge.
+    QTextLayout& NewLayout(const QString& text, const QList<QTextLayout::FormatRange>& formats,
+                           const Paragraph& paragraph, double start, double width) {
         // The paragraph mark's format sets the height of an empty line.
         auto layout = std::make_unique<QTextLayout>(text, FontOf(paragraph.markFormat), &device_);
         QTextOption option(paragraph.alignment == Alignment::Centre ? Qt::AlignHCenter
                                                                     : Qt::AlignLeft);
         option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-        option.setTabStopDistance(tabStop_);
+        const double stop = kDefaultTabStop * unit_;
+        if (start > 0) {
+            QList<QTextOption::Tab> tabs;
+            for (double at = stop; at - start <= width + stop; at += stop)
+                if (at > start)
+                    tabs.append(QTextOption::Tab((at - start) / tabScale_, QTextOption::LeftTab));
+            option.setTabs(tabs);
+        } else {
+            option.setTabStopDistance(stop / tabScale_);
+        }
         layout->setTextOption(option);
         layout->setFormats(formats);
         layout->setCacheEnabled(true);
+        layouts_.push_back(std::move(layout));
+        return *layouts_.back();
+    }
 
-        const double indent = paragraph.firstLineIndent * unit_;
-        layout->beginLayout();
-        double y = 0;
-        for (bool first = true;; first = false) {
-            QTextLine line = layout->createLine();
-            if (!line.isValid())
-                break;
-            const double x = first ? std::min(indent, width) : 0;
-            line.setLineWidth(width - x);
-            line.setPosition(QPointF(x, y));
-            y += line.height();
-        }
-        layout->endLayout();
-
-        std::vector<Line> lines;
+    void Collect(const QTextLayout& layout, std::size_t block, const Paragraph& paragraph,
+                 std::vector<Line>& lines) const {
         const double exact = paragraph.exactLineSpacing * unit_;
-        for (int i = 0; i < layout->lineCount(); ++i) {
-            const QTextLine line = layout->lineAt(i);
-            Line placed{layout.get(), i, line.height(), -line.y()};
+        for (int i = 0; i < layout.lineCount(); ++i) {
+            const QTextLine line = layout.lineAt(i);
+            Line placed{&layout, block, i, 0, line.height(), -line.y(), false};
             if (exact > 0) {
                 // Exact spacing: every line takes the same slot, its text centred in it.
                 placed.height = exact;
@@ -106,20 +177,18 @@ class SetParagraphs {
             }
             lines.push_back(placed);
         }
-        layouts_.push_back(std::move(layout));
-        return lines;
     }
 
-  private:
     QPaintDevice& device_;
     double unit_;
-    double tabStop_ = 0;
+    double tabScale_ = 1;
     std::vector<std::unique_ptr<QTextLayout>> layouts_;
 };
 
 struct PlacedLine {
     Line line;
     int page = 0;
+    int column = 0;
     QPointF slot; // top-left of the line's slot on its page
 };
 
@@ -133,13 +202,20 @@ class Flow {
   public:
     explicit Flow(QRectF frame) : frame_(frame), y_(frame.top()) {}
 
-    // Lines across the whole frame; a line that no longer fits goes to the next page.
+    // Lines across the whole frame; a line that no longer fits goes to the next page, and so
+    // does a unit of lines kept together, unless it is longer than a page.
     void Across(const std::vector<Line>& lines) {
-        for (const Line& line : lines) {
-            if (y_ + line.height > frame_.bottom() && y_ > frame_.top())
+        for (std::size_t i = 0; i < lines.size();) {
+            const std::size_t end = UnitEnd(lines, i);
+            const bool whole = HeightOf(lines, i, end) <= frame_.height();
+            if (whole && y_ + HeightOf(lines, i, end) > frame_.bottom() && y_ > frame_.top())
                 NewPage();
-            placed_.push_back({line, page_, QPointF(frame_.left(), y_)});
-            y_ += line.height;
+            for (; i < end; ++i) {
+                if (!whole && y_ + lines[i].height > frame_.bottom() && y_ > frame_.top())
+                    NewPage();
+                placed_.push_back({lines[i], page_, 0, QPointF(frame_.left(), y_)});
+                y_ += lines[i].height;
+            }
         }
     }
 
@@ -166,7 +242,7 @@ class Flow {
             for (std::size_t i = next; i < end; ++i) {
                 const auto [column, y] = spots[i - next];
                 placed_.push_back(
-                    {lines[i], page_, QPointF(frame_.left() + column * (width + gap), y)});
+                    {lines[i], page_, column, QPointF(frame_.left() + column * (width + gap), y)});
                 lowest = std::max(lowest, y + lines[i].height);
             }
             separators_.push_back({page_, frame_.left() + width + gap / 2, top, lowest});
@@ -194,26 +270,33 @@ class Flow {
 
   private:
     // Lines from `first` into two columns between `top` and `bottom`: the index after the last
-    // line that fits.
+    // line that fits. A unit of lines kept together goes whole into one column, unless it is
+    // longer than a column of a page, which has to break between its lines.
     std::size_t Fill(const std::vector<Line>& lines, std::size_t first, double top, double bottom,
                      std::vector<std::pair<int, double>>* spots) const {
         int column = 0;
         double y = top;
-        for (std::size_t i = first; i < lines.size(); ++i) {
-            const double height = lines[i].height;
-            while (y + height > bottom) {
-                const bool emptyColumn = y == top;
-                // Taller than a whole column of an empty page: it goes there anyway.
-                if (emptyColumn && top <= frame_.top())
-                    break;
-                if (column == 1 || emptyColumn)
-                    return i;
-                column = 1;
-                y = top;
+        for (std::size_t i = first; i < lines.size();) {
+            const std::size_t end = UnitEnd(lines, i);
+            const double unit = HeightOf(lines, i, end);
+            const bool whole = unit <= frame_.height();
+            for (std::size_t k = i; k < end; ++k) {
+                const double height = whole ? (k == i ? unit : 0) : lines[k].height;
+                while (y + height > bottom) {
+                    const bool emptyColumn = y == top;
+                    // Taller than a whole column of an empty page: it goes there anyway.
+                    if (emptyColumn && top <= frame_.top())
+                        break;
+                    if (column == 1 || emptyColumn)
+                        return k;
+                    column = 1;
+                    y = top;
+                }
+                if (spots)
+                    spots->emplace_back(column, y);
+                y += lines[k].height;
             }
-            if (spots)
-                spots->emplace_back(column, y);
-            y += height;
+            i = end;
         }
         return lines.size();
     }
@@ -221,8 +304,17 @@ class Flow {
     // The lowest column bottom that still takes every line from `first` on.
     double BalancedBottom(const std::vector<Line>& lines, std::size_t first, double top) const {
         double tallest = 0;
-        for (std::size_t i = first; i < lines.size(); ++i)
-            tallest = std::max(tallest, lines[i].height);
+        for (std::size_t i = first; i < lines.size();) {
+            const std::size_t end = UnitEnd(lines, i);
+            const double unit = HeightOf(lines, i, end);
+            if (unit <= frame_.height()) {
+                tallest = std::max(tallest, unit);
+            } else {
+                for (std::size_t k = i; k < end; ++k)
+                    tallest = std::max(tallest, lines[k].height);
+            }
+            i = end;
+        }
         double low = std::min(top + tallest, frame_.bottom()) - 0.01, high = frame_.bottom();
         for (int step = 0; step < 40 && high - low > 0.5; ++step) {
             const double middle = (low + high) / 2;
@@ -251,56 +343,98 @@ void PaintBackground(QPainter& painter, const QImage& picture, const QSizeF& pag
     painter.drawImage(target, picture);
 }
 
+// The document laid out on a device's pages: the frames, the paragraphs set in them and the
+// flow of their lines. The layouts the lines point into live as long as this.
+class LaidOutDocument {
+  public:
+    LaidOutDocument(const TestDocument& document, QPagedPaintDevice& device)
+        : unit_(device.logicalDpiY() / 72.0), frame_(Frame(document, device, unit_)),
+          set_(device, unit_), flow_(frame_) {
+        const QRectF frame = frame_;
+        const double gap = PageLayout::kColumnSpacing / kTwipsPerPoint * unit_;
+        const double columnWidth = (frame.width() - gap) / 2;
+        const std::size_t headingEnd = document.Find(BlockKind::EndOfHeading);
+        const std::size_t questionsEnd = document.Find(BlockKind::EndOfQuestions);
+        // Lines are handed to the flow a part at a time, so that the lines of a unit kept
+        // together are seen together.
+        bool inColumns = false;
+        std::vector<Line> part;
+        const auto flush = [&] {
+            if (inColumns)
+                flow_.InColumns(part, gap);
+            else
+                flow_.Across(part);
+            part.clear();
+        };
+        for (std::size_t i = 0; i < document.blocks.size(); ++i) {
+            const Block& block = document.blocks[i];
+            switch (block.kind) {
+            case BlockKind::EndOfHeading:
+                flush();
+                inColumns = document.layout.twoColumns && questionsEnd < document.blocks.size() &&
+                            i == headingEnd;
+                break;
+            case BlockKind::EndOfQuestions:
+                flush();
+                inColumns = false;
+                break;
+            case BlockKind::PageBreak:
+                flush();
+                flow_.BreakPage();
+                break;
+            case BlockKind::Paragraph: {
+                std::vector<Line> lines =
+                    set_.Set(block.paragraph, i, inColumns ? columnWidth : frame.width());
+                part.insert(part.end(), lines.begin(), lines.end());
+                break;
+            }
+            }
+        }
+        flush();
+    }
+
+    double Unit() const { return unit_; }
+    const Flow& Pages() const { return flow_; }
+
+  private:
+    static QRectF Frame(const TestDocument& document, QPagedPaintDevice& device, double unit) {
+        const QRectF full =
+            device.pageLayout().fullRectPixels(static_cast<int>(device.logicalDpiY()));
+        const int top = document.layout.topMargin;
+        return {PageLayout::kLeftMargin / kTwipsPerPoint * unit, top / kTwipsPerPoint * unit,
+                full.width() -
+                    (PageLayout::kLeftMargin + PageLayout::kRightMargin) / kTwipsPerPoint * unit,
+                full.height() - (top + PageLayout::kBottomMargin) / kTwipsPerPoint * unit};
+    }
+
+    double unit_;
+    QRectF frame_;
+    SetParagraphs set_;
+    Flow flow_;
+};
+
 } // namespace
 
+std::vector<LaidOutLine> LayOutTestDocument(const TestDocument& document,
+                                            QPagedPaintDevice& device) {
+    const LaidOutDocument laid(document, device);
+    std::vector<LaidOutLine> lines;
+    for (const PlacedLine& placed : laid.Pages().Placed()) {
+        const QTextLine line = placed.line.layout->lineAt(placed.line.index);
+        lines.push_back({placed.line.block, placed.line.number, placed.page, placed.column,
+                         QRectF(placed.slot, QSizeF(line.width(), placed.line.height))});
+    }
+    return lines;
+}
+
 int PaintTestDocument(const TestDocument& document, QPagedPaintDevice& device) {
+    const LaidOutDocument laid(document, device);
+    const Flow& flow = laid.Pages();
+    const double unit = laid.Unit();
     const double dpi = device.logicalDpiY();
-    const double unit = dpi / 72.0;
     const QPageLayout page = device.pageLayout();
     const QRectF full = page.fullRectPixels(static_cast<int>(dpi));
     const QRectF paintable = page.paintRectPixels(static_cast<int>(dpi));
-    const PageLayout& margins = document.layout;
-    const QRectF frame(
-        PageLayout::kLeftMargin / kTwipsPerPoint * unit, margins.topMargin / kTwipsPerPoint * unit,
-        full.width() - (PageLayout::kLeftMargin + PageLayout::kRightMargin) / kTwipsPerPoint * unit,
-        full.height() - (margins.topMargin + PageLayout::kBottomMargin) / kTwipsPerPoint * unit);
-    const double gap = PageLayout::kColumnSpacing / kTwipsPerPoint * unit;
-    const double columnWidth = (frame.width() - gap) / 2;
-
-    SetParagraphs set(device, unit);
-    Flow flow(frame);
-    const std::size_t headingEnd = document.Find(BlockKind::EndOfHeading);
-    const std::size_t questionsEnd = document.Find(BlockKind::EndOfQuestions);
-    bool inColumns = false;
-    std::vector<Line> columnLines;
-    for (std::size_t i = 0; i < document.blocks.size(); ++i) {
-        const Block& block = document.blocks[i];
-        switch (block.kind) {
-        case BlockKind::EndOfHeading:
-            inColumns =
-                margins.twoColumns && questionsEnd < document.blocks.size() && i == headingEnd;
-            break;
-        case BlockKind::EndOfQuestions:
-            if (inColumns)
-                flow.InColumns(columnLines, gap);
-            columnLines.clear();
-            inColumns = false;
-            break;
-        case BlockKind::PageBreak:
-            flow.BreakPage();
-            break;
-        case BlockKind::Paragraph:
-            if (inColumns) {
-                std::vector<Line> lines = set.Set(block.paragraph, columnWidth);
-                columnLines.insert(columnLines.end(), lines.begin(), lines.end());
-            } else {
-                flow.Across(set.Set(block.paragraph, frame.width()));
-            }
-            break;
-        }
-    }
-    if (inColumns)
-        flow.InColumns(columnLines, gap);
 
     QImage picture;
     if (document.background) {

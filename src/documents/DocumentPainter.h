@@ -3,12 +3,16 @@
 // the same page frames as the RTF file (A4 margins, the heading across the page, the
 // questions in two balanced columns with a line between, the solutions on a page of their
 // own), each paragraph set with QTextLayout, and the washed background picture painted first
-// on every page, under the text.
+// on every page, under the text. As in the word processor, a question moves whole to the next
+// column when it does not fit, and tab stops count from the column's edge.
 
 #include "documents/TestDocument.h"
 
 #include <QByteArray>
+#include <QRectF>
 #include <QString>
+
+#include <vector>
 
 class QPagedPaintDevice;
 class QPrinter;
@@ -17,6 +21,20 @@ namespace vexamo {
 
 // Tab stops every half inch, as the word processor places them by default.
 inline constexpr double kDefaultTabStop = 36.0; // points
+
+// Where the page flow put one line of the document: what the painter draws, open to a look
+// without pixels.
+struct LaidOutLine {
+    std::size_t block = 0; // its paragraph's index in TestDocument::blocks
+    int line = 0;          // line of that paragraph, from 0
+    int page = 0;          // from 0
+    int column = 0;        // 1 for the right column of the two-column part, else 0
+    QRectF slot;           // device units from the paper's corner
+};
+
+// The document's lines as PaintTestDocument places them on `device`'s pages; nothing is painted.
+std::vector<LaidOutLine> LayOutTestDocument(const TestDocument& document,
+                                            QPagedPaintDevice& device);
 
 // Paints the document onto `device`, which must be at its first page and not yet painted on;
 // one new page after another as the text needs. The page size is the device's (A4 unless the

@@ -8,12 +8,16 @@
 #include "documents/BackgroundPictureFile.h"
 #include "practice/TestAssembly.h"
 
+#include <QBuffer>
 #include <QByteArray>
 #include <QImage>
+#include <QPdfWriter>
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdio>
+#include <fstream>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -333,6 +337,199 @@ TEST_F(DocumentPainterTest, ColumnsHaveALineBetweenThemAndOneColumnHasNone) {
             EXPECT_LT(darkest, 160);
         else
             EXPECT_GE(darkest, 250);
+    }
+}
+
+// Questions of our own choosing, Windows-1252 as the question files hold them.
+TestDocument DocumentOf(const std::vector<Question>& bank, int length,
+                        const DocumentOptions& options) {
+    const QuestionReader reader = [&bank](int, std::uint32_t q) -> std::optional<Question> {
+        return bank[q % bank.size()];
+    };
+    const Clock clock = [] { return LocalDateTime{2026, 3, 7, 9, 5, 4}; };
+    return ComposeTestDocument(PlanOf(length), reader, options, clock);
+}
+
+std::string PdfText(const std::filesystem::path& pdf) {
+    const std::filesystem::path text = pdf.string() + ".txt";
+    const std::string command = "pdftotext '" + pdf.string() + "' '" + text.string() + "'";
+    if (std::system(command.c_str()) != 0)
+        return {};
+    std::ifstream in(text);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class LigatureTest : public DocumentPainterTest,
+                     public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(LigatureTest, CopiedTextHasPlainLettersWhereTheFontHasLigatures) {
+    DocumentOptions options = Options(false, "Ficha de definiciones", true);
+    options.font = GetParam();
+    const std::vector<Question> bank = {
+        {"¿Qué significa eficiente en la oficina?",
+         {"Que fluye", "Que afirma", "Suficiente y eficaz", "Nada de lo anterior"},
+         "c"}};
+    const std::string text = PdfText(WritePdf(DocumentOf(bank, 2, options)));
+    ASSERT_FALSE(text.empty());
+    for (const char* word : {"Ficha", "definiciones", "significa", "eficiente", "oficina", "fluye",
+                             "afirma", "Suficiente"})
+        EXPECT_NE(text.find(word), std::string::npos) << GetParam() << ": " << word;
+    // The ligature characters U+FB00 to U+FB06: ff, fi, fl, ffi, ffl, long s t, s t.
+    for (const char* ligature : {"\xEF\xAC\x80", "\xEF\xAC\x81", "\xEF\xAC\x82", "\xEF\xAC\x83",
+                                 "\xEF\xAC\x84", "\xEF\xAC\x85", "\xEF\xAC\x86"})
+        EXPECT_EQ(text.find(ligature), std::string::npos) << GetParam() << ": " << ligature;
+}
+
+INSTANTIATE_TEST_SUITE_P(Fonts, LigatureTest,
+                         ::testing::Values("Times New Roman", "DejaVu Sans", "DejaVu Serif",
+                                           "Comic Neue"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return std::to_string(info.index);
+                         });
+
+// Tab stops every 36 points from the column's edge, wherever the line itself starts: what the
+// word processor does with the RTF of the same document.
+TEST_F(DocumentPainterTest, TabStopsCountFromTheColumnEdgeAsInTheRtf) {
+    // The long statement pushes question 2 into the right column.
+    const std::vector<Question> bank = {
+        {"uno\tcol0", {"col1\tcol2", "bb\tcol3", "c", "d"}, "a"},
+        {std::string(60, 'x') + " " + std::string(1500, 'y'), {"a", "b", "c", "d"}, "a"}};
+    const double columnWidth = (kPageWidth - 68 - 35.4) / 2;
+    for (bool columns : {true, false}) {
+        SCOPED_TRACE(columns ? "two columns" : "one column");
+        const std::vector<PdfPage> pages =
+            Pages(DocumentOf(bank, 3, Options(true, "Examen", columns)));
+        ASSERT_FALSE(pages.empty());
+        std::vector<const PdfWord*> tabbed;
+        for (const PdfWord& word : pages[0].words)
+            if (word.text.starts_with("col"))
+                tabbed.push_back(&word);
+        // col0, col1, col2, col3 of question 1 and the same of question 3, nothing run together.
+        ASSERT_EQ(tabbed.size(), 8u);
+        for (const PdfWord* word : tabbed) {
+            ASSERT_EQ(word->text.size(), 4u) << word->text;
+            if (word->text == "col1")
+                continue; // before the tab
+            const bool right = columns && word->xMin > kMiddle;
+            const double edge = right ? 34 + columnWidth + 35.4 : 34;
+            const double stops = (word->xMin - edge) / 36;
+            EXPECT_NEAR(stops, std::round(stops), 0.6 / 36)
+                << word->text << " at " << word->xMin << ", column edge " << edge;
+        }
+    }
+}
+
+// The lines the flow places, grouped by question: the paragraphs from a question's statement
+// to its last answer (the blocks between two empty paragraphs of the question part).
+std::vector<std::vector<LaidOutLine>> LinesByQuestion(const TestDocument& document,
+                                                      const std::vector<LaidOutLine>& lines) {
+    std::map<std::size_t, int> questionOf;
+    int question = -1;
+    bool inQuestion = false;
+    for (std::size_t b = document.Find(BlockKind::EndOfHeading);
+         b < document.Find(BlockKind::EndOfQuestions); ++b) {
+        const Block& block = document.blocks[b];
+        const bool empty = block.kind != BlockKind::Paragraph || block.paragraph.runs.empty();
+        if (!empty && !inQuestion)
+            ++question;
+        inQuestion = !empty;
+        if (!empty)
+            questionOf[b] = question;
+    }
+    std::vector<std::vector<LaidOutLine>> out(static_cast<std::size_t>(question + 1));
+    for (const LaidOutLine& line : lines)
+        if (const auto at = questionOf.find(line.block); at != questionOf.end())
+            out[static_cast<std::size_t>(at->second)].push_back(line);
+    return out;
+}
+
+std::vector<LaidOutLine> LayOut(const TestDocument& document) {
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    QPdfWriter writer(&buffer);
+    writer.setPageSize(QPageSize(QPageSize::A4));
+    writer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Point);
+    return LayOutTestDocument(document, writer);
+}
+
+struct KeepCase {
+    const char* label;
+    bool columns;
+    int questions;
+};
+
+class KeepQuestionTogetherTest : public ::testing::TestWithParam<KeepCase> {};
+
+TEST_P(KeepQuestionTogetherTest, AQuestionIsNotSplitAcrossColumnsOrPages) {
+    const KeepCase& c = GetParam();
+    // Statements of 1 to 4 lines and answers of 1 or 2, so that column ends fall everywhere.
+    std::vector<Question> bank;
+    for (int k = 0; k < 7; ++k) {
+        Question q;
+        q.text = "Enunciado " + std::to_string(k);
+        for (int w = 0; w < k * 9; ++w)
+            q.text += " palabra";
+        for (int a = 0; a < 4 + k % 2; ++a) {
+            q.answers.push_back("Respuesta");
+            for (int w = 0; a == 2 && w < k * 5; ++w)
+                q.answers.back() += " larga";
+        }
+        q.key = "a";
+        bank.push_back(q);
+    }
+    const TestDocument document = DocumentOf(bank, c.questions, Options(true, "T", c.columns));
+    const std::vector<LaidOutLine> lines = LayOut(document);
+    const auto questions = LinesByQuestion(document, lines);
+    ASSERT_EQ(questions.size(), static_cast<std::size_t>(c.questions));
+    std::set<std::pair<int, int>> frames;
+    for (std::size_t q = 0; q < questions.size(); ++q) {
+        ASSERT_FALSE(questions[q].empty());
+        const LaidOutLine& first = questions[q].front();
+        for (const LaidOutLine& line : questions[q]) {
+            EXPECT_EQ(line.page, first.page) << c.label << ", question " << q + 1;
+            EXPECT_EQ(line.column, first.column) << c.label << ", question " << q + 1;
+        }
+        frames.insert({first.page, first.column});
+    }
+    // The questions do fill several columns and pages: there were ends to fall on.
+    EXPECT_GE(frames.size(), c.columns ? 6u : 3u) << c.label;
+    // Every line is placed once, in order, and inside the page.
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        const LaidOutLine& a = lines[i - 1];
+        const LaidOutLine& b = lines[i];
+        EXPECT_TRUE(a.block < b.block || (a.block == b.block && a.line + 1 == b.line));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, KeepQuestionTogetherTest,
+                         ::testing::Values(KeepCase{"two columns", true, 60},
+                                           KeepCase{"one column", false, 40}),
+                         [](const ::testing::TestParamInfo<KeepCase>& info) {
+                             return std::string(info.param.columns ? "TwoColumns" : "OneColumn");
+                         });
+
+TEST(KeepQuestionTogether, AQuestionLongerThanAColumnBreaksAndTheNextOnesStayWhole) {
+    std::vector<Question> bank = {{"Corta", {"a", "b", "c", "d"}, "a"}, {"", {}, "b"}};
+    for (int w = 0; w < 1500; ++w)
+        bank[1].text += "palabra ";
+    bank[1].answers = {"uno", "dos", "tres", "cuatro"};
+    for (bool columns : {true, false}) {
+        SCOPED_TRACE(columns ? "two columns" : "one column");
+        const TestDocument document = DocumentOf(bank, 5, Options(true, "T", columns));
+        const auto questions = LinesByQuestion(document, LayOut(document));
+        ASSERT_EQ(questions.size(), 5u);
+        // Question 2 runs over more than one column; it starts right after question 1.
+        std::set<std::pair<int, int>> longOne;
+        for (const LaidOutLine& line : questions[1])
+            longOne.insert({line.page, line.column});
+        EXPECT_GE(longOne.size(), 2u);
+        EXPECT_EQ(questions[1].front().page, questions[0].back().page);
+        EXPECT_EQ(questions[1].front().column, questions[0].back().column);
+        for (std::size_t q : {0u, 2u, 4u})
+            for (const LaidOutLine& line : questions[q]) {
+                EXPECT_EQ(line.page, questions[q].front().page) << q + 1;
+                EXPECT_EQ(line.column, questions[q].front().column) << q + 1;
+            }
     }
 }
 

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -255,6 +256,53 @@ TEST_F(LibreOffice, TwoHundredQuestionsKeepTheGridOnOnePage) {
     ASSERT_NE(pdf.Next(*entry200[0]), nullptr);
     EXPECT_EQ(pdf.Next(*entry200[0])->text, "d");
     EXPECT_EQ(static_cast<int>(PagesWithImages(pdf_).size()), last);
+}
+
+// What the page painter does too: a tab lands on a stop every 36 points from the column's
+// edge, and a question's statement never ends a column its answers do not share.
+TEST_F(LibreOffice, TabStopsCountFromTheColumnEdgeAndQuestionsStayWhole) {
+    // Question q: statement "<q+1>. Enunciado" and 0 to 30 more words, answers "R<q>a" ...
+    // "R<q>d", the first with a tab before "col2".
+    const QuestionReader reader = [](int, std::uint32_t q) -> std::optional<Question> {
+        Question question;
+        question.text = "Enunciado";
+        for (std::uint32_t w = 0; w < q * 7 % 31; ++w)
+            question.text += " palabra";
+        const std::string r = "R" + std::to_string(q);
+        question.answers = {r + "a\tcol2", r + "b", r + "c", r + "d"};
+        question.key = "a";
+        return question;
+    };
+    DocumentOptions options;
+    options.title = "Tabuladores";
+    constexpr int kQuestions = 40;
+    const PdfWords pdf = Convert(WriteRtf(ComposeTestDocument(fixtures::PlanOf(kQuestions), reader,
+                                                              options, fixtures::FixedClock())),
+                                 "keep-and-tabs");
+    ASSERT_GE(pdf.Pages(), 3);
+    const double middle = pdf.pageWidths[0] / 2;
+    const double columnWidth = (pdf.pageWidths[0] - 2 * kLeftMargin - 35.4) / 2;
+
+    const std::vector<const Word*> tabbed = pdf.Find("col2");
+    EXPECT_EQ(tabbed.size(), static_cast<std::size_t>(kQuestions)) << "nothing ran together";
+    for (const Word* word : tabbed) {
+        const double edge = word->x0 < middle ? kLeftMargin : kLeftMargin + columnWidth + 35.4;
+        const double stops = (word->x0 - edge) / 36;
+        EXPECT_NEAR(stops, std::round(stops), 1.0 / 36) << "col2 at " << word->x0;
+    }
+
+    std::set<std::pair<int, bool>> columns;
+    for (int q = 0; q < kQuestions; ++q) {
+        const auto first = pdf.Find(std::to_string(q + 1) + ".");
+        const auto last = pdf.Find("R" + std::to_string(q) + "d");
+        ASSERT_FALSE(first.empty()) << q + 1;
+        ASSERT_EQ(last.size(), 1u) << q + 1;
+        // The statement's number comes before the grid's, on the pages of questions.
+        EXPECT_EQ(first[0]->page, last[0]->page) << "question " << q + 1;
+        EXPECT_EQ(first[0]->x0 < middle, last[0]->x0 < middle) << "question " << q + 1;
+        columns.insert({first[0]->page, first[0]->x0 < middle});
+    }
+    EXPECT_GE(columns.size(), 3u) << "the questions run over several columns";
 }
 
 } // namespace

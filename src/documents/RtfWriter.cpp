@@ -255,6 +255,10 @@ class RtfBuilder {
             AppendNumber(out_, "\\sl", -p.exactLineSpacing * 20L);
             out_ += "\\slmult0";
         }
+        if (p.keepTogether)
+            out_ += "\\keep";
+        if (p.keepWithNext)
+            out_ += "\\keepn";
         if (pageBreakBefore)
             out_ += "\\pagebb";
         WriteFormat(p.markFormat);

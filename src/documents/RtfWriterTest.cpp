@@ -215,6 +215,40 @@ TEST(WriteRtf, GridLinesHaveExactThirteenPointSpacing) {
               std::string::npos);
 }
 
+// The keep words of every paragraph, in order: "k" for \\keep, "kn" for \\keep\\keepn, "-" for
+// neither. A paragraph's own words come before its first group of text.
+std::vector<std::string> KeepWords(const std::string& rtf) {
+    std::vector<std::string> out;
+    for (std::size_t at = rtf.find("\\pard"); at != std::string::npos;
+         at = rtf.find("\\pard", at + 1)) {
+        const std::string words = rtf.substr(at, rtf.find_first_of("{\r", at) - at) + "\\";
+        const bool keep = words.find("\\keep\\") != std::string::npos;
+        const bool keepn = words.find("\\keepn\\") != std::string::npos;
+        out.push_back(keepn ? (keep ? "kn" : "n") : keep ? "k" : "-");
+    }
+    return out;
+}
+
+TEST(WriteRtf, AQuestionKeepsItsStatementAndAnswersInOneColumn) {
+    // Four answers, five answers, and a question that cannot be read (no answers).
+    TestPlan plan = fixtures::PlanOf(3);
+    plan.drawn[2] = {1, 0};
+    DocumentOptions options;
+    options.title = "T";
+    const std::string rtf = WriteRtf(
+        ComposeTestDocument(plan, fixtures::MadeUpReader(), options, fixtures::FixedClock()));
+    const std::vector<std::string> heading = {"-", "-", "-"}; // date, title, empty line
+    const std::vector<std::string> four = {"kn", "kn", "kn", "kn", "k", "-"};
+    const std::vector<std::string> five = {"kn", "kn", "kn", "kn", "kn", "k", "-"};
+    const std::vector<std::string> unreadable = {"k", "-"};
+    // Date, title, "(solución)", empty line, three rows of the grid.
+    const std::vector<std::string> solutions(7, "-");
+    std::vector<std::string> expected;
+    for (const auto* part : {&heading, &four, &five, &unreadable, &solutions})
+        expected.insert(expected.end(), part->begin(), part->end());
+    EXPECT_EQ(KeepWords(rtf), expected);
+}
+
 // The exact bytes of a three-question test read from subject files written by hand.
 TEST(WriteRtf, ThreeQuestionGoldenFile) {
     testing::TempDir dir;

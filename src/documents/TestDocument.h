@@ -51,6 +51,11 @@ struct Paragraph {
     Alignment alignment = Alignment::Left;
     int firstLineIndent = 0;  // points
     int exactLineSpacing = 0; // points; 0: the font's own line height
+    // Page and column breaks: the paragraph's lines are not split between columns or pages,
+    // and the paragraph stays in the column of the next one (a question with its answers).
+    // Ignored for a stretch longer than a column, which has to break somewhere.
+    bool keepTogether = false;
+    bool keepWithNext = false;
     // The format of an empty paragraph's line (its height and its paragraph mark).
     CharFormat markFormat;
     std::vector<TextRun> runs;

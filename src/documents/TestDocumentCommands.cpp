@@ -17,8 +17,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QPainter>
-#include <QPixmap>
 #include <QPrinter>
 
 namespace vexamo {
@@ -43,39 +41,7 @@ fs::path WithSuffix(const QString& chosen, const QString& suffix) {
     return fs::path(name.toStdString());
 }
 
-QPixmap DrawnPdfPage(int size) {
-    QPixmap picture(size, size);
-    picture.fill(Qt::transparent);
-    QPainter painter(&picture);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const qreal s = size;
-    painter.setPen(QPen(QColor(90, 90, 100), s / 24));
-    painter.setBrush(Qt::white);
-    painter.drawRect(QRectF(s * 0.18, s * 0.06, s * 0.64, s * 0.88));
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor(200, 30, 30));
-    painter.drawRect(QRectF(s * 0.06, s * 0.50, s * 0.88, s * 0.34));
-    QFont font;
-    font.setPixelSize(std::max(5, size * 3 / 10));
-    font.setBold(true);
-    painter.setFont(font);
-    painter.setPen(Qt::white);
-    painter.drawText(QRectF(s * 0.06, s * 0.50, s * 0.88, s * 0.34), Qt::AlignCenter,
-                     QStringLiteral("PDF"));
-    return picture;
-}
-
 } // namespace
-
-QIcon PdfIcon() {
-    const QIcon themed = QIcon::fromTheme(QStringLiteral("application-pdf"));
-    if (!themed.isNull())
-        return themed;
-    QIcon drawn;
-    for (int size : {16, 22, 24, 32, 48})
-        drawn.addPixmap(DrawnPdfPage(size));
-    return drawn;
-}
 
 TestDocumentCommands::TestDocumentCommands(Session& session, const DocumentOptionsPanel& options,
                                            fs::path dataFolder, QObject* parent)
@@ -112,6 +78,8 @@ void TestDocumentCommands::AttachTestWindow(TFormPregunta& window) {
             [this, &window] { Run(Output::WordProcessor, window.Plan(), &window); });
     connect(&window, &TFormPregunta::PrintRunningTestRequested, this,
             [this, &window] { Run(Output::Printer, window.Plan(), &window); });
+    connect(&window, &TFormPregunta::SavePdfOfRunningTestRequested, this,
+            [this, &window] { Run(Output::Pdf, window.Plan(), &window); });
 }
 
 bool TestDocumentCommands::Run(Output output, const TestPlan& plan, QWidget* window) {

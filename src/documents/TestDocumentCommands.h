@@ -7,7 +7,6 @@
 
 #include "documents/TestDocument.h"
 
-#include <QIcon>
 #include <QObject>
 #include <QString>
 
@@ -23,9 +22,6 @@ class DocumentOptionsPanel;
 class Session;
 class TFormPregunta;
 struct TestPlan;
-
-// The icon theme's PDF document, or a drawn page marked "PDF" where the theme has none.
-QIcon PdfIcon();
 
 class TestDocumentCommands : public QObject {
     Q_OBJECT
@@ -51,7 +47,8 @@ class TestDocumentCommands : public QObject {
     // failure has been told).
     bool Run(Output output, const TestPlan& plan, QWidget* window);
 
-    // The test window's two buttons (and their Ctrl+W, Ctrl+P): the running test, as it is.
+    // The test window's three buttons (Word, printer with Ctrl+W and Ctrl+P, and PDF): the
+    // running test, as it is.
     void AttachTestWindow(TFormPregunta& window);
 
     // The document of `plan` with the panel's current options.

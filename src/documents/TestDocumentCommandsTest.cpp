@@ -8,6 +8,8 @@
 #include "documents/ExportFolder.h"
 #include "practice/TFormPreguntaTestFixture.h"
 
+#include <QFontComboBox>
+#include <QFontDatabase>
 #include <QPrinter>
 #include <QSpinBox>
 #include <QToolButton>
@@ -68,7 +70,7 @@ class TestDocumentCommandsTest : public ::testing::Test {
     std::vector<fs::path> opened;
 };
 
-TEST_F(TestDocumentCommandsTest, ExportAndPrintMidTestThenGivingUpRecordsOnlyWhatWasShown) {
+TEST_F(TestDocumentCommandsTest, ExportPrintAndPdfMidTestThenGivingUpRecordsOnlyWhatWasShown) {
     session.SignInAs(0, QStringLiteral("ana"));
     PlanHistoria(20);
     window.show();
@@ -93,6 +95,33 @@ TEST_F(TestDocumentCommandsTest, ExportAndPrintMidTestThenGivingUpRecordsOnlyWha
     ASSERT_TRUE(fs::exists(pdf));
     if (HavePdfToText()) {
         const std::optional<std::vector<PdfPage>> pages = ReadPdfWords(pdf);
+        ASSERT_TRUE(pages && !pages->empty());
+        EXPECT_TRUE(pages->back().Has("(solución)"));
+        EXPECT_TRUE(pages->front().Has("Historia"));
+    }
+
+    // "Guardar como PDF" beside the other two: the save box, then the same page painter.
+    auto* pdfButton = test.Child<QToolButton>("TestPdf");
+    ASSERT_NE(pdfButton, nullptr);
+    EXPECT_EQ(pdfButton->toolTip(), QStringLiteral("Guardar este test como PDF"));
+    EXPECT_FALSE(pdfButton->icon().isNull());
+    // In a row with the other two, between the progress labels and the options toggle.
+    std::vector<QRect> strip;
+    for (const char* name : {"LabelTest", "TestWord", "TestImpresora", "TestPdf"})
+        strip.push_back(window.findChild<QWidget*>(QString::fromLatin1(name))->geometry());
+    strip.push_back(test.Child<QPushButton>("BotonOpciones")->geometry());
+    for (std::size_t i = 1; i < strip.size(); ++i) {
+        EXPECT_GT(strip[i].left(), strip[i - 1].right()) << i;
+        EXPECT_EQ(strip[i].top(), strip[1].top()) << i;
+    }
+    const fs::path typed = saved / "en curso";
+    session.dialogs.ExpectFileName(QString::fromStdString(typed.string()));
+    QTest::mouseClick(pdfButton, Qt::LeftButton);
+    const fs::path written = saved / "en curso.pdf";
+    ASSERT_TRUE(fs::exists(written));
+    EXPECT_TRUE(ReadBytes(written).starts_with("%PDF"));
+    if (HavePdfToText()) {
+        const std::optional<std::vector<PdfPage>> pages = ReadPdfWords(written);
         ASSERT_TRUE(pages && !pages->empty());
         EXPECT_TRUE(pages->back().Has("(solución)"));
         EXPECT_TRUE(pages->front().Has("Historia"));
@@ -319,6 +348,28 @@ TEST_F(TestDocumentCommandsTest, OptionsAreReadFromThePanel) {
     EXPECT_FALSE(options.dateFlag);
     EXPECT_FALSE(options.columns);
     EXPECT_EQ(QString::fromStdString(options.font), panel.FontName());
+}
+
+// The font list shows the family an alias of the toolkit resolves to; the RTF names that
+// family, which a word processor on another machine can find, not the alias.
+TEST_F(TestDocumentCommandsTest, TheRtfNamesTheFamilyTheChosenFontResolvesTo) {
+    PlanHistoria(1);
+    auto* combo = panel.findChild<QFontComboBox*>(QStringLiteral("ComboFuentes"));
+    ASSERT_NE(combo, nullptr);
+    for (const char* alias : {"Sans Serif", "Serif", "Monospace"}) {
+        combo->setCurrentFont(QFont(QString::fromLatin1(alias)));
+        const QString shown = combo->currentText();
+        ASSERT_TRUE(
+            commands.Run(TestDocumentCommands::Output::WordProcessor, window.Plan(), &window));
+        const std::string rtf = ReadBytes(commands.LastExport());
+        EXPECT_NE(shown, QString::fromLatin1(alias));
+        EXPECT_TRUE(QFontDatabase::hasFamily(shown)) << shown.toStdString();
+        EXPECT_NE(rtf.find("{\\fonttbl{\\f0\\fnil\\fcharset0 " + shown.toStdString() + ";}}"),
+                  std::string::npos)
+            << alias << ": " << rtf.substr(0, 120);
+        EXPECT_EQ(rtf.find(std::string("fcharset0 ") + alias + ";"), std::string::npos) << alias;
+        EXPECT_EQ(panel.FontName(), shown);
+    }
 }
 
 } // namespace

@@ -19,4 +19,7 @@ bool DesktopHasHandler(const std::filesystem::path& file);
 // never the style's floppy disk, which reads as "save".
 QIcon PrinterIcon();
 
+// The icon theme's PDF document, or a drawn page marked "PDF" where the theme has none.
+QIcon PdfIcon();
+
 } // namespace vexamo

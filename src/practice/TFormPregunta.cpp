@@ -146,26 +146,32 @@ void TFormPregunta::BuildControls() {
     labelTiempo_->setFont(small);
     labelTest_->setFont(small);
 
+    // The three ways out for the running test share the room between the progress labels
+    // and the options toggle.
     testWord_ = MakeToolButton(this, QStringLiteral("TestWord"), QStyle::SP_FileDialogDetailedView,
                                QStringLiteral("Exportar este test a Word (Ctrl+W)"),
-                               QRect(364, 8, 28, 28));
+                               QRect(358, 8, 23, 28));
     testWord_->setShortcut(QKeySequence(QStringLiteral("Ctrl+W")));
     connect(testWord_, &QToolButton::clicked, this, [this] { emit ExportRunningTestRequested(); });
     testImpresora_ = MakeToolButton(this, QStringLiteral("TestImpresora"),
                                     QStyle::SP_DialogSaveButton,
                                     QStringLiteral("Imprimir este test (Ctrl+P)"),
-                                    QRect(394, 8, 28, 28));
+                                    QRect(381, 8, 23, 28));
     testImpresora_->setIcon(PrinterIcon());
     testImpresora_->setShortcut(QKeySequence(QStringLiteral("Ctrl+P")));
     connect(testImpresora_, &QToolButton::clicked, this,
             [this] { emit PrintRunningTestRequested(); });
+    testPdf_ = MakeToolButton(this, QStringLiteral("TestPdf"), QStyle::SP_FileIcon,
+                              QStringLiteral("Guardar este test como PDF"), QRect(404, 8, 23, 28));
+    testPdf_->setIcon(PdfIcon());
+    connect(testPdf_, &QToolButton::clicked, this, [this] { emit SavePdfOfRunningTestRequested(); });
     botonOpciones_ = new QPushButton(this);
     botonOpciones_->setObjectName(QStringLiteral("BotonOpciones"));
     botonOpciones_->setCheckable(true);
     botonOpciones_->setChecked(true);
     botonOpciones_->setAutoDefault(false);
     botonOpciones_->setFocusPolicy(Qt::NoFocus);
-    botonOpciones_->setGeometry(426, 8, 88, 28);
+    botonOpciones_->setGeometry(428, 8, 88, 28);
     connect(botonOpciones_, &QPushButton::clicked, this, [this] { ApplyOptionsToggle(); });
 
     // Question area.

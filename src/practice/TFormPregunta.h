@@ -112,6 +112,7 @@ Q_SIGNALS:
     // The export buttons of the running test; the main window hands the test to the documents.
     void ExportRunningTestRequested();
     void PrintRunningTestRequested();
+    void SavePdfOfRunningTestRequested();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -189,6 +190,7 @@ private:
     QLabel* labelTest_ = nullptr;
     QToolButton* testWord_ = nullptr;
     QToolButton* testImpresora_ = nullptr;
+    QToolButton* testPdf_ = nullptr;
     QPushButton* botonOpciones_ = nullptr;
     QLabel* labelPregunta_ = nullptr;
     QLabel* labelMateria_ = nullptr;
