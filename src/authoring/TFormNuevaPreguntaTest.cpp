@@ -170,30 +170,6 @@ TEST_F(EditorTest, ClosingWithoutSavingNeitherReloadsNorRebuilds) {
     EXPECT_EQ(CountOnDisk(historia), 2u);
 }
 
-TEST_F(EditorTest, EditShowsTheStoredQuestionAndRewritesOnlyIt) {
-    const std::uint32_t flagged = *IndexEntry(Paths(historia), 1);
-    MarkAsked(Paths(historia), 1);
-    Expect([&] {
-        EXPECT_FALSE(Child("SiguientePregunta")->isVisible());
-        EXPECT_EQ(Child<QPushButton>("Ok")->text(), QStringLiteral("Introducir pregunta y cerrar"));
-        EXPECT_EQ(Child<QTextEdit>("Pregunta")->toPlainText(), QStringLiteral("Pregunta 0"));
-        EXPECT_EQ(Child<QLineEdit>("Respuesta4")->text(), QStringLiteral("cuatro"));
-        EXPECT_TRUE(Child<QLineEdit>("Respuesta5")->text().isEmpty());
-        EXPECT_EQ(Child<QLineEdit>("RespuestaCorrecta")->text(), QStringLiteral("b"));
-        EXPECT_EQ(Child<QLabel>("TotalPreguntasMateria")->text(), QStringLiteral("Total: 2"));
-        Child<QLineEdit>("Respuesta1")->setText(QStringLiteral("uno y medio"));
-        Click("Ok");
-    });
-    EXPECT_EQ(editor.EditQuestion(historia, 0), QDialog::Accepted);
-    const auto edited = ReadQuestion(Paths(historia), 0);
-    ASSERT_TRUE(edited.has_value());
-    EXPECT_EQ(edited->answers[0], "uno y medio");
-    // The later question moved with its asked flag.
-    EXPECT_EQ(ReadQuestion(Paths(historia), 1)->text, "Pregunta 1");
-    EXPECT_EQ(*IndexEntry(Paths(historia), 1), (flagged + 8) | kAskedFlag);
-    EXPECT_EQ(CountOnDisk(historia), 2u);
-}
-
 // One window serves adding and changing: each opening names what it is for, so a change made
 // from the review never reads as a new question, nor the next addition as a change.
 TEST_F(EditorTest, TitleAndCaptionFollowTheModeOfEachOpening) {
@@ -220,6 +196,30 @@ TEST_F(EditorTest, TitleAndCaptionFollowTheModeOfEachOpening) {
         else
             editor.AddQuestions(historia);
     }
+}
+
+TEST_F(EditorTest, EditShowsTheStoredQuestionAndRewritesOnlyIt) {
+    const std::uint32_t flagged = *IndexEntry(Paths(historia), 1);
+    MarkAsked(Paths(historia), 1);
+    Expect([&] {
+        EXPECT_FALSE(Child("SiguientePregunta")->isVisible());
+        EXPECT_EQ(Child<QPushButton>("Ok")->text(), QStringLiteral("Introducir pregunta y cerrar"));
+        EXPECT_EQ(Child<QTextEdit>("Pregunta")->toPlainText(), QStringLiteral("Pregunta 0"));
+        EXPECT_EQ(Child<QLineEdit>("Respuesta4")->text(), QStringLiteral("cuatro"));
+        EXPECT_TRUE(Child<QLineEdit>("Respuesta5")->text().isEmpty());
+        EXPECT_EQ(Child<QLineEdit>("RespuestaCorrecta")->text(), QStringLiteral("b"));
+        EXPECT_EQ(Child<QLabel>("TotalPreguntasMateria")->text(), QStringLiteral("Total: 2"));
+        Child<QLineEdit>("Respuesta1")->setText(QStringLiteral("uno y medio"));
+        Click("Ok");
+    });
+    EXPECT_EQ(editor.EditQuestion(historia, 0), QDialog::Accepted);
+    const auto edited = ReadQuestion(Paths(historia), 0);
+    ASSERT_TRUE(edited.has_value());
+    EXPECT_EQ(edited->answers[0], "uno y medio");
+    // The later question moved with its asked flag.
+    EXPECT_EQ(ReadQuestion(Paths(historia), 1)->text, "Pregunta 1");
+    EXPECT_EQ(*IndexEntry(Paths(historia), 1), (flagged + 8) | kAskedFlag);
+    EXPECT_EQ(CountOnDisk(historia), 2u);
 }
 
 struct ValidationCase {
