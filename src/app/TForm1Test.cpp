@@ -39,6 +39,7 @@
 #include <QStyle>
 #include <QTableWidget>
 #include <QTest>
+#include <QRegularExpression>
 #include <QTextBrowser>
 #include <QTimer>
 #include <QToolButton>
@@ -577,6 +578,38 @@ TEST_F(MainWindowTest, F1ShowsTheBuiltInHelpWhichSendsNobodyToAHiddenMenu) {
     form.MenuAyudaClick();
     EXPECT_TRUE(help.isVisible());
     EXPECT_EQ(form.findChildren<TFormAyuda*>().size(), 1);
+}
+
+// The help names every shortcut of the menus, tells where the data really lives (the data
+// folder rule and --data-folder, not the program's folder) and speaks to the user as "tú"
+// like the rest of the program.
+TEST_F(MainWindowTest, HelpNamesEveryShortcutTheDataFolderRuleAndSaysTu) {
+    auto form = AdministratorWindow();
+    form->MenuAyudaClick();
+    TFormAyuda& help = form->FormAyuda();
+    ASSERT_TRUE(help.isVisible());
+    const QString text = Child<QTextBrowser>(&help, "TextoAyuda")->toPlainText();
+
+    int shortcuts = 0;
+    for (QAction* action : form->menuBar()->findChildren<QAction*>()) {
+        if (action->shortcut().isEmpty()) continue;
+        ++shortcuts;
+        const QString keys = action->shortcut().toString(QKeySequence::PortableText);
+        EXPECT_TRUE(text.contains(keys)) << keys.toStdString() << " "
+                                         << action->text().toStdString();
+    }
+    EXPECT_GE(shortcuts, 11) << "the menus were found";
+
+    for (const char* told : {"--data-folder", "~/.local/share/vexamo", "settings.txt"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(told))) << told;
+    EXPECT_FALSE(text.contains(QStringLiteral("en la carpeta del programa")));
+
+    for (const char* formal : {"usted", "Elija", "Pulse", "verá", "podrá"}) {
+        const QRegularExpression word(QStringLiteral("\\b%1\\b").arg(QString::fromUtf8(formal)),
+                                      QRegularExpression::CaseInsensitiveOption |
+                                          QRegularExpression::UseUnicodePropertiesOption);
+        EXPECT_FALSE(word.match(text).hasMatch()) << formal;
+    }
 }
 
 QImage IconPicture(const QIcon& icon) { return icon.pixmap(16, 16).toImage(); }

@@ -138,6 +138,11 @@ int TFormNuevaPregunta::Open(int subject, int questionNumber, int questionCount,
     questionNumber_ = std::clamp(questionNumber, 0, std::max(0, questionCount));
     questionCount_ = std::max(0, questionCount);
     nombreMateria_->setText(subjectName_);
+    // The window is reused: the title and the caption follow the mode of each opening.
+    setWindowTitle(IsEditMode() ? QStringLiteral("Modificar pregunta")
+                                : QStringLiteral("Nueva pregunta"));
+    label1_->setText(IsEditMode() ? QStringLiteral("Modificar pregunta de la materia")
+                                  : QStringLiteral("Introducir nueva pregunta para la materia"));
     ok_->setText(QStringLiteral("Introducir pregunta y cerrar"));
     siguientePregunta_->setVisible(showNext);
     saved_ = false;

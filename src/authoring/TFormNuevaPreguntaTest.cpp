@@ -170,6 +170,34 @@ TEST_F(EditorTest, ClosingWithoutSavingNeitherReloadsNorRebuilds) {
     EXPECT_EQ(CountOnDisk(historia), 2u);
 }
 
+// One window serves adding and changing: each opening names what it is for, so a change made
+// from the review never reads as a new question, nor the next addition as a change.
+TEST_F(EditorTest, TitleAndCaptionFollowTheModeOfEachOpening) {
+    struct Opening {
+        bool edit;
+        const char* title;
+        const char* caption;
+    };
+    const Opening openings[] = {
+        {true, "Modificar pregunta", "Modificar pregunta de la materia"},
+        {false, "Nueva pregunta", "Introducir nueva pregunta para la materia"},
+        {true, "Modificar pregunta", "Modificar pregunta de la materia"},
+    };
+    for (const Opening& o : openings) {
+        SCOPED_TRACE(o.title);
+        Expect([&] {
+            EXPECT_EQ(editor.windowTitle(), QString::fromUtf8(o.title));
+            EXPECT_EQ(Child<QLabel>("Label1")->text(), QString::fromUtf8(o.caption));
+            EXPECT_EQ(Child<QLabel>("NombreMateria")->text(), QStringLiteral("Historia"));
+            Click("Cancel");
+        });
+        if (o.edit)
+            editor.EditQuestion(historia, 1);
+        else
+            editor.AddQuestions(historia);
+    }
+}
+
 TEST_F(EditorTest, EditShowsTheStoredQuestionAndRewritesOnlyIt) {
     const std::uint32_t flagged = *IndexEntry(Paths(historia), 1);
     MarkAsked(Paths(historia), 1);

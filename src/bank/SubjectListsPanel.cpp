@@ -208,9 +208,9 @@ void SubjectListsPanel::BuildControls() {
     editNumPreguntas_->setRange(0, 100);
     editNumPreguntas_->setSingleStep(5);
     numLayout->addWidget(editNumPreguntas_);
-    auto* numOk = MakeButton(QStringLiteral("OK"), QStringLiteral("BotonNumPreguntasOk"), numPanel);
+    auto* numOk = MakeButton(QStringLiteral("Aceptar"), QStringLiteral("BotonNumPreguntasOk"), numPanel);
     auto* numCancel =
-        MakeButton(QStringLiteral("Cancel"), QStringLiteral("BotonNumPreguntasCancel"), numPanel);
+        MakeButton(QStringLiteral("Cancelar"), QStringLiteral("BotonNumPreguntasCancel"), numPanel);
     numLayout->addWidget(numOk);
     numLayout->addWidget(numCancel);
     numPanel->adjustSize();
@@ -228,9 +228,9 @@ void SubjectListsPanel::BuildControls() {
     nameLayout->addWidget(nuevoExamenEdit_);
     auto* nameButtons = new QHBoxLayout;
     auto* nameOk =
-        MakeButton(QStringLiteral("OK"), QStringLiteral("BotonNuevoExamenOk"), namePanel);
+        MakeButton(QStringLiteral("Aceptar"), QStringLiteral("BotonNuevoExamenOk"), namePanel);
     auto* nameCancel =
-        MakeButton(QStringLiteral("Cancel"), QStringLiteral("BotonNuevoExamenCancel"), namePanel);
+        MakeButton(QStringLiteral("Cancelar"), QStringLiteral("BotonNuevoExamenCancel"), namePanel);
     nameButtons->addStretch();
     nameButtons->addWidget(nameOk);
     nameButtons->addWidget(nameCancel);

@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <vector>
@@ -400,6 +401,43 @@ TEST_F(ListsTest, NamePanelEmptyOkEscapeAndCancelAddNothing) {
 
     EXPECT_EQ(session.FromDisk().ExamTypeCount(), 1);
     EXPECT_TRUE(session.dialogs.Messages().empty());
+}
+
+// The count and name panels answer in Spanish like every other window, as each opening shows
+// them, and no button of the lists is left with the toolkit's English captions.
+TEST_F(ListsTest, CountAndNamePanelsSayAceptarAndCancelar) {
+    const int historia = session.AddSubjectWithCount("Historia", 120);
+    session.Include(historia, 10);
+    Open();
+    struct Case {
+        const char* panel;
+        const char* button;
+        const char* caption;
+        std::function<void()> open;
+    };
+    const QRect cell = In()->visualItemRect(In()->item(0, 1));
+    const Case cases[] = {
+        {"PanelNumPreguntasTest", "BotonNumPreguntasOk", "Aceptar",
+         [&] { QTest::mouseClick(In()->viewport(), Qt::LeftButton, {},
+                                 QPoint(cell.right() - 5, cell.center().y())); }},
+        {"PanelNumPreguntasTest", "BotonNumPreguntasCancel", "Cancelar", [] {}},
+        {"PanelNuevoExamen", "BotonNuevoExamenOk", "Aceptar", [&] { panel->NuevoExamen(); }},
+        {"PanelNuevoExamen", "BotonNuevoExamenCancel", "Cancelar", [&] { panel->NuevoExamen(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.button);
+        c.open();
+        ASSERT_TRUE(Find<QWidget>(c.panel)->isVisible());
+        auto* button = Find<QPushButton>(c.button);
+        EXPECT_TRUE(button->isVisible());
+        EXPECT_EQ(button->text(), QString::fromLatin1(c.caption));
+        // The whole caption fits.
+        EXPECT_GE(button->width(), button->fontMetrics().horizontalAdvance(button->text()));
+    }
+    for (QPushButton* button : panel->findChildren<QPushButton*>()) {
+        EXPECT_NE(button->text(), QStringLiteral("OK")) << button->objectName().toStdString();
+        EXPECT_NE(button->text(), QStringLiteral("Cancel")) << button->objectName().toStdString();
+    }
 }
 
 TEST_F(ListsTest, OverlongExamTypeNameKeepsThePanelOpenForCorrection) {

@@ -114,6 +114,10 @@ DocumentOptionsPanel::DocumentOptionsPanel(Dialogs& dialogs, QWidget* parent)
         swatch->setFrameShape(QFrame::Box);
         swatch->setAutoFillBackground(true);
         SetSwatch(swatch, color);
+        // The swatch is what a user clicks first: it opens the colour dialog like its label.
+        swatch->setToolTip(hint);
+        swatch->setCursor(Qt::PointingHandCursor);
+        swatch->installEventFilter(this);
         label = new QLabel(text, body_);
         label->setObjectName(QString::fromLatin1(labelName));
         label->setToolTip(hint);
@@ -226,11 +230,11 @@ void DocumentOptionsPanel::ChooseColour(QColor& dialogColour, QColor& colour, QL
 bool DocumentOptionsPanel::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::MouseButtonRelease &&
         static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-        if (watched == label10_) {
+        if (watched == label10_ || watched == shapeColorPreguntas_) {
             Label10Click();
             return true;
         }
-        if (watched == label11_) {
+        if (watched == label11_ || watched == shapeColorRespuestas_) {
             Label11Click();
             return true;
         }

@@ -96,6 +96,40 @@ TEST(DocumentOptionsPanel, ColourSwatchTakesTheDialogsColourEvenAfterACancel) {
     EXPECT_EQ(SwatchColor(panel, "ShapeColorRespuestas"), QColor(Qt::black));
 }
 
+// The swatch and its label both open the colour dialog, each for its own colour: a click on
+// either changes that colour and leaves the other as it was.
+TEST(DocumentOptionsPanel, SwatchAndLabelBothOpenTheColourDialog) {
+    struct Case {
+        const char* clicked;
+        bool question; // else the answers' colour
+        QColor chosen;
+    };
+    const Case cases[] = {
+        {"ShapeColorPreguntas", true, QColor(0, 0, 255)},
+        {"Label10", true, QColor(0, 128, 0)},
+        {"ShapeColorRespuestas", false, QColor(255, 0, 255)},
+        {"Label11", false, QColor(128, 128, 0)},
+    };
+    ScriptedDialogs dialogs;
+    DocumentOptionsPanel panel(dialogs);
+    panel.show();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.clicked);
+        const QColor otherBefore = c.question ? panel.AnswerColor() : panel.QuestionColor();
+        dialogs.ExpectColor(c.chosen);
+        auto* target = Find<QLabel>(panel, c.clicked);
+        ASSERT_TRUE(target->isVisible());
+        EXPECT_EQ(target->cursor().shape(), Qt::PointingHandCursor);
+        QTest::mouseClick(target, Qt::LeftButton);
+        EXPECT_EQ(c.question ? panel.QuestionColor() : panel.AnswerColor(), c.chosen);
+        EXPECT_EQ(SwatchColor(panel, c.question ? "ShapeColorPreguntas" : "ShapeColorRespuestas"),
+                  c.chosen);
+        EXPECT_EQ(c.question ? panel.AnswerColor() : panel.QuestionColor(), otherBefore);
+    }
+    // A right click chooses nothing.
+    QTest::mouseClick(Find<QLabel>(panel, "ShapeColorPreguntas"), Qt::RightButton);
+}
+
 TEST(DocumentOptionsPanel, HeaderCollapsesAndOpensThePanel) {
     ScriptedDialogs dialogs;
     DocumentOptionsPanel panel(dialogs);

@@ -160,6 +160,9 @@ void TFormPregunta::ShowReviewedQuestion(int position) {
     } else {
         textoNumFallo_->clear();
     }
+    // The slider has a place for failures only; beside a right answer it would point at the
+    // failure seen last.
+    trackBar_->setVisible(place >= 0);
     modificarPregunta_->setEnabled(true);
 }
 
@@ -167,6 +170,7 @@ void TFormPregunta::ClearReviewedQuestion() {
     respuestaMal_->clear();
     respuestaBien_->clear();
     textoNumFallo_->clear();
+    trackBar_->hide();
     labelPregunta_->clear();
     labelMateria_->clear();
     memoPregunta_->clear();

@@ -6,6 +6,8 @@
 #include <QFrame>
 #include <QSlider>
 
+#include <functional>
+
 namespace vexamo::testing {
 namespace {
 
@@ -321,6 +323,37 @@ TEST_F(ReviewTest, CounterDescribesTheQuestionOnScreenInEveryTab) {
     QTest::keyClick(List("ListaFallos"), Qt::Key_Right);
     EXPECT_EQ(window.Position(), 2);
     EXPECT_EQ(test.Text("TextoNumFallo"), QStringLiteral("2/4"));
+}
+
+// The slider stands beside failures only: in "Bien" it would still point at the failure seen
+// last, so it is hidden there and comes back, at the right place, with the next failure.
+TEST_F(ReviewTest, FailureSliderShowsOnlyBesideAFailure) {
+    RunTest("RWBWRB"); // failures at positions 1, 2, 3, 5
+    ClickEndPanel();
+    auto* slider = test.Child<QSlider>("TrackBar");
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        int position;
+        int place; // the slider's place, -1 for hidden
+    };
+    const Step steps[] = {
+        {"second row of Mal", [&] { List("ListaFallos")->setCurrentRow(1); }, 3, 2},
+        {"left into Bien", [&] { QTest::keyClick(List("ListaFallos"), Qt::Key_Left); }, 0, -1},
+        {"down in Bien", [&] { QTest::keyClick(List("ListaAciertos"), Qt::Key_Down); }, 4, -1},
+        {"right back to Mal", [&] { QTest::keyClick(List("ListaAciertos"), Qt::Key_Right); }, 3, 2},
+        {"right into Nada", [&] { QTest::keyClick(List("ListaFallos"), Qt::Key_Right); }, 2, 1},
+        {"the Bien tab", [&] { Tabs()->setCurrentIndex(0); }, 4, -1},
+        {"first failure button", [&] { QTest::mouseClick(test.Child("PrimerFallo"), Qt::LeftButton); },
+         1, 0},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        s.act();
+        EXPECT_EQ(window.Position(), s.position);
+        EXPECT_EQ(slider->isVisible(), s.place >= 0);
+        if (s.place >= 0) EXPECT_EQ(slider->value(), s.place);
+    }
 }
 
 TEST_F(ReviewTest, AnEmptyTabClearsTheLettersAndColoursOfTheQuestionBefore) {

@@ -12,10 +12,12 @@
 
 #include <QCheckBox>
 #include <QDateTime>
+#include <QFocusEvent>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -57,15 +59,58 @@ bool IsNumberFieldKey(const QKeyEvent* event) {
     }
 }
 
-// Key filter and arrow steps of one number field.
+// Key filter and whole-number selection of one number field.
 class NumberFieldFilter : public QObject {
 public:
     NumberFieldFilter(QLineEdit* field, bool digitsOnly, int maxTyped)
         : QObject(field), field_(field), digitsOnly_(digitsOnly), maxTyped_(maxTyped) {}
 
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched != field_ || event->type() != QEvent::KeyPress) return false;
-        const auto* key = static_cast<QKeyEvent*>(event);
+        if (watched != field_) return false;
+        switch (event->type()) {
+        case QEvent::FocusIn:
+            FocusIn(static_cast<QFocusEvent*>(event)->reason());
+            return false;
+        case QEvent::FocusOut:
+            selectOnRelease_ = false;
+            return false;
+        case QEvent::MouseButtonRelease:
+            // The press that brought the focus put the caret where it landed; a number is
+            // retyped whole, so the click ends with all of it selected, unless it dragged a
+            // selection of its own.
+            if (selectOnRelease_ && !field_->hasSelectedText()) field_->selectAll();
+            selectOnRelease_ = false;
+            return false;
+        case QEvent::ShortcutOverride:
+            // Ctrl+A selects the number even where a window's command has that shortcut.
+            if (static_cast<QKeyEvent*>(event)->matches(QKeySequence::SelectAll)) {
+                event->accept();
+                return true;
+            }
+            return false;
+        case QEvent::KeyPress:
+            return KeyPress(static_cast<QKeyEvent*>(event));
+        default:
+            return false;
+        }
+    }
+
+private:
+    void FocusIn(Qt::FocusReason reason) {
+        // Closing a pop-up (the field's own context menu) keeps the selection it had.
+        if (reason == Qt::PopupFocusReason) return;
+        field_->selectAll();
+        // A click into an inactive window may bring the focus back to the field as the
+        // window's activation rather than as a click: its release selects all the same.
+        selectOnRelease_ = reason == Qt::MouseFocusReason || reason == Qt::ActiveWindowFocusReason;
+    }
+
+    bool KeyPress(const QKeyEvent* key) {
+        selectOnRelease_ = false;
+        if (key->matches(QKeySequence::SelectAll)) {
+            field_->selectAll();
+            return true;
+        }
         if (digitsOnly_ && !IsNumberFieldKey(key)) return true; // discarded
         // A typed character that would make the text longer than allowed is discarded.
         if (!key->text().isEmpty() && key->text().at(0).isPrint()) {
@@ -75,10 +120,10 @@ public:
         return false;
     }
 
-private:
     QLineEdit* field_;
     bool digitsOnly_;
     int maxTyped_;
+    bool selectOnRelease_ = false;
 };
 
 void Step(QLineEdit* field, int minimum, int maximum, int step) {

@@ -21,8 +21,9 @@ class TFormPregunta;
 
 // Number fields with arrow buttons: the field accepts from the keyboard only digits (main row
 // and keypad), Backspace, Delete, Home, End, the arrows and the focus keys Tab and Shift+Tab;
-// the buttons step the value between `minimum` and `maximum`. Returns the widget holding the
-// field and its buttons.
+// the buttons step the value between `minimum` and `maximum`. The whole number is selected when
+// the field gets the focus (click, Tab or Shift+Tab) and with Ctrl+A, so that typing replaces it.
+// Returns the widget holding the field and its buttons.
 QWidget* MakeNumberField(QLineEdit* field, int minimum, int maximum, int step,
                          bool digitsOnly, int maxTyped, QWidget* parent);
 

@@ -5,11 +5,14 @@
 #include "practice/TestOptionsPanel.h"
 #include "practice/TFormPreguntaTestFixture.h"
 
+#include <QAction>
+#include <QFocusEvent>
 #include <QRadioButton>
 #include <QTableWidget>
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 
 namespace vexamo::testing {
 namespace {
@@ -148,6 +151,92 @@ TEST_F(TestOptionsPanelTest, TabAndShiftTabWalkThroughTheNumberFields) {
         QTest::keyClick(next, Qt::Key_Backtab, Qt::ShiftModifier);
         EXPECT_EQ(QApplication::focusWidget(), field) << name;
     }
+}
+
+// "25" retyped as "5": however the focus reaches the field, or with Ctrl+A once there, the
+// whole number is selected and the typed digit replaces it. Ctrl+A stays with the field even
+// where a command of the window has that shortcut.
+struct ReplaceCase {
+    const char* how;
+    std::function<void(QLineEdit* field, QWidget* before, QWidget* after)> reach;
+    const char* result;
+    bool fromAfter = false;
+};
+
+TEST_F(TestOptionsPanelTest, ReachingANumberFieldSelectsTheWholeNumber) {
+    int commandRuns = 0;
+    QAction command(&options);
+    command.setShortcut(QKeySequence(Qt::CTRL | Qt::Key_A));
+    options.addAction(&command);
+    QObject::connect(&command, &QAction::triggered, [&] { ++commandRuns; });
+    options.show();
+    options.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&options));
+    auto* field = Child<QLineEdit>("NumPreguntas");
+    // The field's neighbours in the focus chain.
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_Backtab, Qt::ShiftModifier);
+    QWidget* before = QApplication::focusWidget();
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_Tab);
+    QWidget* after = QApplication::focusWidget();
+    ASSERT_TRUE(before && after && before != field && after != field);
+    // Past the digits, where a click leaves the caret after them.
+    const auto textEnd = [](QLineEdit* f) { return QPoint(f->width() - 4, f->height() / 2); };
+    const ReplaceCase cases[] = {
+        {"click after the digits",
+         [&](QLineEdit* f, QWidget*, QWidget*) { QTest::mouseClick(f, Qt::LeftButton, {}, textEnd(f)); },
+         "5"},
+        {"click before the digits",
+         [](QLineEdit* f, QWidget*, QWidget*) {
+             QTest::mouseClick(f, Qt::LeftButton, {}, QPoint(3, f->height() / 2));
+         },
+         "5"},
+        {"Tab", [](QLineEdit*, QWidget* b, QWidget*) { QTest::keyClick(b, Qt::Key_Tab); }, "5"},
+        {"Shift+Tab",
+         [](QLineEdit*, QWidget*, QWidget* a) { QTest::keyClick(a, Qt::Key_Backtab, Qt::ShiftModifier); },
+         "5", true},
+        {"Ctrl+A after the caret was placed",
+         [](QLineEdit* f, QWidget*, QWidget*) {
+             f->setFocus();
+             f->setCursorPosition(2);
+             QTest::keyClick(f, Qt::Key_A, Qt::ControlModifier);
+         },
+         "5"},
+        // The field kept the focus while the window was inactive; the click that activates the
+        // window brings the focus back as an activation.
+        {"click that activates the window",
+         [&](QLineEdit* f, QWidget*, QWidget*) {
+             f->setFocus();
+             f->setCursorPosition(1);
+             QFocusEvent out(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+             QApplication::sendEvent(f, &out);
+             QFocusEvent in(QEvent::FocusIn, Qt::ActiveWindowFocusReason);
+             QApplication::sendEvent(f, &in);
+             QTest::mouseClick(f, Qt::LeftButton, {}, textEnd(f));
+         },
+         "5"},
+        // Once in the field, a second click places the caret to change one digit.
+        {"second click places the caret",
+         [&](QLineEdit* f, QWidget*, QWidget*) {
+             QTest::mouseClick(f, Qt::LeftButton, {}, textEnd(f));
+             QTest::mouseClick(f, Qt::LeftButton, {}, textEnd(f));
+         },
+         "255"},
+    };
+    for (const ReplaceCase& c : cases) {
+        SCOPED_TRACE(c.how);
+        field->setText(QStringLiteral("25"));
+        field->deselect();
+        // Start outside the field, on the control before it (after it for Shift+Tab).
+        (c.fromAfter ? after : before)->setFocus();
+        ASSERT_FALSE(field->hasFocus());
+        c.reach(field, before, after);
+        ASSERT_TRUE(field->hasFocus());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_5);
+        EXPECT_EQ(field->text(), QString::fromLatin1(c.result));
+    }
+    EXPECT_EQ(commandRuns, 0);
 }
 
 TEST_F(TestOptionsPanelTest, NumberFieldsKeepTheirTypedLength) {

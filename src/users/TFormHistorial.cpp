@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QHBoxLayout>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
@@ -442,7 +443,10 @@ void TFormHistorial::hideEvent(QHideEvent* event) {
     // Esc and Ok close the window without a close event: the animation stops however it goes.
     // Minimising hides it spontaneously and the restore returns early from showEvent: there
     // the animation goes on.
-    if (!event->spontaneous()) timer_->stop();
+    if (!event->spontaneous()) {
+        timer_->stop();
+        ShowDivisorInUse(); // closed while a number was half typed
+    }
     QDialog::hideEvent(event);
 }
 
@@ -474,11 +478,27 @@ void TFormHistorial::keyPressEvent(QKeyEvent* event) {
 }
 
 bool TFormHistorial::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::KeyPress) {
-        auto* widget = qobject_cast<QWidget*>(watched);
+    auto* widget = qobject_cast<QWidget*>(watched);
+    const bool inPenaltyField =
+        widget == numPreguntasRestar_ || numPreguntasRestar_->isAncestorOf(widget);
+    switch (event->type()) {
+    case QEvent::KeyPress:
         // Only the window's own controls: a message box over it keeps its keys.
         if (widget && widget->window() == this && HandleKey(static_cast<QKeyEvent*>(event)))
             return true;
+        break;
+    case QEvent::FocusOut:
+        // A pop-up over the field (its context menu) does not leave it.
+        if (inPenaltyField && static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason)
+            ShowDivisorInUse();
+        break;
+    case QEvent::MouseButtonPress:
+        // A click on a chart, a label or a scroll bar takes no focus, yet leaves the field as
+        // far as the user can tell.
+        if (widget && widget->window() == this && !inPenaltyField) ShowDivisorInUse();
+        break;
+    default:
+        break;
     }
     return QDialog::eventFilter(watched, event);
 }

@@ -110,6 +110,9 @@ class TFormHistorial : public QDialog {
     void UpdateOperations();
     void SetPausePressed(bool pressed);
     void PenaltyValueChanged(int divisor);
+    // Once the field is left, it shows the divisor the marks use instead of a number typed
+    // half-way ("0", empty).
+    void ShowDivisorInUse();
     // List and selection after the names changed; the row is clamped to the list.
     void FillList(int row);
     bool AskDestructive(const QString& text);

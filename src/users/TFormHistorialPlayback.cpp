@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QSpinBox>
 #include <QTimer>
 
 #include <string>
@@ -94,6 +95,12 @@ void TFormHistorial::PenaltyValueChanged(int divisor) {
     if (divisor == penaltyDivisor_) return;
     penaltyDivisor_ = divisor;
     Restart();
+}
+
+void TFormHistorial::ShowDivisorInUse() {
+    // setValue rewrites the text even when the value stays the same.
+    const QSignalBlocker blocker(numPreguntasRestar_);
+    numPreguntasRestar_->setValue(penaltyDivisor_);
 }
 
 } // namespace vexamo

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QImage>
 #include <QLineEdit>
 #include <QPrinter>
 #include <QSpinBox>
@@ -13,6 +14,7 @@
 #include <fstream>
 #include <functional>
 #include <ostream>
+#include <string>
 
 namespace vexamo {
 namespace {
@@ -119,6 +121,57 @@ TEST_F(HistoryWindowTest, FortyTestsWithTwentyDivisionsShowTheLastTwenty) {
     EXPECT_EQ(form->Notas().Divisions(), 7);
     EXPECT_EQ(form->Notas().Model().Shown().front(), 34);
 }
+
+// Every bar of the marks chart prints its value, a 100 as well as a 7, at every number of
+// divisions and in both widths of the window.
+struct PrintedValuesCase {
+    bool management;
+    int divisions;
+};
+
+class PrintedValues : public HistoryWindowTest,
+                      public ::testing::WithParamInterface<PrintedValuesCase> {};
+
+TEST_P(PrintedValues, EveryBarPrintsItsValue) {
+    const PrintedValuesCase c = GetParam();
+    // Marks over 100 of 100, 55, 7 and 0, again and again.
+    const HistoryEntry cycle[] = {{10, 10, 0}, {20, 11, 0}, {100, 7, 0}, {10, 0, 0}};
+    for (int i = 0; i < 40; ++i) {
+        const HistoryEntry& e = cycle[i % 4];
+        ASSERT_TRUE(users.RecordResult("ana", e.presented, e.right, e.wrong));
+    }
+    if (c.management) {
+        ShowManagement();
+        List()->setCurrentRow(static_cast<int>(Names().indexOf(QStringLiteral("ana"))));
+    } else {
+        ShowOwn("ana");
+    }
+    Bar("ScrollBarDivisiones")->setValue(c.divisions);
+    Tick(40);
+    TrendChart& chart = form->Notas();
+    ASSERT_EQ(chart.Model().ShownAdded(), c.divisions);
+    const QImage image = chart.grab().toImage();
+    const int width = image.width();
+    const int step = chart.GridStep();
+    for (int i = 0; i < c.divisions; ++i) {
+        // Only the white text has red in it, whatever its smoothing: the background is black,
+        // the grid navy and the bars teal.
+        int text = 0;
+        for (int x = chart_geometry::CellLeft(i, width, c.divisions) + 1;
+             x < chart_geometry::CellLeft(i, width, c.divisions) + step; ++x)
+            for (int y = 0; y < image.height(); ++y) text += image.pixelColor(x, y).red() > 80;
+        EXPECT_GT(text, 0) << "bar " << i << " of value " << chart.Model().Shown()[i]
+                            << ", cells of " << step << " pixels";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Widths, PrintedValues,
+                         ::testing::Values(PrintedValuesCase{false, 5}, PrintedValuesCase{false, 20},
+                                           PrintedValuesCase{false, 40}, PrintedValuesCase{true, 40}),
+                         [](const auto& info) {
+                             return std::string(info.param.management ? "Management" : "Own") +
+                                    std::to_string(info.param.divisions);
+                         });
 
 TEST_F(HistoryWindowTest, SpeedFivePausesAndThirtyResumesAtTheNextEntry) {
     Record("ana", {{10, 1, 0}, {10, 2, 0}, {10, 3, 0}});
@@ -300,6 +353,55 @@ TEST_F(HistoryWindowTest, PenaltyFieldTakesDigitsOnlyAndShowsTheDivisorInUse) {
         form->Restart();
         Tick();
         EXPECT_EQ(form->Notas().Model().Shown().back(), 50 - 40 / c.divisor);
+    }
+}
+
+// However the field is left, it shows the divisor in use: also after a click on something that
+// takes no focus (a chart, a scroll bar), and when the window closes with a number half typed.
+struct LeaveCase {
+    const char* how;
+    std::function<void()> leave;
+};
+
+TEST_F(HistoryWindowTest, PenaltyFieldShowsTheDivisorInUseOnceLeft) {
+    Record("ana", {{100, 50, 40}});
+    ShowOwn("ana");
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    auto* spin = Child<QSpinBox>(form.get(), "NumPreguntasRestar");
+    auto* edit = spin->findChild<QLineEdit*>();
+    ASSERT_NE(edit, nullptr);
+    const LeaveCase cases[] = {
+        {"Tab", [this] { QTest::keyClick(form.get(), Qt::Key_Tab); }},
+        {"click on Repetir", [this] { QTest::mouseClick(Button("BotonRepetir"), Qt::LeftButton); }},
+        {"click on the marks chart",
+         [this] { QTest::mouseClick(&form->Notas(), Qt::LeftButton, {}, QPoint(20, 20)); }},
+        {"click on the speed bar",
+         [this] {
+             QScrollBar* bar = Bar("ScrollBarVelocidad");
+             QTest::mouseClick(bar, Qt::LeftButton, {}, bar->rect().center());
+         }},
+        {"closed and shown again",
+         [this] {
+             form->reject();
+             form->show();
+         }},
+    };
+    for (const LeaveCase& c : cases) {
+        for (const int inUse : {1, 3}) {
+            SCOPED_TRACE(std::string(c.how) + ", divisor " + std::to_string(inUse));
+            spin->setValue(inUse);
+            form->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+            spin->setFocus();
+            ASSERT_TRUE(spin->hasFocus());
+            edit->selectAll();
+            QTest::keyClick(edit, Qt::Key_0);
+            ASSERT_EQ(edit->text(), QStringLiteral("0"));
+            c.leave();
+            EXPECT_EQ(edit->text(), QString::number(inUse));
+            EXPECT_EQ(form->PenaltyDivisor(), inUse);
+        }
     }
 }
 

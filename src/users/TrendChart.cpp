@@ -1,8 +1,11 @@
 #include "users/TrendChart.h"
 
+#include <QFontInfo>
 #include <QPainter>
 #include <QPolygon>
 #include <QStringList>
+
+#include <optional>
 
 namespace vexamo {
 
@@ -94,6 +97,26 @@ QString TrendChart::Describe() const {
     return description;
 }
 
+namespace {
+
+// Printed values are 7 points high, or smaller down to a legible minimum when the cells are
+// narrow. The size is chosen for the widest value a chart can show, so that every value prints
+// in one size, or none does, whatever is on the chart.
+constexpr int kValuePoints = 7;
+constexpr int kMinValuePixels = 6;
+
+std::optional<QFont> ValueFont(QFont font, int cellWidth) {
+    font.setPointSize(kValuePoints);
+    const QString widest = QString::number(StripChartModel::kMaxValue);
+    for (int pixels = QFontInfo(font).pixelSize(); pixels >= kMinValuePixels; --pixels) {
+        if (QFontMetrics(font).horizontalAdvance(widest) <= cellWidth) return font;
+        font.setPixelSize(pixels - 1);
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
 void TrendChart::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     const int w = width();
@@ -150,15 +173,14 @@ void TrendChart::paintEvent(QPaintEvent*) {
     }
 
     if (!printValues_) return;
-    QFont small = font();
-    small.setPointSize(7);
-    painter.setFont(small);
+    const std::optional<QFont> small = ValueFont(font(), step);
+    if (!small) return; // cells too narrow for any legible value
+    painter.setFont(*small);
     painter.setPen(text_);
-    const QFontMetrics metrics(small);
+    const QFontMetrics metrics(*small);
     const int first = divisions - model_.ShownAdded();
     for (int i = first; i < divisions; ++i) {
         const QString text = QString::number(shown[static_cast<std::size_t>(i)]);
-        if (metrics.horizontalAdvance(text) > step) continue; // would run into its neighbours
         const int anchor = ValueY(shown[static_cast<std::size_t>(i)], h);
         // Above the bar or point when there is room, else just inside its top.
         const int top = anchor - metrics.height() >= 1 ? anchor - metrics.height() : anchor + 1;
