@@ -12,6 +12,7 @@
 #include "exchange/ExchangeCommands.h"
 #include "exchange/TFormActualizarMateria.h"
 #include "exchange/TFormImportarMateria.h"
+#include "platform/DataFolderFiles.h"
 #include "platform/Desktop.h"
 #include "platform/Dialogs.h"
 #include "platform/QtText.h"
@@ -539,7 +540,7 @@ void TForm1::MenuHistorialClick() {
 
 void TForm1::MenuAyudaClick() {
     // Few desktops can open the compiled help; the program's own help window always works.
-    const std::filesystem::path chm = dataFolder_ / "Vexamo.chm";
+    const std::filesystem::path chm = dataFolder_ / kHelpFileName;
     std::error_code error;
     if (std::filesystem::is_regular_file(chm, error) && OpenDocument(chm)) return;
     formAyuda_->ShowHelp();

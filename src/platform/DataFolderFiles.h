@@ -1,0 +1,25 @@
+#pragma once
+// The names of the program's own files in the data folder. Every subject is a folder there
+// too, named after the subject, so the bank's subject-name rule refuses these names (see
+// bank/SubjectName.h); a file of ours added to the data folder gets its name here.
+// The catalogue "Vexamodat.bin" is the bank's own (kCatalogueFileName, bank/Catalogue.h).
+
+#include <string_view>
+
+namespace vexamo {
+
+inline constexpr const char* kSettingsFileName = "settings.txt";
+inline constexpr const char* kUsersFileName = "Vexamousers.bin";
+// The help file, opened with the desktop when it is there.
+inline constexpr const char* kHelpFileName = "Vexamo.chm";
+// The background picture of the test documents.
+inline constexpr const char* kBackgroundPictureFileName = "Vexamo fondo.jpg";
+// The temporary test document, which older versions wrote into the data folder (ours goes to
+// a private temporary folder, documents/ExportFolder.h).
+inline constexpr std::string_view kExportFileName = "test_tmp.rtf";
+// The executable: a build or unpacked copy keeps its data beside it.
+inline constexpr const char* kProgramFileName = "vexamo";
+// Folders made beside the subjects for files on their way into place.
+inline constexpr const char* kScratchFolderPrefix = ".vexamo-";
+
+} // namespace vexamo
