@@ -293,8 +293,9 @@ TEST_P(ProfileTest, AppliesTheNameAndPasswordOfTheSelectedUserWithItsHistory) {
     const std::string stored = ToCp1252(QString::fromUtf8(c.nameAfter));
     EXPECT_EQ(onDisk.GetUserPassword(stored), c.passwordAfter);
     EXPECT_EQ(onDisk.ReadHistory(stored), (std::vector<HistoryEntry>{{10, 6, 2}, {20, 15, 5}}));
-    if (std::string(c.nameAfter) != "Ana")
+    if (std::string(c.nameAfter) != "Ana") {
         EXPECT_EQ(onDisk.UserExists("Ana"), -1);
+    }
     EXPECT_EQ(onDisk.GetUserPassword("ana"), "a1");
     EXPECT_EQ(onDisk.ReadHistory("ana"), (std::vector<HistoryEntry>{{4, 1, 3}}));
     EXPECT_EQ(Names(), c.listAfter);

@@ -447,8 +447,9 @@ TEST_F(UsersFileTest, SetUserProfileRenamesInPlaceAndTheHistoryFollows) {
         EXPECT_EQ(users.SetUserProfile(c.name, c.newName, c.password), ProfileChange::Changed);
         ExpectStored(Layout("admin", c.stored));
         EXPECT_EQ(*FileMode(file), static_cast<fs::perms>(0640));
-        if (c.newName != c.name)
+        if (c.newName != c.name) {
             EXPECT_EQ(users.UserExists(c.name), -1);
+        }
         EXPECT_EQ(users.GetUserPassword(c.newName), c.password);
         // The history is the one the user had, found by the new name.
         const Rec& before = c.name == "ana" ? kAna : c.name == "bea" ? kBea : kCarlos;
