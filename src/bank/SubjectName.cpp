@@ -4,8 +4,8 @@
 #include "platform/Cp1252.h"
 #include "platform/DataFolderFiles.h"
 
-#include <array>
 #include <cstdint>
+#include <vector>
 
 namespace vexamo {
 
@@ -61,15 +61,14 @@ bool StartsWith(std::string_view text, std::string_view prefix) {
 }
 
 std::string OwnFileProblem(std::string_view name) {
-    static const std::array<std::string_view, 6> kOwnFiles = {
-        kCatalogueFileName,         kUsersFileName, kSettingsFileName, kHelpFileName,
-        kBackgroundPictureFileName, kExportFileName};
+    std::vector<std::string_view> ownFiles = {kCatalogueFileName};
+    ownFiles.insert(ownFiles.end(), kDataFolderFileNames.begin(), kDataFolderFileNames.end());
     const std::string folded = FoldAscii(name);
     const std::string what = "Una materia no puede llamarse " + Quoted(name) + ": ";
     // The executable has no files named after it.
     if (folded == FoldAscii(kProgramFileName))
         return what + "es el nombre del propio programa.";
-    for (const std::string_view file : kOwnFiles) {
+    for (const std::string_view file : ownFiles) {
         const std::string own = FoldAscii(file);
         if (folded == own)
             return what + "es el nombre de un archivo del propio programa en la carpeta de datos.";

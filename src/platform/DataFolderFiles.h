@@ -1,9 +1,11 @@
 #pragma once
 // The names of the program's own files in the data folder. Every subject is a folder there
 // too, named after the subject, so the bank's subject-name rule refuses these names (see
-// bank/SubjectName.h); a file of ours added to the data folder gets its name here.
-// The catalogue "Vexamodat.bin" is the bank's own (kCatalogueFileName, bank/Catalogue.h).
+// bank/SubjectName.h); a file of ours added to the data folder gets its name here, and in
+// kDataFolderFileNames below. The catalogue "Vexamodat.bin" is the bank's own
+// (kCatalogueFileName, bank/Catalogue.h).
 
+#include <array>
 #include <string_view>
 
 namespace vexamo {
@@ -19,6 +21,10 @@ inline constexpr const char* kBackgroundPictureFileName = "Vexamo fondo.jpg";
 inline constexpr std::string_view kExportFileName = "test_tmp.rtf";
 // The executable: a build or unpacked copy keeps its data beside it.
 inline constexpr const char* kProgramFileName = "vexamo";
+// The files above that live in the data folder, with their lock files, temporary files and
+// copies named after them (the executable aside: nothing is named after it).
+inline constexpr std::array<std::string_view, 5> kDataFolderFileNames = {
+    kSettingsFileName, kUsersFileName, kHelpFileName, kBackgroundPictureFileName, kExportFileName};
 // Folders made beside the subjects for files on their way into place.
 inline constexpr const char* kScratchFolderPrefix = ".vexamo-";
 
