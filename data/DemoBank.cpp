@@ -2,6 +2,7 @@
 
 #include "bank/Catalogue.h"
 #include "bank/SubjectFiles.h"
+#include "bank/SubjectName.h"
 #include "platform/Cp1252.h"
 #include "platform/Files.h"
 
@@ -179,7 +180,7 @@ bool ParseExamTypesText(std::string_view text, const std::string& where,
             bool lossless = true;
             const std::string name = Utf8ToCp1252(
                 Trim(std::string_view(content).substr(1, content.size() - 2)), &lossless);
-            if (!lossless || !Catalogue::IsValidName(name)) {
+            if (!lossless || !ExamTypeNameProblem(name).empty()) {
                 error = At(where, line.number) +
                         "el nombre del examen debe tener de 1 a 62 caracteres de Windows-1252.";
                 return false;
@@ -261,8 +262,12 @@ bool LoadDemoSource(const fs::path& folder, DemoSource& source, std::string& err
         SourceSubject subject;
         bool lossless = true;
         subject.name = Utf8ToCp1252(file.stem().string(), &lossless);
-        if (!lossless || !Catalogue::IsValidName(subject.name)) {
+        if (!lossless) {
             error = Display(file) + ": el nombre de la materia no es válido.";
+            return false;
+        }
+        if (const std::string problem = SubjectNameProblem(subject.name); !problem.empty()) {
+            error = Display(file) + ": " + problem;
             return false;
         }
         const std::optional<std::string> text = ReadSource(file, error);

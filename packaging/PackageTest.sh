@@ -80,13 +80,14 @@ mkdir -p "$home"
     "$root/usr/bin/vexamo" >"$work/run.log" 2>&1 ) &
 pid=$!
 data="$home/.local/share/vexamo"
-# It asks about the demo bank once its folder is ready and the picture copied into it.
+# It asks about the demo bank once its folder is ready (the picture comes after the catalogue
+# is read, so a folder the user leaves at that question holds nothing of ours).
 for _ in $(seq 600); do
-  [ -f "$data/Vexamo fondo.jpg" ] && break
+  [ -d "$data" ] && break
   kill -0 "$pid" 2>/dev/null || { cat "$work/run.log"; fail "the program ended"; }
   sleep 0.05
 done
-[ -f "$data/Vexamo fondo.jpg" ] || { cat "$work/run.log"; fail "no data folder in $data"; }
+[ -d "$data" ] || { cat "$work/run.log"; fail "no data folder in $data"; }
 [ "$(stat -c %a "$data")" = 700 ] || fail "$data is $(stat -c %a "$data"), not 700"
 kill -0 "$pid" 2>/dev/null || fail "the program ended"
 [ -z "$(ls -A "$root/usr/bin" | grep -vx vexamo)" ] || fail "the program wrote beside itself"

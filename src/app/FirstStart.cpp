@@ -51,10 +51,10 @@ DemoBankOffer OfferDemoBank(Dialogs& dialogs, const fs::path& dataFolder,
 }
 
 bool ProvideBackgroundPicture(const fs::path& resources, const fs::path& dataFolder) {
-    const fs::path target = dataFolder / kBackgroundPictureName;
+    const fs::path target = dataFolder / kBackgroundPictureFileName;
     if (Exists(target)) return true;
     std::error_code error;
-    return fs::copy_file(resources / kBackgroundPictureName, target, error);
+    return fs::copy_file(resources / kBackgroundPictureFileName, target, error);
 }
 
 } // namespace vexamo

@@ -3,6 +3,8 @@
 // built from the sources laid beside the program, and the background picture of the test
 // documents.
 
+#include "platform/DataFolderFiles.h"
+
 #include <QString>
 #include <filesystem>
 
@@ -10,7 +12,6 @@ namespace vexamo {
 
 class Dialogs;
 
-inline constexpr const char* kBackgroundPictureName = "Vexamo fondo.jpg";
 inline constexpr const char* kDemoSourceFolderName = "demo";
 
 // Holds neither a catalogue nor a users file.

@@ -12,9 +12,10 @@
 #include <string>
 #include <string_view>
 
+#include "platform/DataFolderFiles.h"
+
 namespace vexamo {
 
-inline constexpr const char* kSettingsFileName = "settings.txt";
 // Bytes read from the file at most; anything past them is ignored.
 inline constexpr std::size_t kMaxSettingsBytes = 64 * 1024;
 

@@ -13,6 +13,7 @@
 #include "exchange/TFormActualizarMateria.h"
 #include "exchange/TFormImportarMateria.h"
 #include "interchange/QuestionInterchange.h"
+#include "platform/DataFolderFiles.h"
 #include "platform/Desktop.h"
 #include "platform/Dialogs.h"
 #include "platform/QtText.h"
@@ -547,7 +548,7 @@ void TForm1::MenuHistorialClick() {
 
 void TForm1::MenuAyudaClick() {
     // Few desktops can open the compiled help; the program's own help window always works.
-    const std::filesystem::path chm = dataFolder_ / "Vexamo.chm";
+    const std::filesystem::path chm = dataFolder_ / kHelpFileName;
     std::error_code error;
     if (std::filesystem::is_regular_file(chm, error) && OpenDocument(chm)) return;
     formAyuda_->ShowHelp();

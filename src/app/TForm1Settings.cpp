@@ -252,8 +252,12 @@ bool TForm1::SaveSettings() {
 
 void TForm1::closeEvent(QCloseEvent* event) {
     // Only a window that was shown has settings of its own to keep.
-    if (firstShowDone_ && !ending_)
-        SaveSettings();
+    if (firstShowDone_ && !ending_ && !SaveSettings())
+        // The window closes all the same; the next start will not have these settings.
+        dialogs_.Error(this,
+                       QStringLiteral("\nNo se han podido guardar las opciones en el archivo ") +
+                           Quoted(PathText(SettingsPath())) +
+                           QStringLiteral(": la próxima vez se empezará con las anteriores."));
     QMainWindow::closeEvent(event);
 }
 

@@ -536,10 +536,31 @@ TEST_F(SettingsWindowTest, FailedWriteKeepsTheOldFileAndStillCloses) {
     EXPECT_FALSE(written);
     EXPECT_TRUE(closed);
     EXPECT_FALSE(form->isVisible());
+    // Said, not swallowed.
+    ASSERT_EQ(dialogs.Messages().size(), 1u);
+    EXPECT_EQ(dialogs.Messages()[0].kind, MessageKind::Error);
+    EXPECT_EQ(dialogs.LastMessage(), QStringLiteral("\nNo se han podido guardar las opciones en el "
+                                                    "archivo \"") +
+                                         PathText(File()) +
+                                         QStringLiteral("\": la próxima vez se empezará con las "
+                                                        "anteriores."));
     EXPECT_EQ(ReadBytes(File()), "old settings");
     for (const auto& entry : std::filesystem::directory_iterator(dir.Path()))
         EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos)
             << "left behind: " << entry.path();
+}
+
+// An older version let a subject be called "settings.txt": its folder now stands where the
+// file goes. Closing says so instead of losing the settings without a word.
+TEST_F(SettingsWindowTest, AFolderWhereTheFileGoesIsReportedAtClose) {
+    std::filesystem::create_directory(File());
+    auto form = Open();
+    EXPECT_TRUE(form->close());
+    ASSERT_EQ(dialogs.Messages().size(), 1u);
+    EXPECT_EQ(dialogs.Messages()[0].kind, MessageKind::Error);
+    EXPECT_TRUE(dialogs.LastMessage().startsWith(
+        QStringLiteral("\nNo se han podido guardar las opciones en el archivo \"")));
+    EXPECT_TRUE(std::filesystem::is_directory(File()));
 }
 
 TEST_F(SettingsWindowTest, LogOutBringsBackWhatTheFileSays) {

@@ -140,7 +140,7 @@ TEST_P(MainWindowBackgroundPicture, ComesOnlyOnceTheCatalogueIsRead) {
     const PictureCase& c = GetParam();
     TempDir dir;
     TempDir resources; // as an installation lays its shared files
-    testing::WriteBytes(resources / kBackgroundPictureName, "picture");
+    testing::WriteBytes(resources / kBackgroundPictureFileName, "picture");
     if (c.damaged)
         testing::WriteBytes(dir / kCatalogueFileName, "damaged");
     TArchivoVexamousers users;
@@ -154,7 +154,7 @@ TEST_P(MainWindowBackgroundPicture, ComesOnlyOnceTheCatalogueIsRead) {
     if (c.ends) {
         EXPECT_EQ(Snapshot(dir.Path()), before);
     } else {
-        EXPECT_EQ(testing::ReadBytes(dir / kBackgroundPictureName), "picture");
+        EXPECT_EQ(testing::ReadBytes(dir / kBackgroundPictureFileName), "picture");
         EXPECT_TRUE(fs::exists(dir / kCatalogueFileName));
     }
 }

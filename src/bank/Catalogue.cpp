@@ -1,5 +1,7 @@
 #include "bank/Catalogue.h"
 
+#include "bank/SubjectName.h"
+
 #include "platform/FileLock.h"
 #include "platform/Files.h"
 #include "platform/LittleEndian.h"
@@ -55,12 +57,6 @@ void WriteName(std::uint8_t* record, std::string_view name) {
     std::memcpy(record + kNameAt, name.data(), n);
 }
 
-// A subject name is also a folder name: it must stay one path component.
-bool IsSafeSubjectName(std::string_view name) {
-    return Catalogue::IsValidName(name) && name != "." && name != ".." &&
-           name.find('/') == std::string_view::npos;
-}
-
 // Writing from an empty copy would replace the file with a header of zeros.
 const char* kNotLoaded = "\nEl catálogo no está cargado.";
 
@@ -69,8 +65,6 @@ const char* kCannotOpen = "\nNo se puede abrir el archivo del catálogo \"Vexamo
 const char* kCannotWrite = "\nNo se puede escribir el archivo del catálogo \"Vexamodat.bin\".";
 const char* kNoSuchSubject = "\nMateria inexistente.";
 const char* kSubjectExists = kSubjectExistsError;
-const char* kBadSubjectName =
-    "\nEl nombre de la materia debe tener entre 1 y 62 caracteres, sin \"/\".";
 const char* kTooManySubjects = "\nNo caben más de 128 materias.";
 const char* kSubjectGone =
     "\nLa materia ya no está en el catálogo: lo ha cambiado otra sesión del programa.";
@@ -254,7 +248,9 @@ bool Catalogue::ReadFile() {
         if (!fd.ReadAt(subjectOffset + i * subjectSize, subs[i].bytes.data(), kSubjectRecordSize))
             return damaged("no se pueden leer las materias.");
         names.push_back(subs[i].Name());
-        if (!IsSafeSubjectName(names.back()))
+        // Only what keeps the subject inside a folder of its own: older versions made names
+        // that the rule now refuses for new subjects.
+        if (!StoredSubjectNameProblem(names.back()).empty())
             return damaged("la materia número " + std::to_string(i + 1) +
                            " no tiene un nombre válido.");
     }
@@ -331,11 +327,6 @@ int Catalogue::FindSubject(std::string_view name) const {
     return -1;
 }
 
-bool Catalogue::IsValidName(std::string_view name) {
-    return !name.empty() && name.size() <= static_cast<std::size_t>(kMaxNameLength) &&
-           name.find('\0') == std::string_view::npos;
-}
-
 bool Catalogue::SetSubjectInExam(int value, int subject, int examType) {
     if (value >= 9999) return true; // nothing to do
     if (value < -1 || subject < 0 || subject >= SubjectCount() || examType < 0 ||
@@ -366,8 +357,8 @@ bool Catalogue::DoSetSubjectInExam(int value, int subject, int examType) {
 
 bool Catalogue::AddExamType(std::string_view name) {
     if (!RequireLoaded()) return false;
-    if (!IsValidName(name)) {
-        error_ = "\nEl nombre debe tener entre 1 y 62 caracteres.";
+    if (const std::string problem = ExamTypeNameProblem(name); !problem.empty()) {
+        error_ = "\n" + problem;
         return false;
     }
     return Modify([&](Catalogue& fresh) { return fresh.DoAddExamType(name); });
@@ -414,8 +405,8 @@ bool Catalogue::DoDeleteExamType(int examType) {
 
 bool Catalogue::AddSubject(std::string_view name, int selectedExamType) {
     if (!RequireLoaded()) return false;
-    if (!IsSafeSubjectName(name)) {
-        error_ = kBadSubjectName;
+    if (const std::string problem = SubjectNameProblem(name); !problem.empty()) {
+        error_ = "\n" + problem;
         return false;
     }
     return Modify([&](Catalogue& fresh) {
@@ -468,9 +459,12 @@ bool Catalogue::DoAddSubject(std::string_view name, int selectedExamType) {
 
 bool Catalogue::RenameSubject(int subject, std::string_view newName) {
     if (!RequireSubject(subject)) return false;
-    if (!IsSafeSubjectName(newName)) {
-        error_ = kBadSubjectName;
-        return false;
+    // An unchanged name is written back as it was, even one an older version allowed.
+    if (newName != subjectNames[static_cast<std::size_t>(subject)]) {
+        if (const std::string problem = SubjectNameProblem(newName); !problem.empty()) {
+            error_ = "\n" + problem;
+            return false;
+        }
     }
     return Modify([&](Catalogue& fresh) {
         const int s = SubjectIn(fresh, subject);
@@ -639,8 +633,8 @@ bool Catalogue::DoAppendSubjectRecord(const SubjectRecord& record) {
         error_ = kTooManySubjects;
         return false;
     }
-    if (!IsSafeSubjectName(record.Name())) {
-        error_ = "\nEl nombre de la materia no es válido.";
+    if (const std::string problem = SubjectNameProblem(record.Name()); !problem.empty()) {
+        error_ = "\n" + problem;
         return false;
     }
     if (FindSubject(record.Name()) >= 0) {
@@ -666,9 +660,13 @@ bool Catalogue::ReplaceSubject(int subject, const SubjectRecord& record) {
 
 bool Catalogue::DoReplaceSubject(int subject, const SubjectRecord& record) {
     const std::string name = record.Name();
+    if (const std::string problem = SubjectNameProblem(name); !problem.empty()) {
+        error_ = "\n" + problem;
+        return false;
+    }
     const int other = FindSubject(name);
-    if (!IsSafeSubjectName(name) || (other >= 0 && other != subject)) {
-        error_ = other >= 0 ? kSubjectExists : "\nEl nombre de la materia no es válido.";
+    if (other >= 0 && other != subject) {
+        error_ = kSubjectExists;
         return false;
     }
     auto exams = examTypes;

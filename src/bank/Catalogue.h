@@ -91,7 +91,7 @@ public:
     // Reads the file. False, with ErrorString() set and the copy left empty, when the file is
     // missing or damaged: a layout other than the fixed one, counts out of range (no exam
     // type, more than 128 subjects), records past the end of the file, or a subject name that
-    // cannot name a folder (empty, 63 characters, "/", "." or "..").
+    // cannot name a folder (StoredSubjectNameProblem, bank/SubjectName.h).
     bool LoadCatalogue();
     // Loads; when the file does not exist (a first start), writes a new catalogue with one
     // exam type (kDefaultExamTypeName) and no subjects, and loads that. A file that exists is
@@ -114,9 +114,6 @@ public:
     int SubjectCount() const { return static_cast<int>(subjects.size()); }
     // Index of the subject with exactly this name, or -1.
     int FindSubject(std::string_view name) const;
-    // A name that fits the record: 1..62 characters, no NUL. A subject name must also be a
-    // single folder name ("/", "." and ".." are refused).
-    static bool IsValidName(std::string_view name);
 
     // -1 excludes; 0..9998 includes with that count (capped at 255); 9999 or more does nothing
     // and returns true. False, changing nothing, for a subject or exam type that does not
@@ -124,11 +121,13 @@ public:
     bool SetSubjectInExam(int value, int subject, int examType);
     bool AddExamType(std::string_view name);
     bool DeleteExamType(int examType);
-    // False, changing nothing, when the name is invalid, the subject exists (its folder
+    // Names follow bank/SubjectName.h; a refused one fails with its reason in ErrorString().
+    // False, changing nothing, when the name is refused, the subject exists (its folder
     // cannot be created) or 128 subjects already exist. The new subject's count byte is set
     // to 0 in `selectedExamType` (its inclusion bit is not set).
     bool AddSubject(std::string_view name, int selectedExamType);
-    // False, changing nothing, when the new name is invalid or already names a subject.
+    // False, changing nothing, when the new name is refused or already names a subject. The
+    // unchanged name is written back as it was.
     bool RenameSubject(int subject, std::string_view newName);
     // Writes questionCount in place, located through the file's own header. Does nothing when
     // the in-memory count already equals `count`. The caller reloads.

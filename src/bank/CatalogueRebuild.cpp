@@ -1,6 +1,7 @@
 // Rebuilding a damaged catalogue from the subject folders of the data folder.
 #include "bank/Catalogue.h"
 #include "bank/SubjectFiles.h"
+#include "bank/SubjectName.h"
 #include "platform/Cp1252.h"
 #include "platform/FileLock.h"
 #include "platform/Files.h"
@@ -105,7 +106,7 @@ bool Catalogue::RebuildFromFolders(CatalogueRebuild& report) {
         // A listing never yields ".", ".." or a name holding '/'; what is left to refuse is a
         // name the catalogue cannot hold. Such a folder is named in the report if it is a
         // subject's, so that the user learns which subjects did not come back.
-        if (!lossless || !IsValidName(name)) {
+        if (!lossless || !StoredSubjectNameProblem(name).empty()) {
             if (fs::is_regular_file(it->path() / (folder + ".txt"), entryError))
                 (lossless ? report.overlongNames : report.unencodableNames).push_back(folder);
             continue;

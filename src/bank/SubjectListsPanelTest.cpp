@@ -288,7 +288,42 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedNameCase{"..", "\nUna materia no puede llamarse \".\" ni \"..\": son nombres "
                               "reservados de carpeta."},
         RefusedNameCase{"123456789012345678901234567890123456789012345678901234567890123",
-                          "\nEl nombre es demasiado largo: admite como máximo 62 caracteres."}));
+                        "\nEl nombre es demasiado largo: admite como máximo 62 caracteres."},
+        RefusedNameCase{"settings.txt", "\nUna materia no puede llamarse \"settings.txt\": es el "
+                                        "nombre de un archivo del propio programa en la carpeta "
+                                        "de datos."},
+        RefusedNameCase{"Ωmega", "\nEl nombre lleva el carácter \"Ω\" (U+03A9), que no se puede "
+                                 "guardar.\nUsa solo letras, cifras y signos corrientes."}));
+
+TEST_F(ListsTest, ExamTypeNamesAreRefusedWithTheirReason) {
+    Open();
+    const struct {
+        QString name;
+        QString message;
+    } cases[] = {
+        {QStringLiteral("Ωmega"),
+         QStringLiteral("\nEl nombre lleva el carácter \"Ω\" (U+03A9), que no se puede guardar.\n"
+                        "Usa solo letras, cifras y signos corrientes.")},
+        {QStringLiteral("Oposici\u00F3n\tA"),
+         QStringLiteral("\nEl nombre no puede contener caracteres de control (tabuladores, "
+                        "saltos de línea...).")},
+    };
+    auto* edit = Find<QLineEdit>("NuevoExamenEdit");
+    for (const auto& c : cases) {
+        panel->NuevoExamen();
+        edit->setText(c.name);
+        QTest::keyClick(edit, Qt::Key_Return);
+        EXPECT_EQ(session.dialogs.LastMessage(), c.message);
+        EXPECT_TRUE(Find<QWidget>("PanelNuevoExamen")->isVisible());
+        EXPECT_EQ(edit->selectedText(), c.name);
+    }
+    EXPECT_EQ(session.dialogs.Messages().size(), 2u);
+    EXPECT_EQ(session.FromDisk().ExamTypeCount(), 1);
+    // An exam type is no folder: the names of the program's files are fine for it.
+    edit->setText(QStringLiteral("settings.txt"));
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_EQ(session.FromDisk().ExamTypeCount(), 2);
+}
 
 TEST_F(ListsTest, NameChangeNotEndedByEnterIsUndone) {
     const int historia = session.AddSubjectWithCount("Historia", 3);

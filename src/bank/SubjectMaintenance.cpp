@@ -4,6 +4,7 @@
 #include "bank/Catalogue.h"
 #include "bank/SubjectFiles.h"
 #include "bank/SubjectListsPanelParts.h"
+#include "bank/SubjectName.h"
 #include "platform/Dialogs.h"
 #include "platform/Files.h"
 #include "platform/QtText.h"
@@ -59,32 +60,19 @@ bool SubjectMaintenance::IsSubject(int subject) const {
 }
 
 QString SubjectMaintenance::NameProblem(const QString& name, std::string& cp1252) {
-    bool lossless = true;
-    cp1252 = ToCp1252(name, &lossless);
-    if (!lossless)
-        return QStringLiteral("\nEl nombre contiene caracteres que no se pueden guardar.");
-    if (cp1252.empty())
-        return QStringLiteral("\nEl nombre no puede quedar vacío.");
-    // The stored name ends at its first NUL: the rest would be lost without a word.
-    if (cp1252.find('\0') != std::string::npos)
-        return QStringLiteral("\nEl nombre no puede contener el carácter nulo.");
-    if (cp1252.size() > static_cast<std::size_t>(kMaxNameLength))
-        return QStringLiteral("\nEl nombre es demasiado largo: admite como máximo 62 caracteres.");
-    if (!Catalogue::IsValidName(cp1252))
-        return QStringLiteral("\nEl nombre no es válido.");
-    return {};
+    cp1252 = ToCp1252(name);
+    if (QString problem = UnstorableNameMessage(name); !problem.isEmpty())
+        return problem;
+    const std::string problem = ExamTypeNameProblem(cp1252);
+    return problem.empty() ? QString() : QStringLiteral("\n") + QString::fromStdString(problem);
 }
 
 QString SubjectMaintenance::SubjectNameProblem(const QString& name, std::string& cp1252) {
-    if (QString problem = NameProblem(name, cp1252); !problem.isEmpty())
+    cp1252 = ToCp1252(name);
+    if (QString problem = UnstorableNameMessage(name); !problem.isEmpty())
         return problem;
-    if (cp1252.find('/') != std::string::npos)
-        return QStringLiteral("\nEl nombre de una materia no puede contener el carácter \"/\": "
-                              "es también el nombre de su carpeta.");
-    if (cp1252 == "." || cp1252 == "..")
-        return QStringLiteral("\nUna materia no puede llamarse \".\" ni \"..\": "
-                              "son nombres reservados de carpeta.");
-    return {};
+    const std::string problem = vexamo::SubjectNameProblem(cp1252);
+    return problem.empty() ? QString() : QStringLiteral("\n") + QString::fromStdString(problem);
 }
 
 int SubjectMaintenance::CreateSubject(const QString& name, int selectedExamType) {

@@ -22,8 +22,9 @@ class SubjectMaintenance {
     // catalogue changed.
     SubjectMaintenance(Session& session, QWidget* parent, std::function<void()> rebuildLists);
 
-    // Why `name` cannot name a subject or an exam type (a Spanish message), or empty when it
-    // can; `cp1252` receives its stored form.
+    // Why a typed `name` cannot name an exam type (a Spanish message beginning with a line
+    // feed), or empty when it can; `cp1252` receives its stored form. A character the stored
+    // form cannot hold is named; the rest is the bank's rule (bank/SubjectName.h).
     static QString NameProblem(const QString& name, std::string& cp1252);
     // The same for a subject, whose name is also the name of its folder.
     static QString SubjectNameProblem(const QString& name, std::string& cp1252);

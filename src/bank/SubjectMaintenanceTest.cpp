@@ -142,6 +142,8 @@ TEST_P(RefusedSubjectTest, RefusedNewSubjectWritesNothing) {
 
 constexpr const char* kSlashRefused = "\nEl nombre de una materia no puede contener el carácter "
                                       "\"/\": es también el nombre de su carpeta.";
+constexpr const char* kControlRefused =
+    "\nEl nombre no puede contener caracteres de control (tabuladores, saltos de línea...).";
 constexpr const char* kDotsRefused =
     "\nUna materia no puede llamarse \".\" ni \"..\": son nombres reservados de carpeta.";
 
@@ -159,7 +161,36 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedNameCase{"123456789012345678901234567890123456789012345678901234567890123",
                         "\nEl nombre es demasiado largo: admite como máximo 62 caracteres.", true},
         RefusedNameCase{"Matemáticas ∑",
-                        "\nEl nombre contiene caracteres que no se pueden guardar.", true}));
+                        "\nEl nombre lleva el carácter \"∑\" (U+2211), que no se puede guardar.\n"
+                        "Usa solo letras, cifras y signos corrientes.",
+                        true},
+        RefusedNameCase{"Ωmega",
+                        "\nEl nombre lleva el carácter \"Ω\" (U+03A9), que no se puede guardar.\n"
+                        "Usa solo letras, cifras y signos corrientes.",
+                        true},
+        // The program's own files in the data folder: settings.txt would never be saved again.
+        RefusedNameCase{
+            "settings.txt",
+            "\nUna materia no puede llamarse \"settings.txt\": es el nombre de un archivo "
+            "del propio programa en la carpeta de datos.",
+            true},
+        RefusedNameCase{
+            "Vexamo.chm",
+            "\nUna materia no puede llamarse \"Vexamo.chm\": es el nombre de un archivo "
+            "del propio programa en la carpeta de datos.",
+            true},
+        RefusedNameCase{
+            "Vexamo fondo.jpg",
+            "\nUna materia no puede llamarse \"Vexamo fondo.jpg\": es el nombre de un archivo "
+            "del propio programa en la carpeta de datos.",
+            true},
+        RefusedNameCase{"Vexamodat.bin.lock",
+                        "\nUna materia no puede llamarse \"Vexamodat.bin.lock\": los nombres que "
+                        "empiezan por \"Vexamodat.bin.\" son de archivos del propio programa en la "
+                        "carpeta de datos.",
+                        true},
+        RefusedNameCase{"Arte\tmoderno", kControlRefused, true},
+        RefusedNameCase{"Arte\x1B", kControlRefused, true}));
 
 TEST_F(MaintenanceTest, CorrectedNameIsCreatedFromTheSamePanel) {
     Open();

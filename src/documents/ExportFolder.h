@@ -11,10 +11,11 @@
 #include <optional>
 #include <string_view>
 
+#include "platform/DataFolderFiles.h"
+
 namespace vexamo {
 
 inline constexpr std::string_view kExportFolderPrefix = "vexamo-documento-";
-inline constexpr std::string_view kExportFileName = "test_tmp.rtf";
 inline constexpr std::chrono::hours kExportFolderLifetime{24};
 
 // The temporary location (TMPDIR or /tmp).

@@ -218,6 +218,62 @@ TEST_F(ExchangeWindowsTest, ConflictNewNameLeavesTheFileAsItWas) {
     EXPECT_EQ(ReadBytes(path.toStdString()), before);
 }
 
+TEST_F(ExchangeWindowsTest, ConflictNewNameIsRefusedWithItsReasonWhileTheWindowIsOpen) {
+    const QString path = Mtr("Historia.mtr", "Historia", {Rec4("N1")});
+    const auto before = Snapshot(data.dir.Path());
+    const struct {
+        QString name;
+        QString message;
+    } refused[] = {
+        {QStringLiteral("settings.txt"),
+         QStringLiteral("\nUna materia no puede llamarse \"settings.txt\": es el nombre de un "
+                        "archivo del propio programa en la carpeta de datos.")},
+        {QStringLiteral("Vexamodat.bin.lock"),
+         QStringLiteral("\nUna materia no puede llamarse \"Vexamodat.bin.lock\": los nombres que "
+                        "empiezan por \"Vexamodat.bin.\" son de archivos del propio programa en la "
+                        "carpeta de datos.")},
+        {QStringLiteral("Ωmega"),
+         QStringLiteral("\nEl nombre lleva el carácter \"Ω\" (U+03A9), que no se puede guardar.\n"
+                        "Usa solo letras, cifras y signos corrientes.")},
+    };
+    session.dialogs.ExpectExec([&](QDialog* dialog) {
+        Child<QRadioButton>(dialog, "CheckerNuevoNombre")->setChecked(true);
+        auto* edit = Child<QLineEdit>(dialog, "EditNombreMateria");
+        for (const auto& r : refused) {
+            edit->setText(r.name);
+            commands.FormImportarMateria().BotonOk2Click();
+            EXPECT_EQ(dialog->result(), QDialog::Rejected) << r.name.toStdString();
+            EXPECT_EQ(session.dialogs.LastMessage(), r.message);
+            EXPECT_EQ(edit->selectedText(), r.name); // there to be corrected
+        }
+        edit->setText(QStringLiteral("Omega"));
+        commands.FormImportarMateria().BotonOk2Click();
+        return dialog->result();
+    });
+    ASSERT_TRUE(commands.ImportFiles(&window, {path}));
+    EXPECT_EQ(session.dialogs.Messages().size(), 4u);
+    EXPECT_EQ(data.catalogue.FindSubject("Omega"), 2);
+    EXPECT_TRUE(fs::exists(data.dir / "Omega" / "Omega.txt"));
+    // Nothing else came into the data folder.
+    auto after = Snapshot(data.dir.Path());
+    for (const char* made : {"Omega", "Omega/Omega.txt", "Omega/Off_Materia.bin", "Vexamodat.bin"})
+        after.erase(made);
+    auto expected = before;
+    expected.erase("Vexamodat.bin");
+    EXPECT_EQ(after, expected);
+}
+
+TEST_F(ExchangeWindowsTest, AFileWhoseSubjectIsNamedLikeOurFilesIsRefused) {
+    const QString path = Mtr("ajustes.mtr", "settings.txt", {Rec4("S1")});
+    const auto before = Snapshot(data.dir.Path());
+    ASSERT_TRUE(commands.ImportFiles(&window, {path}));
+    EXPECT_EQ(Texts(), std::vector<QString>{QStringLiteral(
+                           "\nOoops... No se ha podido importar la materia \"ajustes\"\n"
+                           "Una materia no puede llamarse \"settings.txt\": es el nombre de un "
+                           "archivo del propio programa en la carpeta de datos.")});
+    EXPECT_EQ(Snapshot(data.dir.Path()), before);
+}
+
 TEST_F(ExchangeWindowsTest, FiveFilesWithTheSecondReplacedAndTheThirdPassedOver) {
     const QStringList paths = {Mtr("a.mtr", "A", {Rec4("a")}), Mtr("Historia.mtr", "Historia", {Rec4("N")}),
                                Mtr("f.mtr", "F\xedsica", {Rec4("f")}), Mtr("d.mtr", "D", {Rec4("d")}),

@@ -1,6 +1,7 @@
 #include "exchange/MtrFile.h"
 
 #include "bank/SubjectFiles.h"
+#include "bank/SubjectName.h"
 #include "platform/Counted.h"
 #include "platform/LittleEndian.h"
 #include "platform/RawFile.h"
@@ -142,48 +143,6 @@ bool CheckQuestionSection(std::string_view bytes, const std::vector<std::uint32_
     return true;
 }
 
-bool CheckImportedName(std::string_view name, std::string& why) {
-    if (name.empty()) {
-        why = "La materia no tiene nombre.";
-        return false;
-    }
-    if (name.size() > static_cast<std::size_t>(kMaxNameLength)) {
-        why = "El nombre de la materia pasa de 62 caracteres.";
-        return false;
-    }
-    for (const char c : name) {
-        const auto b = static_cast<std::uint8_t>(c);
-        if (b < 0x20 || b == 0x7F) {
-            why = "El nombre de la materia contiene caracteres de control.";
-            return false;
-        }
-    }
-    if (name.find('/') != std::string_view::npos || name == "." || name == "..") {
-        why = "El nombre de la materia no puede ser el de una carpeta (\"/\", \".\" o \"..\").";
-        return false;
-    }
-    // The data folder also holds the program's own files (and the copies and scratch folders
-    // it makes beside them); a subject folder must not take, or later block, any of their
-    // names. Compared without letter case.
-    static constexpr std::array<const char*, 10> kOwnFiles = {
-        "vexamodat.bin", "vexamousers.bin", "vexamousers.bin_", "vexamousers.bin.lock",
-        "settings.txt",  "test_tmp.rtf",    "vexamo fondo.jpg", "vexamo.chm",
-        "vexamo",        "settings.txt.lock"};
-    static constexpr std::array<const char*, 2> kOwnPrefixes = {"vexamodat.bin.", ".vexamo-"};
-    std::string folded(name);
-    for (char& c : folded)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-    const bool own =
-        std::any_of(kOwnFiles.begin(), kOwnFiles.end(), [&](const char* f) { return folded == f; }) ||
-        std::any_of(kOwnPrefixes.begin(), kOwnPrefixes.end(),
-                    [&](const char* p) { return folded.rfind(p, 0) == 0; });
-    if (own) {
-        why = "El nombre de la materia es el de un archivo del propio programa.";
-        return false;
-    }
-    return true;
-}
-
 namespace {
 
 // Every check of ParseMtr; out.questions gets everything but its bytes.
@@ -200,7 +159,10 @@ bool ParseMtrLayout(std::string_view bytes, MtrContents& out, std::string& why) 
     }
     SubjectRecord record;
     std::memcpy(record.bytes.data(), bytes.data() + 4, kSubjectRecordSize);
-    if (!CheckImportedName(record.Name(), why)) return false;
+    if (std::string problem = SubjectNameProblem(record.Name()); !problem.empty()) {
+        why = std::move(problem);
+        return false;
+    }
 
     const std::int64_t m = record.QuestionCount();
     const std::int64_t l1 = WordAt(bytes, kIndexLengthAt);

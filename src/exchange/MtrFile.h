@@ -53,11 +53,6 @@ bool ReadMtr(const std::filesystem::path& path, MtrContents& out, std::string& w
 bool CheckQuestionSection(std::string_view bytes, const std::vector<std::uint32_t>& starts,
                           std::string& why);
 
-// Whether `name` may name a subject that comes from outside: 1 to 62 bytes, no control byte,
-// no "/", not "." or "..", and not the name of one of the program's own files in the data
-// folder. False with `why`.
-bool CheckImportedName(std::string_view name, std::string& why);
-
 // The bytes of a .mtr file for `record` (its name and count as given), an index section and a
 // question section.
 std::string BuildMtr(const SubjectRecord& record, std::string_view index,

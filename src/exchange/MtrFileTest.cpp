@@ -1,6 +1,7 @@
 #include "exchange/MtrFile.h"
 
 #include "ExchangeTestSupport.h"
+#include "bank/SubjectName.h"
 #include "exchange/SubjectExchange.h"
 
 #include <gtest/gtest.h>
@@ -221,17 +222,38 @@ TEST(MtrFile, NameChecks) {
         bool ok;
     };
     const std::vector<Case> cases = {
-        {"Historia", true},           {"Matemáticas II", true},   {std::string(62, 'n'), true},
-        {std::string(63, 'n'), false}, {"", false},               {"/", false},
-        {"a/b", false},               {".", false},               {"..", false},
-        {"...", true},                {std::string("a\x7f", 2), false},
-        {"settings.txt", false},      {"Settings.TXT", false},    {"test_tmp.rtf", false},
-        {"Vexamodat.bin.dañado", false}, {".vexamo-import-abc", false}, {"vexamo", false},
+        {"Historia", true},
+        {"Matemáticas II", true},
+        {std::string(62, 'n'), true},
+        {std::string(63, 'n'), false},
+        {"", false},
+        {"/", false},
+        {"a/b", false},
+        {".", false},
+        {"..", false},
+        {"...", true},
+        {std::string("a\x7f", 2), false},
+        {"settings.txt", false},
+        {"Settings.TXT", false},
+        {"test_tmp.rtf", false},
+        {"Vexamodat.bin.dañado", false},
+        {".vexamo-import-abc", false},
+        {"vexamo", false},
         {"Vexamodat", true},
+        {"Vexamo.chm", false},
+        {"Vexamo fondo.jpg", false},
+        {"Vexamodat.bin.lock", false},
+        {"Arte\tmoderno", false},
     };
+    // The reader refuses the name with the bank's reason, before anything else is read.
     for (const auto& c : cases) {
+        SCOPED_TRACE("\"" + c.name + "\"");
+        MtrContents out;
         std::string why;
-        EXPECT_EQ(CheckImportedName(c.name, why), c.ok) << "\"" << c.name << "\" " << why;
+        EXPECT_EQ(ParseMtr(HandMtr(c.name, kThree), out, why), c.ok) << why;
+        if (!c.ok) {
+            EXPECT_EQ(why, SubjectNameProblem(c.name));
+        }
     }
 }
 

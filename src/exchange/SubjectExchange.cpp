@@ -2,6 +2,8 @@
 
 #include "bank/Catalogue.h"
 #include "bank/SubjectFiles.h"
+#include "bank/SubjectName.h"
+#include "platform/DataFolderFiles.h"
 #include "platform/Files.h"
 #include "platform/LittleEndian.h"
 
@@ -20,7 +22,7 @@ constexpr std::int64_t kMaxOffset = 0x7FFFFFFF;
 
 // A folder of a unique name in `parent` for files on their way into place.
 fs::path MakeScratchFolder(const fs::path& parent, const char* kind) {
-    std::string tmpl = (parent / (std::string(".vexamo-") + kind + "-XXXXXX")).string();
+    std::string tmpl = (parent / (std::string(kScratchFolderPrefix) + kind + "-XXXXXX")).string();
     if (!::mkdtemp(tmpl.data())) return {};
     // mkdtemp makes it owner-only; a subject folder is made like any other folder.
     const mode_t mask = ::umask(0);
@@ -115,8 +117,9 @@ ImportOutcome ImportSubject(Catalogue& catalogue, const SubjectRecord& record,
                             const QuestionSet& questions, const ImportOptions& options,
                             ExchangeFiles& files) {
     const std::string name = options.name.empty() ? record.Name() : options.name;
+    if (std::string problem = SubjectNameProblem(name); !problem.empty())
+        return Failed(std::move(problem));
     std::string why;
-    if (!CheckImportedName(name, why)) return Failed(why);
     if (questions.bytes.size() > static_cast<std::size_t>(kMaxOffset))
         return Failed("La materia es demasiado grande.");
     if (questions.entries.size() != questions.starts.size() && !questions.entries.empty())

@@ -1,6 +1,7 @@
 #include "exchange/TFormImportarMateria.h"
 
 #include "bank/Catalogue.h"
+#include "bank/SubjectMaintenance.h"
 #include "platform/Dialogs.h"
 #include "platform/QtText.h"
 
@@ -86,14 +87,25 @@ void TFormImportarMateria::BotonOk2Click() {
                              Yes | No | Cancel) != Yes)
             return;
         break;
-    case Choice::NuevoNombre:
+    case Choice::NuevoNombre: {
         if (editNombreMateria_->text().isEmpty()) {
             dialogs_.Error(this, QStringLiteral("\nEscribe el nombre con el que quieres importar "
                                                 "la nueva materia..."));
             editNombreMateria_->setFocus();
             return;
         }
+        // Refused here, with its reason, while the name can still be corrected.
+        std::string bytes;
+        if (const QString problem =
+                SubjectMaintenance::SubjectNameProblem(editNombreMateria_->text(), bytes);
+            !problem.isEmpty()) {
+            dialogs_.Error(this, problem);
+            editNombreMateria_->selectAll();
+            editNombreMateria_->setFocus();
+            return;
+        }
         break;
+    }
     case Choice::Anadir:
         break;
     }

@@ -4,6 +4,7 @@
 // mapping, and the memory of the mappings the administrator chose.
 
 #include "interchange/Interchange.h"
+#include "platform/DataFolderFiles.h" // kCsvColumnsFileName, where the chosen mappings are kept
 
 #include <array>
 #include <cstddef>
@@ -14,9 +15,6 @@
 #include <vector>
 
 namespace vexamo {
-
-// The file of our own in the data folder that keeps the chosen mappings.
-inline constexpr const char* kCsvColumnsFileName = "Vexamo columnas.txt";
 
 // Column numbers from 0. A column no role names is not imported.
 struct CsvColumns {

@@ -41,6 +41,46 @@ TEST(QtText, CharactersOutsideTheCodePageBecomeQuestionMarks) {
     EXPECT_FALSE(lossless);
 }
 
+TEST(QtText, AccentsTypedAsCombiningMarksAreComposed) {
+    bool lossless = false;
+    // "é" and "Ñ" as a base letter and a combining accent.
+    EXPECT_EQ(ToCp1252(QString::fromUtf16(u"Cafe\u0301 N\u0303"), &lossless), "Caf\xE9 \xD1");
+    EXPECT_TRUE(lossless);
+    EXPECT_EQ(UnstorableCharacter(QString::fromUtf16(u"Cafe\u0301")), QString());
+}
+
+TEST(QtText, TheFirstCharacterTheCodePageLacksIsNamed) {
+    const struct {
+        const char16_t* text;
+        const char16_t* shown;
+    } cases[] = {
+        {u"Historia", u""},
+        {u"Espa\u00F1a \u20AC \u201Ccita\u201D", u""},
+        {u"\u03A9mega", u"\"\u03A9\" (U+03A9)"},
+        {u"Mate\u2211\u03B1", u"\"\u2211\" (U+2211)"},
+        // A lone accent that composes with nothing, shown on a dotted circle.
+        {u"q\u0301", u"\"\u25CC\u0301\" (U+0301)"},
+        // Outside the basic plane: one character, not two halves.
+        {u"a\U0001F600", u"\"\U0001F600\" (U+1F600)"},
+        // Invisible: its code tells what it is.
+        {u"a\u200Bb", u"\"\u200B\" (U+200B)"},
+    };
+    for (const auto& c : cases) {
+        const QString text = QString::fromUtf16(c.text);
+        SCOPED_TRACE(text.toStdString());
+        EXPECT_EQ(UnstorableCharacter(text), QString::fromUtf16(c.shown));
+        const QString message = UnstorableNameMessage(text);
+        if (*c.shown == u'\0') {
+            EXPECT_TRUE(message.isEmpty());
+        } else {
+            EXPECT_EQ(message, QStringLiteral("\nEl nombre lleva el carácter ") +
+                                   QString::fromUtf16(c.shown) +
+                                   QStringLiteral(", que no se puede guardar.\nUsa solo letras, "
+                                                  "cifras y signos corrientes."));
+        }
+    }
+}
+
 TEST(QtText, EmbeddedZeroBytesAreKept) {
     const std::string bytes("a\0b", 3);
     const QString text = ToQString(bytes);

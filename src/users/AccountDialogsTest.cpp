@@ -235,8 +235,10 @@ TEST_F(AccountDialogsTest, NewUserNameLongerThan16CharactersIsSaidOncePerOpening
 // being stored altered (and then matching other text).
 TEST_F(AccountDialogsTest, TextThatCannotBeStoredIsRefused) {
     users.AddUser("Luis", "l");
-    const QString kName = QStringLiteral("\nEl nombre lleva caracteres que no se pueden guardar.\n"
-                                         "Usa solo letras, cifras y signos corrientes");
+    // The name's message says which character it is.
+    const QString kName = QStringLiteral("\nEl nombre lleva el carácter \"Ω\" (U+03A9), que no se "
+                                         "puede guardar.\nUsa solo letras, cifras y signos "
+                                         "corrientes.");
     const QString kPassword =
         QStringLiteral("\nLa contraseña lleva caracteres que no se pueden guardar.\n"
                        "Usa solo letras, cifras y signos corrientes");
@@ -274,6 +276,11 @@ TEST_F(AccountDialogsTest, TextThatCannotBeStoredIsRefused) {
           {"EditContrasena2", omega}},
          kPassword,
          "EditContrasena1"},
+        {"profile name",
+         4,
+         {{"EditNombre", QStringLiteral("Ωmega")}, {"EditContrasena", QStringLiteral("l")}},
+         kName,
+         "EditNombre"},
         {"profile password",
          4,
          {{"EditNombre", QStringLiteral("Luis")}, {"EditContrasena", omega}},
@@ -905,6 +912,40 @@ TEST_F(AccountDialogsTest, CancelledPasswordChangeEmptiesTheFieldsAndChangesNoth
 }
 
 // --- Profile -------------------------------------------------------------------------------
+
+TEST_F(AccountDialogsTest, ProfileRefusesTheExactNameOfAnotherUser) {
+    users.AddUser("Luis", "clave");
+    users.AddUser("Marta", "m");
+    TFormPerfilUsuario form(users, dialogs);
+    ASSERT_TRUE(form.Prepare(QStringLiteral("Luis")));
+    dialogs.ExpectExec([&](QDialog* d) {
+        auto* name = Find(d, "EditNombre");
+        d->show();
+        name->setText(QStringLiteral("Marta"));
+        Click(Find<QPushButton>(d, "BotonOk"));
+        EXPECT_TRUE(d->isVisible());
+        EXPECT_EQ(dialogs.LastMessage(), QStringLiteral("Ya existe un usuario con ese nombre\n"
+                                                        "Introduce otro nombre distinto..."));
+        EXPECT_EQ(d->focusWidget(), name);
+        EXPECT_EQ(name->selectedText(), QStringLiteral("Marta"));
+        // Another letter case is another user's name, and the name the user has is kept.
+        for (const char* free : {"marta", "Luis"}) {
+            name->setText(QString::fromUtf8(free));
+            Click(Find<QPushButton>(d, "BotonOk"));
+            EXPECT_EQ(d->result(), QDialog::Accepted) << free;
+            d->setResult(QDialog::Rejected);
+            d->show();
+        }
+        name->setText(QStringLiteral("Luisa"));
+        Enter(Find(d, "EditContrasena"));
+        return d->result();
+    });
+    ASSERT_EQ(dialogs.Exec(&form), QDialog::Accepted);
+    EXPECT_EQ(form.UserName(), QStringLiteral("Luisa"));
+    EXPECT_EQ(dialogs.Messages().size(), 1u);
+    EXPECT_EQ(users.ListUsers(),
+              (std::vector<std::string>{"Luis", "Marta"})); // the caller applies it
+}
 
 TEST_F(AccountDialogsTest, ProfileShowsThePasswordInClearAndRequiresBothFields) {
     users.AddUser("Luis", "clave");

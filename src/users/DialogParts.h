@@ -96,11 +96,9 @@ bool CheckRepeatedPassword(Dialogs& dialogs, QWidget* parent, const QString& mis
                            QLineEdit* first, QLineEdit* second);
 
 // Names and passwords are stored in Windows-1252; text with other characters would be
-// stored altered, so the dialogs refuse it with these messages.
+// stored altered, so the dialogs refuse it: a name with UnstorableNameMessage
+// (platform/QtText.h), which names the character, a password with this message.
 bool Storable(const QString& text);
-inline constexpr const char* kNameNotStorable =
-    "\nEl nombre lleva caracteres que no se pueden guardar.\nUsa solo letras, cifras y signos "
-    "corrientes";
 inline constexpr const char* kPasswordNotStorable =
     "\nLa contraseña lleva caracteres que no se pueden guardar.\nUsa solo letras, cifras y signos "
     "corrientes";

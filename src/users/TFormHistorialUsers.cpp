@@ -41,17 +41,54 @@ void TFormHistorial::BotonCambiarPerfilUsuarioClick() {
     const std::string name = names_[static_cast<std::size_t>(row)];
     if (!perfil_.Prepare(ToQString(name))) return;
     if (dialogs_.Exec(&perfil_) != QDialog::Accepted) return;
-    // Only the password is applied: the user keeps the name it had.
+    const std::string newName = ToCp1252(perfil_.UserName());
     const QString password = perfil_.Password();
-    if (Succeeds([&] { return users_.SetUserPassword(name, ToCp1252(password)); })) {
+    using Change = TArchivoVexamousers::ProfileChange;
+    Change change = Change::NoSuchUser;
+    const bool written = Succeeds([&] {
+        change = users_.SetUserProfile(name, newName, ToCp1252(password));
+        return change == Change::Changed;
+    });
+    if (change == Change::NameTaken) {
+        // Another session of the program gave the name to a user after the dialog looked.
+        dialogs_.Error(this, QStringLiteral("\nYa existe un usuario llamado ") + Quoted(newName) +
+                                 QStringLiteral(": el perfil del usuario ") + Quoted(name) +
+                                 QStringLiteral(" no se ha cambiado"));
+        return;
+    }
+    if (!written) {
+        dialogs_.Error(this,
+                       (newName == name
+                            ? QStringLiteral("\nNo se ha podido cambiar la contraseña del usuario ")
+                            : QStringLiteral("\nNo se ha podido cambiar el perfil del usuario ")) +
+                           Quoted(name));
+        return;
+    }
+    if (newName == name) {
         dialogs_.Information(this, QStringLiteral("\nLa nueva contraseña del usuario ") +
                                        Quoted(name) + QStringLiteral(" es \"") + password +
                                        QLatin1Char('"'));
-    } else {
-        dialogs_.Error(this,
-                       QStringLiteral("\nNo se ha podido cambiar la contraseña del usuario ") +
-                           Quoted(name));
+        return;
     }
+    // The list shows the new name in its sorted place, still selected, with the same history.
+    std::vector<std::string> names;
+    if (Succeeds([&] {
+            names = users_.ListUsers();
+            return true;
+        }))
+        names_ = std::move(names);
+    else
+        names_[static_cast<std::size_t>(row)] = newName;
+    int renamed = row;
+    for (std::size_t i = 0; i < names_.size(); ++i)
+        if (names_[i] == newName)
+            renamed = static_cast<int>(i);
+    FillList(renamed);
+    Restart();
+    dialogs_.Information(this, QStringLiteral("\nEl usuario ") + Quoted(name) +
+                                   QStringLiteral(" se llama ahora ") + Quoted(newName) +
+                                   QStringLiteral(" y su contraseña es \"") + password +
+                                   QLatin1Char('"'));
 }
 
 void TFormHistorial::BotonBorrarHistorialClick() {

@@ -4,6 +4,8 @@
 
 #include "TFormHistorialTestFixture.h"
 
+#include "platform/QtText.h"
+
 #include <QLineEdit>
 #include <QTest>
 
@@ -245,10 +247,13 @@ TEST_F(HistoryWindowTest, FailedDeleteAllShowsWhatTheFileHolds) {
 
 struct ProfileCase {
     const char* label;
+    const char* newName;
     bool accept;
     bool writable;
-    const char* message; // empty: none
+    const char* message;   // empty: none
+    const char* nameAfter; // the user's name on disk afterwards
     const char* passwordAfter;
+    QStringList listAfter; // the window's list afterwards, the user selected in it
 };
 
 // Failures name the case, not its bytes.
@@ -256,15 +261,17 @@ void PrintTo(const ProfileCase& c, std::ostream* os) { *os << c.label; }
 
 class ProfileTest : public HistoryWindowTest, public ::testing::WithParamInterface<ProfileCase> {};
 
-TEST_P(ProfileTest, ChangesOnlyThePasswordOfTheSelectedUser) {
+TEST_P(ProfileTest, AppliesTheNameAndPasswordOfTheSelectedUserWithItsHistory) {
     const ProfileCase& c = GetParam();
+    Record("Ana", {{10, 6, 2}, {20, 15, 5}});
+    Record("ana", {{4, 1, 3}});
     ShowManagement();
     List()->setCurrentRow(1); // "Ana", not "ana"
     dialogs.ExpectExec([&](QDialog* dialog) {
         EXPECT_EQ(dialog, &perfil);
         EXPECT_EQ(Child<QLineEdit>(dialog, "EditNombre")->text(), QStringLiteral("Ana"));
         EXPECT_EQ(Child<QLineEdit>(dialog, "EditContrasena")->text(), QStringLiteral("A1"));
-        Child<QLineEdit>(dialog, "EditNombre")->setText(QStringLiteral("Otra"));
+        Child<QLineEdit>(dialog, "EditNombre")->setText(QString::fromUtf8(c.newName));
         Child<QLineEdit>(dialog, "EditContrasena")->setText(QStringLiteral("nueva"));
         return c.accept ? int(QDialog::Accepted) : int(QDialog::Rejected);
     });
@@ -283,21 +290,65 @@ TEST_P(ProfileTest, ChangesOnlyThePasswordOfTheSelectedUser) {
     }
     TArchivoVexamousers onDisk;
     onDisk.OpenUsersFile(path);
-    EXPECT_EQ(onDisk.GetUserPassword("Ana"), c.passwordAfter);
+    const std::string stored = ToCp1252(QString::fromUtf8(c.nameAfter));
+    EXPECT_EQ(onDisk.GetUserPassword(stored), c.passwordAfter);
+    EXPECT_EQ(onDisk.ReadHistory(stored), (std::vector<HistoryEntry>{{10, 6, 2}, {20, 15, 5}}));
+    if (std::string(c.nameAfter) != "Ana") {
+        EXPECT_EQ(onDisk.UserExists("Ana"), -1);
+    }
     EXPECT_EQ(onDisk.GetUserPassword("ana"), "a1");
-    EXPECT_EQ(onDisk.ListUsers(), (std::vector<std::string>{"ana", "Ana"})) << "names unchanged";
-    EXPECT_EQ(Names(), (QStringList{"ana", "Ana"}));
+    EXPECT_EQ(onDisk.ReadHistory("ana"), (std::vector<HistoryEntry>{{4, 1, 3}}));
+    EXPECT_EQ(Names(), c.listAfter);
+    ASSERT_NE(List()->currentItem(), nullptr);
+    EXPECT_EQ(List()->currentItem()->text(), QString::fromUtf8(c.nameAfter));
+    // The charts replay the history of the user still selected.
+    EXPECT_EQ(Text("LabelNumTests"), QStringLiteral("0/2"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     EachAnswer, ProfileTest,
-    ::testing::Values(ProfileCase{"Accepted", true, true,
-                                  "\nLa nueva contraseña del usuario \"Ana\" es \"nueva\"",
-                                  "nueva"},
-                      ProfileCase{"AcceptedFails", true, false,
-                                  "\nNo se ha podido cambiar la contraseña del usuario \"Ana\"",
-                                  "A1"},
-                      ProfileCase{"Cancelled", false, true, "", "A1"}),
+    ::testing::Values(
+        ProfileCase{"Renamed",
+                    "Otra",
+                    true,
+                    true,
+                    "\nEl usuario \"Ana\" se llama ahora \"Otra\" y su contraseña es \"nueva\"",
+                    "Otra",
+                    "nueva",
+                    {"ana", "Otra"}},
+        ProfileCase{"RenamedToTheFront",
+                    "Aarón",
+                    true,
+                    true,
+                    "\nEl usuario \"Ana\" se llama ahora \"Aarón\" y su contraseña es \"nueva\"",
+                    "Aar\xC3\xB3n",
+                    "nueva",
+                    {"Aarón", "ana"}},
+        ProfileCase{"PasswordOnly",
+                    "Ana",
+                    true,
+                    true,
+                    "\nLa nueva contraseña del usuario \"Ana\" es \"nueva\"",
+                    "Ana",
+                    "nueva",
+                    {"ana", "Ana"}},
+        ProfileCase{"AcceptedFails",
+                    "Otra",
+                    true,
+                    false,
+                    "\nNo se ha podido cambiar el perfil del usuario \"Ana\"",
+                    "Ana",
+                    "A1",
+                    {"ana", "Ana"}},
+        ProfileCase{"PasswordOnlyFails",
+                    "Ana",
+                    true,
+                    false,
+                    "\nNo se ha podido cambiar la contraseña del usuario \"Ana\"",
+                    "Ana",
+                    "A1",
+                    {"ana", "Ana"}},
+        ProfileCase{"Cancelled", "Otra", false, true, "", "Ana", "A1", {"ana", "Ana"}}),
     [](const auto& info) { return std::string(info.param.label); });
 
 } // namespace

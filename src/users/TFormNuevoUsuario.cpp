@@ -75,8 +75,8 @@ void TFormNuevoUsuario::BotonOkClick() {
         editNombreUsuario_->setFocus(Qt::OtherFocusReason);
         return;
     }
-    if (!Storable(name)) {
-        dialogs_.Error(this, QString::fromUtf8(kNameNotStorable));
+    if (const QString problem = UnstorableNameMessage(name); !problem.isEmpty()) {
+        dialogs_.Error(this, problem);
         editNombreUsuario_->setFocus(Qt::OtherFocusReason);
         return;
     }

@@ -29,6 +29,7 @@ TFormPerfilUsuario::TFormPerfilUsuario(TArchivoVexamousers& users, Dialogs& dial
 }
 
 void TFormPerfilUsuario::SetFields(const QString& name, const QString& password) {
+    currentName_ = name;
     editNombre_->setText(name);
     editContrasena_->setText(password);
 }
@@ -57,11 +58,30 @@ void TFormPerfilUsuario::BotonOkClick() {
         editContrasena_->setFocus(Qt::OtherFocusReason);
         return;
     }
+    const QString name = editNombre_->text();
+    auto refuseName = [this](const QString& message) {
+        dialogs_.Error(this, message);
+        editNombre_->setFocus(Qt::OtherFocusReason);
+        editNombre_->selectAll();
+    };
+    if (const QString problem = UnstorableNameMessage(name); !problem.isEmpty()) {
+        refuseName(problem);
+        return;
+    }
     if (!Storable(editContrasena_->text())) {
         dialogs_.Error(this, QString::fromUtf8(kPasswordNotStorable));
         editContrasena_->setFocus(Qt::OtherFocusReason);
         editContrasena_->selectAll();
         return;
+    }
+    if (name != currentName_) {
+        int existing = -1;
+        if (!Guarded(dialogs_, this, [&] { existing = users_.UserExists(ToCp1252(name)); }))
+            return;
+        if (existing != -1) {
+            refuseName(QString::fromUtf8(kUserNameTaken));
+            return;
+        }
     }
     accept();
 }

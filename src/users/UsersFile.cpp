@@ -379,6 +379,32 @@ bool TArchivoVexamousers::SetUserPassword(std::string_view name, std::string_vie
     });
 }
 
+TArchivoVexamousers::ProfileChange TArchivoVexamousers::SetUserProfile(std::string_view name,
+                                                                       std::string_view newName,
+                                                                       std::string_view password) {
+    CheckFits(newName, kRecordFieldSize, "El nombre");
+    CheckFits(password, kRecordFieldSize, "La contraseña");
+    ProfileChange result = ProfileChange::NoSuchUser;
+    Modify([&]() -> std::optional<Edit> {
+        UserInfo info;
+        if (!FindUser(name, info))
+            return std::nullopt;
+        // Looked up under the lock: another process may have taken the name meanwhile.
+        UserInfo other;
+        if (newName != name && FindUser(newName, other)) {
+            result = ProfileChange::NameTaken;
+            return std::nullopt;
+        }
+        std::string plain = buffer_;
+        const auto at = static_cast<std::size_t>(info.recordOffset);
+        plain.replace(at, 4 + kRecordFieldSize, LengthAndField(newName, kRecordFieldSize));
+        plain.replace(at + 32, 4 + kRecordFieldSize, LengthAndField(password, kRecordFieldSize));
+        result = ProfileChange::Changed;
+        return Edit{std::move(plain)};
+    });
+    return result;
+}
+
 bool TArchivoVexamousers::SetAdminPassword(std::string_view password) {
     CheckFits(password, kAdminFieldSize, "La contraseña");
     return Modify([&]() -> std::optional<Edit> {

@@ -2,6 +2,7 @@
 // The users file "Vexamousers.bin": administrator password, named users and their test
 // histories, always stored encrypted. The object works on a decrypted copy in memory.
 
+#include "platform/DataFolderFiles.h"
 #include "users/Cipher.h"
 
 #include <array>
@@ -16,7 +17,6 @@
 
 namespace vexamo {
 
-inline constexpr const char* kUsersFileName = "Vexamousers.bin";
 inline constexpr int kMaxUserNameLength = 16;
 inline constexpr int kMaxPasswordLength = 16;
 
@@ -85,6 +85,13 @@ public:
     std::string GetUserPassword(std::string_view name);
     std::string GetAdminPassword(); // throws std::runtime_error when the header is damaged
     bool SetUserPassword(std::string_view name, std::string_view password);
+    // The administrator's edit of a user's profile: the user `name` takes the name `newName`
+    // and the password, in one change of the file. The record stays where it is, with its
+    // history. Nothing is written when no user is called `name`, or when another user is
+    // called exactly `newName` (names differing only in case are different users).
+    enum class ProfileChange { Changed, NoSuchUser, NameTaken };
+    ProfileChange SetUserProfile(std::string_view name, std::string_view newName,
+                                 std::string_view password);
     bool SetAdminPassword(std::string_view password);
     bool ClearHistory(std::string_view name);
     bool DeleteUser(std::string_view name);

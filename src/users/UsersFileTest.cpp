@@ -133,6 +133,7 @@ protected:
             {"RecordResult ana", [&] { users.RecordResult("ana", 1, 1, 0); }},
             {"RecordResult bea", [&] { users.RecordResult("bea", 6, 6, 0); }},
             {"SetUserPassword", [&] { users.SetUserPassword("ana", "x"); }},
+            {"SetUserProfile", [&] { users.SetUserProfile("ana", "ana2", "x"); }},
             {"SetAdminPassword", [&] { users.SetAdminPassword("x"); }},
             {"ClearHistory", [&] { users.ClearHistory("ana"); }},
             {"DeleteUser", [&] { users.DeleteUser("ana"); }},
@@ -412,6 +413,66 @@ TEST_F(UsersFileTest, SetUserPasswordRewritesTheWholeField) {
     ExpectStored(Layout("admin", {{"ana", "corta", "", 16}, kBea}));
     EXPECT_EQ(users.GetUserPassword("ana"), "corta");
     EXPECT_EQ(*FileMode(file), static_cast<fs::perms>(0640));
+}
+
+using ProfileChange = TArchivoVexamousers::ProfileChange;
+
+TEST_F(UsersFileTest, SetUserProfileRenamesInPlaceAndTheHistoryFollows) {
+    const struct {
+        const char* what;
+        std::string name, newName, password;
+        std::vector<Rec> stored;
+    } cases[] = {
+        {"a longer name, the history grown once",
+         "bea",
+         "Beatriz Rubio",
+         "nueva",
+         {kAna, {"Beatriz Rubio", "nueva", kBea.history, 32}, kCarlos}},
+        {"a shorter name", "carlos", "c", "ccc", {kAna, kBea, {"c", "ccc", kCarlos.history, 16}}},
+        {"the same name in other letter case",
+         "ana",
+         "Ana",
+         "a",
+         {{"Ana", "a", kAna.history, 16}, kBea, kCarlos}},
+        {"only the password",
+         "ana",
+         "ana",
+         "otra",
+         {{"ana", "otra", kAna.history, 16}, kBea, kCarlos}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteFixture(Layout("admin", {kAna, kBea, kCarlos}));
+        ::chmod(file.c_str(), 0640);
+        EXPECT_EQ(users.SetUserProfile(c.name, c.newName, c.password), ProfileChange::Changed);
+        ExpectStored(Layout("admin", c.stored));
+        EXPECT_EQ(*FileMode(file), static_cast<fs::perms>(0640));
+        if (c.newName != c.name) {
+            EXPECT_EQ(users.UserExists(c.name), -1);
+        }
+        EXPECT_EQ(users.GetUserPassword(c.newName), c.password);
+        // The history is the one the user had, found by the new name.
+        const Rec& before = c.name == "ana" ? kAna : c.name == "bea" ? kBea : kCarlos;
+        std::string history;
+        for (const HistoryEntry& e : users.ReadHistory(c.newName))
+            history += {static_cast<char>(e.presented), static_cast<char>(e.right),
+                        static_cast<char>(e.wrong)};
+        EXPECT_EQ(Hex(history), Hex(before.history));
+        // And new results go on that history.
+        EXPECT_TRUE(users.RecordResult(c.newName, 9, 9, 0));
+        EXPECT_EQ(users.CountHistory(c.newName), static_cast<int>(before.history.size() / 3) + 1);
+    }
+}
+
+TEST_F(UsersFileTest, SetUserProfileRefusesATakenNameOrAMissingUser) {
+    WriteFixture(Layout("admin", {kAna, kBea, {"Bea", "x", "", 16}}));
+    const std::string before = ReadBytes(file);
+    EXPECT_EQ(users.SetUserProfile("ana", "bea", "nueva"), ProfileChange::NameTaken);
+    EXPECT_EQ(users.SetUserProfile("bea", "Bea", "nueva"), ProfileChange::NameTaken);
+    EXPECT_EQ(users.SetUserProfile("dani", "daniel", "d"), ProfileChange::NoSuchUser);
+    EXPECT_THROW(users.SetUserProfile("ana", std::string(29, 'n'), "a"), std::invalid_argument);
+    EXPECT_EQ(ReadBytes(file), before);
+    EXPECT_EQ(users.GetUserPassword("ana"), "a");
 }
 
 // --- Damaged content and missing file --------------------------------------------------------
