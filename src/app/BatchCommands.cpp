@@ -12,8 +12,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLocalSocket>
-#include <QLockFile>
 
 #include <cstdio>
 #include <filesystem>
@@ -51,19 +49,6 @@ bool SplitOption(const QString& argument, QString& name, QString& value, bool& h
     hasValue = equals >= 0;
     value = hasValue ? argument.mid(equals + 1) : QString();
     return name == kImport || name == kExport || name == kInto || name == kColumns;
-}
-
-// True while a copy of the program listens on the data folder's single-instance name.
-bool RunningCopyOwns(const QString& dataFolder) {
-    SingleInstance guard(SingleInstance::ServerNameFor(dataFolder));
-    // A start in the middle of its claim finishes it first.
-    QLockFile lock(guard.LockFilePath());
-    lock.tryLock(SingleInstance::kDefaultTimeoutMs);
-    QLocalSocket socket;
-    socket.connectToServer(guard.ServerName());
-    const bool answers = socket.waitForConnected(kOwnerAnswerMs);
-    socket.abort();
-    return answers;
 }
 
 int ImportQuestions(Catalogue& catalogue, const BatchCommand& command) {
@@ -341,7 +326,7 @@ int RunBatchCommand(int argc, char** argv, const QString& installedResources) {
                                   : QStringLiteral("No hay ningún banco de preguntas en la "
                                                    "carpeta de datos ")) +
                            Quoted(folder) + QLatin1Char('.'));
-    if (RunningCopyOwns(start.dataFolder))
+    if (SingleInstance(SingleInstance::ServerNameFor(start.dataFolder)).Answers(kOwnerAnswerMs))
         return Fail(1, QStringLiteral("Vexamo está abierto con la carpeta de datos ") +
                            Quoted(folder) +
                            QStringLiteral(": ciérralo antes de importar o exportar preguntas "

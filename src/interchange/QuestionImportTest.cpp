@@ -74,8 +74,9 @@ TEST(PlanCsvColumns, GivenClearRememberedOrInDoubt) {
         SCOPED_TRACE(std::string(c.name) + " " + c.columns);
         const CsvPlan plan = PlanCsvColumns(c.bytes, c.name, memory, c.columns);
         EXPECT_EQ(plan.step, c.step) << plan.error;
-        if (c.step == CsvPlan::Step::Chosen)
+        if (c.step == CsvPlan::Step::Chosen) {
             EXPECT_EQ(plan.choice.columns.statement, static_cast<std::size_t>(c.statement));
+        }
         EXPECT_NE(plan.error.find(c.error), std::string::npos) << plan.error;
     }
     // A choice made once in the column window serves the next file with the same first row.
