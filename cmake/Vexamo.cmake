@@ -5,11 +5,16 @@
 #   so a stray Qt include fails to build. Every such library joins the interface vexamo_core.
 # vexamo_ui_library(<name> SOURCES ... [DEPS ...])
 #   Static library vexamo_<name>_ui with Qt Widgets; joins the interface vexamo_ui.
-# vexamo_core_test(<name> SOURCES ... [DEPS ...] [LABELS ...])
-#   GoogleTest executable <name> linked with its DEPS only, registered with CTest under the
-#   LABELS given (`process` for tests that start other processes).
-# vexamo_ui_test(<name> SOURCES ... [DEPS ...])
-#   The same for window tests: a QApplication runs, headless and with the Spanish locale.
+# vexamo_core_test(<name> SOURCES ... [DEPS ...] [LABELS ...] [PROCESS <filter>]
+#                  [EXTERNAL <filter>])
+#   GoogleTest executable <name> linked with its DEPS only, registered with CTest.
+#   LABELS process (or external) labels every test of the executable; PROCESS names the
+#   tests that start other processes (CTest label "process"), EXTERNAL
+#   those that need an outside program such as LibreOffice or pdftotext (label "external"),
+#   each as a --gtest_filter pattern ("Suite.*:Other.Name", "*" for all).
+#   "ctest -LE 'process|external|package'" then runs the quick rest.
+# vexamo_ui_test(<name> SOURCES ... [DEPS ...] [LABELS ...] [PROCESS <filter>] [EXTERNAL <filter>])
+#   The same for window tests: a QApplication runs headless (its main pins the Spanish locale).
 
 add_library(vexamo_core INTERFACE)
 add_library(vexamo_ui INTERFACE)
@@ -32,25 +37,62 @@ function(vexamo_ui_library name)
   target_link_libraries(vexamo_ui INTERFACE vexamo_${name}_ui)
 endfunction()
 
+# Registers with CTest the tests of executable `name` that `filter` selects, with the label
+# `label` (none when empty). Window tests run headless. gtest_discover_tests splits every
+# property value at ";", so each property here takes one value only.
+function(vexamo_add_gtests name ui filter label)
+  # A test that skips (a missing outside program, say) shows as skipped in CTest, not passed.
+  set(properties TIMEOUT 600 SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
+  if(ui)
+    list(APPEND properties ENVIRONMENT QT_QPA_PLATFORM=offscreen)
+  endif()
+  if(label)
+    list(APPEND properties LABELS ${label})
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES TEST_FILTER "${filter}"
+    TEST_LIST ${name}_tests_${label} PROPERTIES ${properties})
+endfunction()
+
+# The tests of `name`, split by the LABELS, PROCESS and EXTERNAL arguments of vexamo_core_test.
+function(vexamo_discover_tests name ui labels process external)
+  if("process" IN_LIST labels)
+    set(process "*")
+  endif()
+  if("external" IN_LIST labels)
+    set(external "*")
+    set(process "")
+  endif()
+  if(external)
+    vexamo_add_gtests(${name} ${ui} "${external}" external)
+  endif()
+  if(process AND external)
+    vexamo_add_gtests(${name} ${ui} "${process}-${external}" process)
+  elseif(process)
+    vexamo_add_gtests(${name} ${ui} "${process}" process)
+  endif()
+  if(process AND external)
+    set(rest "-${process}:${external}")
+  elseif(process OR external)
+    set(rest "-${process}${external}")
+  else()
+    set(rest "*")
+  endif()
+  if(NOT rest STREQUAL "-*")
+    vexamo_add_gtests(${name} ${ui} "${rest}" "")
+  endif()
+endfunction()
+
 function(vexamo_core_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "" "PROCESS;EXTERNAL" "SOURCES;DEPS;LABELS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} vexamo_testsupport GTest::gtest GTest::gmock GTest::gtest_main)
   set_target_properties(${name} PROPERTIES AUTOMOC OFF AUTOUIC OFF AUTORCC OFF)
-  set(labels)
-  if(ARG_LABELS)
-    set(labels LABELS "${ARG_LABELS}")
-  endif()
-  # A test that skips (a missing outside program, say) shows as skipped in CTest, not passed.
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
-    PROPERTIES TIMEOUT 600 SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]" ${labels})
+  vexamo_discover_tests(${name} OFF "${ARG_LABELS}" "${ARG_PROCESS}" "${ARG_EXTERNAL}")
 endfunction()
 
 function(vexamo_ui_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "PROCESS;EXTERNAL" "SOURCES;DEPS;LABELS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES} ${VEXAMO_SRC}/../tests/support/UiTestMain.cpp)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} vexamo_testsupport vexamo_ui_testsupport Qt6::Widgets Qt6::Test GTest::gtest GTest::gmock)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
-    PROPERTIES TIMEOUT 600 ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LANG=es_ES.UTF-8"
-               SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
+  vexamo_discover_tests(${name} ON "${ARG_LABELS}" "${ARG_PROCESS}" "${ARG_EXTERNAL}")
 endfunction()

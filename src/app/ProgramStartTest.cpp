@@ -2,6 +2,7 @@
 #include "platform/SingleInstance.h"
 
 #include "OtherUser.h"
+#include "ProgramRun.h"
 #include "TempDir.h"
 
 #include <QFile>
@@ -39,19 +40,8 @@ QProcessEnvironment WithoutDisplay() {
 
 Finished RunToEnd(const QString& program, const QStringList& arguments,
                   const QProcessEnvironment& environment) {
-    QProcess process;
-    process.setProcessEnvironment(environment);
-    process.start(program, arguments);
-    Finished finished;
-    if (!process.waitForFinished(30000)) {
-        process.kill();
-        process.waitForFinished();
-        return finished;
-    }
-    finished.output = QString::fromLocal8Bit(process.readAllStandardOutput());
-    finished.errors = QString::fromLocal8Bit(process.readAllStandardError());
-    if (process.exitStatus() == QProcess::NormalExit) finished.exitCode = process.exitCode();
-    return finished;
+    const testing::ProgramRun run = testing::RunProgram(program, arguments, environment);
+    return {run.exitCode, run.out, run.err};
 }
 
 TEST(ProgramStart, HelpAndVersionAnswerInSpanishWithoutADisplay) {

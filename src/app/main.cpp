@@ -1,5 +1,6 @@
 // Program entry: the command line, the application, the data folder, the single-instance
 // guard, the first start in a new folder and the main window.
+#include "app/BatchCommands.h"
 #include "app/FirstStart.h"
 #include "app/ImportQueue.h"
 #include "app/TForm1.h"
@@ -65,6 +66,9 @@ struct ToolkitStart {
 } // namespace
 
 int main(int argc, char** argv) {
+    // Importing and exporting questions from a terminal or a script, without windows.
+    if (vexamo::IsBatchCommandLine(argc, argv))
+        return vexamo::RunBatchCommand(argc, argv, kInstalledResources);
     // "--help" and "--version" answer without a display.
     {
         QStringList arguments;
@@ -74,7 +78,8 @@ int main(int argc, char** argv) {
         if (!early.error.isEmpty()) Print(stderr, early.error.trimmed() + '\n');
         ToolkitStart::commandLineRefused = !early.error.isEmpty();
         if (early.error.isEmpty() && (early.help || early.version)) {
-            Print(stdout, early.help ? vexamo::HelpText(QStringLiteral("vexamo"))
+            Print(stdout, early.help ? vexamo::HelpText(QStringLiteral("vexamo")) +
+                                           vexamo::BatchHelpText()
                                      : vexamo::VersionText(QStringLiteral(VEXAMO_VERSION)));
             return 0;
         }

@@ -1,4 +1,5 @@
 vexamo_ui_library(app SOURCES
+  src/app/BatchCommands.cpp
   src/app/ImportQueue.cpp
   src/app/TForm1.cpp
   src/app/TForm1Exchange.cpp
@@ -40,7 +41,10 @@ vexamo_ui_test(app_ui_tests
   SOURCES src/app/TForm1Test.cpp src/app/TForm1SettingsTest.cpp src/app/VexamoApplicationTest.cpp
           src/app/WindowPlacementTest.cpp src/app/ImportQueueTest.cpp
           src/app/ImportQueueProcessTest.cpp src/app/FirstStartTest.cpp src/app/ProgramStartTest.cpp
-  DEPS vexamo_app_ui)
+          src/app/BatchCommandsTest.cpp
+  DEPS vexamo_app_ui
+  PROCESS "ProgramStart.*:*ImportQueueProcesses.*:*ImportQueueFromTheProgram.*:BatchCommandsTest.*:MainWindowSecondStart.*:MainWindowTest.SecondStartInAnotherProcessReachesTheImportQueueWhole"
+  EXTERNAL "MainWindowTest.AGuestTakesANewlyDrawnTestAsPdfAndToTheWordProcessor")
 target_compile_definitions(app_ui_tests PRIVATE
   VEXAMO_SINGLE_INSTANCE_SENDER="$<TARGET_FILE:single_instance_sender>"
   VEXAMO_PROGRAM="$<TARGET_FILE:vexamo>"

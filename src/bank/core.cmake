@@ -7,4 +7,5 @@ vexamo_core_library(bank SOURCES
 
 vexamo_core_test(bank_core_tests
   SOURCES src/bank/CatalogueTest.cpp src/bank/SubjectFilesTest.cpp src/bank/SubjectNameTest.cpp
-  DEPS vexamo_bank_core)
+  DEPS vexamo_bank_core
+  PROCESS "CatalogueShared.EightProcessesAddingExamTypesAtOnceLoseNone")

@@ -15,7 +15,8 @@ target_compile_definitions(documents_core_tests PRIVATE
 # The RTF through LibreOffice Writer and poppler (skipped where they are missing).
 vexamo_core_test(documents_libreoffice_tests
   SOURCES src/documents/RtfLibreOfficeTest.cpp
-  DEPS vexamo_documents_core)
+  DEPS vexamo_documents_core
+  EXTERNAL "*")
 target_compile_definitions(documents_libreoffice_tests PRIVATE
   VEXAMO_DOCUMENTS_TESTDATA="${CMAKE_CURRENT_LIST_DIR}/testdata"
   VEXAMO_BUILD_DIR="${CMAKE_BINARY_DIR}")

@@ -11,6 +11,7 @@ vexamo_ui_test(documents_ui_tests
           src/documents/ExportFolderTest.cpp src/documents/DocumentPainterTest.cpp
           src/documents/TestDocumentCommandsTest.cpp
   DEPS vexamo_documents_ui vexamo_practice_ui vexamo_practice_core vexamo_authoring_ui
-       vexamo_authoring_core vexamo_bank_ui vexamo_users_core)
+       vexamo_authoring_core vexamo_bank_ui vexamo_users_core
+  EXTERNAL "DocumentPainterTest.*:*PageFramesTest.*:*TwoHundredQuestionsTest.*:*LigatureTest.*:TestDocumentCommandsTest.ExportPrintAndPdfMidTestThenGivingUpRecordsOnlyWhatWasShown:TestDocumentCommandsTest.PdfGoesWhereTheUserSaysWithItsExtension")
 target_compile_definitions(documents_ui_tests PRIVATE
   VEXAMO_DATA_DIR="${CMAKE_CURRENT_LIST_DIR}/../../data")

@@ -6,6 +6,7 @@
 #include "bank/SubjectFiles.h"
 #include "bank/SubjectMaintenance.h"
 #include "exchange/SubjectMerge.h"
+#include "interchange/QuestionImport.h"
 #include "interchange/SubjectQuestions.h"
 #include "interchange/TFormColumnasCsv.h"
 #include "interchange/TFormImportarPreguntas.h"
@@ -39,8 +40,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Larger files are refused before they are read: no question bank comes near it.
-constexpr std::uintmax_t kMaxImportBytes = 256u * 1024 * 1024;
 constexpr std::uint32_t kMergeSlice = 256;
 // IntoExistingSubject's answer when "Cancelar" stopped the merge.
 constexpr int kCancelled = -2;
@@ -212,23 +211,17 @@ void QuestionInterchange::ImportQuestions(bool fromIncludedList) {
     lastFolder_ = info.absolutePath();
     const QString fileName = info.fileName();
 
-    std::error_code ec;
-    const std::uintmax_t size = fs::file_size(ToPath(path), ec);
-    if (!ec && size > kMaxImportBytes) {
-        boxes.Error(parent_, QStringLiteral("\nEl archivo ") + Quoted(fileName) +
-                                 QStringLiteral(" es demasiado grande para importarlo."));
-        return;
-    }
-    std::optional<std::string> bytes;
+    ImportBytes file;
     {
         BusyCursor busy;
-        bytes = ReadWholeFile(ToPath(path));
+        file = ReadImportBytes(ToPath(path));
     }
-    if (!bytes) {
-        boxes.Error(parent_, QStringLiteral("\nNo se ha podido leer el archivo ") +
-                                 Quoted(fileName));
+    if (file.problem != ImportFileProblem::None) {
+        boxes.Error(parent_, QLatin1Char('\n') + QString::fromStdString(ImportFileProblemText(
+                                                      file.problem, fileName.toStdString())));
         return;
     }
+    std::optional<std::string> bytes = std::move(file.bytes);
     // A spreadsheet whose columns are in doubt asks which is which before it is read.
     CsvChoice csv;
     const CsvColumnsStep csvStep = ChooseCsvColumns(
@@ -307,12 +300,8 @@ int QuestionInterchange::IntoNewSubject(const QString& name,
     bool filled = false;
     {
         BusyCursor busy;
-        filled = FillEmptySubject(catalogue, subject, questions, why);
-        if (!filled) {
-            // Nothing half made stays behind: the empty subject goes again.
-            catalogue.DeleteSubject(subject);
-            catalogue.LoadCatalogue();
-        } else if (fromIncludedList && examType >= 0 && examType < catalogue.ExamTypeCount()) {
+        filled = FillNewSubject(catalogue, subject, questions, why);
+        if (filled && fromIncludedList && examType >= 0 && examType < catalogue.ExamTypeCount()) {
             const int count =
                 catalogue.examTypes[static_cast<std::size_t>(examType)].QuestionsFor(subject);
             catalogue.SetSubjectInExam(count, subject, examType);
@@ -401,47 +390,21 @@ void QuestionInterchange::ExportQuestions(int subject) {
     ChooseExportFormat(path, format);
     lastFolder_ = QFileInfo(path).absolutePath();
 
-    bool written = false;
-    std::size_t count = 0;
-    std::vector<SkippedQuestion> skipped;
+    ExportOutcome outcome;
     {
         BusyCursor busy;
-        const auto questions = ReadSubjectQuestions(
-            PathsOf(catalogue, subject), catalogue.subjects[static_cast<std::size_t>(subject)].QuestionCount());
-        if (!questions) {
-            busy.Restore();
-            boxes.Error(parent_, QStringLiteral("\nNo se han podido leer las preguntas de la "
-                                                "materia ") +
-                                     Quoted(name) +
-                                     QStringLiteral(". Usa \"Detectar y reparar errores\" y "
-                                                    "vuelve a intentarlo."));
-            return;
-        }
-        const std::string text = WriteQuestions(format, *questions, storedName, &skipped);
-        count = questions->size() - skipped.size();
-        const fs::perms mode = fs::perms::owner_read | fs::perms::owner_write |
-                               fs::perms::group_read | fs::perms::others_read;
-        // A file with no question in it could not be read back: nothing is written then.
-        written = count == 0 && !skipped.empty()
-                      ? true
-                      : WriteFileAtomically(ToPath(path), text,
-                                            FileMode(ToPath(path)).value_or(mode));
+        outcome = ExportSubject(catalogue, subject, format, ToPath(path));
     }
-    if (!written) {
-        boxes.Error(parent_, QStringLiteral("\nNo se ha podido escribir el archivo ") +
-                                 Quoted(QFileInfo(path).fileName()));
+    if (outcome.problem != ExportProblem::None) {
+        boxes.Error(parent_, QLatin1Char('\n') + QString::fromStdString(ExportProblemText(
+                                                      outcome.problem, name.toStdString(),
+                                                      QFileInfo(path).fileName().toStdString())));
         return;
     }
     const QString formatName = QString::fromLatin1(FormatName(format));
-    QString message =
-        count == 0 && !skipped.empty()
-            ? QStringLiteral("\nNo se ha exportado ninguna pregunta de la materia ") +
-                  Quoted(name) + QStringLiteral(" en formato ") + formatName
-            : QString::fromUtf8(count == 1 ? "\nSe ha exportado " : "\nSe han exportado ") +
-                  QString::fromStdString(Counted(static_cast<std::int64_t>(count), "pregunta",
-                                                 "preguntas")) +
-                  QStringLiteral(" de la materia ") + Quoted(name) +
-                  QStringLiteral(" en formato ") + formatName;
+    const std::vector<SkippedQuestion>& skipped = outcome.skipped;
+    QString message = QLatin1Char('\n') +
+                      QString::fromStdString(ExportDoneText(outcome, name.toStdString(), format));
     if (skipped.empty()) {
         boxes.Information(parent_, message);
         return;

@@ -1,4 +1,5 @@
 #include "interchange/TFormColumnasCsv.h"
+#include "interchange/QuestionImport.h"
 
 #include "platform/BusyCursor.h"
 #include "platform/Dialogs.h"
@@ -292,26 +293,21 @@ void TFormColumnasCsv::BotonAceptarClick() {
 CsvColumnsStep ChooseCsvColumns(Dialogs& boxes, TFormColumnasCsv& form,
                                 const std::filesystem::path& memoryFile, std::string_view bytes,
                                 const QString& fileName, CsvChoice& choice) {
-    std::optional<CsvFileGuess> guess;
+    CsvPlan plan;
     {
         BusyCursor busy;
-        guess = GuessCsvFile(bytes, fileName.toStdString());
+        plan = PlanCsvColumns(bytes, fileName.toStdString(), memoryFile);
     }
-    if (!guess) return CsvColumnsStep::NotCsv;
-    choice = guess->choice;
-    if (guess->guess.certain) return CsvColumnsStep::Chosen;
-    // Known by the first row as the file's own guess reads it, which is how the next file
-    // with the same titles will be looked up.
+    if (plan.step == CsvPlan::Step::NotCsv) return CsvColumnsStep::NotCsv;
+    choice = plan.choice;
+    if (plan.step == CsvPlan::Step::Chosen) return CsvColumnsStep::Chosen;
+    const CsvFileGuess& guess = *plan.guess;
     const CsvColumnMemory memory(memoryFile);
-    if (const auto remembered = memory.Find(guess->titles)) {
-        choice = *remembered;
-        return CsvColumnsStep::Chosen;
-    }
-    form.Prepare(bytes, fileName, *guess);
+    form.Prepare(bytes, fileName, guess);
     if (boxes.Exec(&form) != QDialog::Accepted) return CsvColumnsStep::Cancelled;
     choice = form.Choice();
     // A file without titles has nothing to be known by next time.
-    if (choice.columns.header == true) memory.Remember(guess->titles, choice);
+    if (choice.columns.header == true) memory.Remember(guess.titles, choice);
     return CsvColumnsStep::Chosen;
 }
 

@@ -41,7 +41,7 @@ TFormInformeImportacion::TFormInformeImportacion(QWidget* parent) : QDialog(pare
     connect(cerrar, &QPushButton::clicked, this, &QDialog::accept);
 }
 
-void TFormInformeImportacion::ShowReport(const ImportReport& report) {
+QString ImportReportSummary(const ImportReport& report) {
     QString summary = QStringLiteral("Archivo: \"%1\" (%2)\n").arg(report.fileName, report.formatName);
     if (!report.destination.isEmpty())
         summary += QStringLiteral("Materia: \"%1\"\n").arg(report.destination);
@@ -50,11 +50,19 @@ void TFormInformeImportacion::ShowReport(const ImportReport& report) {
         summary += QStringLiteral("Preguntas repetidas que la materia ya tenía: %1\n")
                        .arg(report.found - report.imported);
     summary += QStringLiteral("Preguntas omitidas: %1").arg(report.skipped.size());
-    labelResumen_->setText(summary);
+    return summary;
+}
+
+QStringList SkippedLines(const std::vector<SkippedQuestion>& skipped) {
     QStringList lines;
-    for (const SkippedQuestion& s : report.skipped)
+    for (const SkippedQuestion& s : skipped)
         lines << QStringLiteral("Línea %1: %2").arg(s.line).arg(QString::fromStdString(s.reason));
-    listaOmitidas_->setPlainText(lines.join(QLatin1Char('\n')));
+    return lines;
+}
+
+void TFormInformeImportacion::ShowReport(const ImportReport& report) {
+    labelResumen_->setText(ImportReportSummary(report));
+    listaOmitidas_->setPlainText(SkippedLines(report.skipped).join(QLatin1Char('\n')));
 }
 
 QString TFormInformeImportacion::ReportText() const {

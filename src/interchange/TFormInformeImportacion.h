@@ -21,6 +21,11 @@ struct ImportReport {
     std::vector<SkippedQuestion> skipped;
 };
 
+// The report's summary lines (file, subject, counts) and one line per question left out, as
+// the window shows them and the command line prints them.
+QString ImportReportSummary(const ImportReport& report);
+QStringList SkippedLines(const std::vector<SkippedQuestion>& skipped);
+
 class TFormInformeImportacion : public QDialog {
     Q_OBJECT
 public:

@@ -191,6 +191,17 @@ bool SingleInstance::Send(QLocalSocket& socket, const QStringList& parameters, i
     return socket.getChar(&answer) && answer == kAcknowledge;
 }
 
+bool SingleInstance::Answers(int timeoutMs) {
+    if (server_ != nullptr) return true;
+    if (socketPath_.isEmpty()) return false;
+    QLockFile lock(LockFilePath());
+    lock.tryLock(timeoutMs);
+    QLocalSocket socket;
+    const bool answers = Connect(socket, timeoutMs);
+    socket.abort();
+    return answers;
+}
+
 bool SingleInstance::Listen(int timeoutMs) {
     if (server_ != nullptr) return server_->isListening();
     if (socketPath_.isEmpty())

@@ -65,6 +65,10 @@ public:
     // alone and this one does not listen (false).
     bool Listen(int timeoutMs = kDefaultTimeoutMs);
     bool IsListening() const;
+    // Whether a running copy of this user's program answers on the name, looked for under the
+    // lock so that a start in the middle of its claim finishes it first. Nothing is handed
+    // over: the batch commands ask this before they touch the data folder.
+    bool Answers(int timeoutMs = kDefaultTimeoutMs);
     const QString& ServerName() const { return serverName_; }
     // Where the socket is; empty when there is no private folder.
     const QString& SocketPath() const { return socketPath_; }

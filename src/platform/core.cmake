@@ -7,4 +7,5 @@ vexamo_core_library(platform SOURCES
 vexamo_core_test(platform_core_tests
   SOURCES src/platform/Cp1252Test.cpp src/platform/FileLockTest.cpp src/platform/FilesTest.cpp
     src/platform/RawFileTest.cpp
-  DEPS vexamo_platform_core)
+  DEPS vexamo_platform_core
+  PROCESS "FileLock.WaitsForTheHolderToFinish")

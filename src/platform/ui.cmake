@@ -17,7 +17,8 @@ target_link_libraries(single_instance_sender PRIVATE vexamo_platform_ui)
 vexamo_ui_test(platform_ui_tests
   SOURCES src/platform/QtTextTest.cpp src/platform/SingleInstanceTest.cpp
     src/platform/DesktopTest.cpp src/platform/DataFolderTest.cpp
-  DEPS vexamo_platform_ui)
+  DEPS vexamo_platform_ui
+  PROCESS "SingleInstance.*:DataFolderTest.AFolderTheUserMayNotReadOrWriteIsRefusedSayingWhy")
 target_compile_definitions(platform_ui_tests PRIVATE
   VEXAMO_SINGLE_INSTANCE_SENDER="$<TARGET_FILE:single_instance_sender>")
 add_dependencies(platform_ui_tests single_instance_sender)

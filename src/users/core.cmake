@@ -8,7 +8,8 @@ vexamo_core_library(users SOURCES
 find_package(OpenSSL REQUIRED)
 vexamo_core_test(users_core_tests
   SOURCES src/users/CipherTest.cpp src/users/UsersFileTest.cpp
-  DEPS vexamo_users_core OpenSSL::Crypto)
+  DEPS vexamo_users_core OpenSSL::Crypto
+  PROCESS "UsersFileTest.EightProcessesRecordingAtOnceLoseNothing:UsersFileTest.FourProcessesAddingOneNameAtOnceStoreItOnce")
 
 vexamo_core_test(history_core_tests
   SOURCES src/users/HistoryFiguresTest.cpp src/users/StripChartTest.cpp
