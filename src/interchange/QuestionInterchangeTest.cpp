@@ -386,8 +386,14 @@ TEST_F(QuestionInterchangeTest, ANameInUseKeepsTheDestinationWindowOpen) {
 TEST_F(QuestionInterchangeTest, CancellingTheDestinationWritesNothing) {
     const auto before = DataFiles();
     session.dialogs.ExpectFileName(WriteSource("tema.gift", kGift));
-    session.dialogs.ExpectExec([](QDialog*) { return int(QDialog::Rejected); });
+    QStringList captions;
+    session.dialogs.ExpectExec([&captions](QDialog* window) {
+        for (const char* name : {"BotonOk", "BotonCancel"})
+            captions << window->findChild<QPushButton*>(QString::fromLatin1(name))->text();
+        return int(QDialog::Rejected);
+    });
     interchange.ImportQuestions();
+    EXPECT_EQ(captions, (QStringList{QStringLiteral("Aceptar"), QStringLiteral("Cancelar")}));
     EXPECT_EQ(DataFiles(), before);
     EXPECT_EQ(session.catalogue.SubjectCount(), 0);
 }

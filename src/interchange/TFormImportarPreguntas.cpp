@@ -47,10 +47,10 @@ TFormImportarPreguntas::TFormImportarPreguntas(Session& session, QWidget* parent
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
-    auto* ok = new QPushButton(QStringLiteral("Ok"), this);
+    auto* ok = new QPushButton(QStringLiteral("Aceptar"), this);
     ok->setObjectName(QStringLiteral("BotonOk"));
     ok->setDefault(true);
-    auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    auto* cancel = new QPushButton(QStringLiteral("Cancelar"), this);
     cancel->setObjectName(QStringLiteral("BotonCancel"));
     buttons->addWidget(ok);
     buttons->addWidget(cancel);
