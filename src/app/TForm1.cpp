@@ -15,6 +15,7 @@
 #include "interchange/QuestionInterchange.h"
 #include "platform/DataFolderFiles.h"
 #include "platform/Desktop.h"
+#include "platform/Icons.h"
 #include "platform/Dialogs.h"
 #include "platform/QtText.h"
 #include "practice/TFormPregunta.h"

@@ -13,7 +13,7 @@
 #include "bank/SubjectListsPanel.h"
 #include "documents/TestDocumentCommands.h"
 #include "exchange/SubjectExchange.h"
-#include "platform/Desktop.h"
+#include "platform/Icons.h"
 #include "platform/SingleInstance.h"
 #include "practice/TFormPregunta.h"
 #include "users/TFormCambiarContrasena.h"

@@ -2,12 +2,8 @@
 // The about box: the program's picture, its version and an "Ok" button.
 
 #include <QDialog>
-#include <QPixmap>
 
 namespace vexamo {
-
-// The program's picture, drawn rather than shipped: the about box and the window icon.
-QPixmap ProgramPicture(int size);
 
 class TFormAcercaDe : public QDialog {
     Q_OBJECT

@@ -4,6 +4,7 @@ vexamo_ui_library(platform SOURCES
   src/platform/SingleInstance.cpp
   src/platform/DataFolder.cpp
   src/platform/Desktop.cpp
+  src/platform/Icons.cpp
   DEPS vexamo_platform_core Qt6::Network Qt6::Gui Qt6::PrintSupport)
 
 add_library(vexamo_ui_testsupport STATIC tests/support/ScriptedDialogs.cpp)
@@ -16,7 +17,7 @@ target_link_libraries(single_instance_sender PRIVATE vexamo_platform_ui)
 
 vexamo_ui_test(platform_ui_tests
   SOURCES src/platform/QtTextTest.cpp src/platform/SingleInstanceTest.cpp
-    src/platform/DesktopTest.cpp src/platform/DataFolderTest.cpp
+    src/platform/DesktopTest.cpp src/platform/IconsTest.cpp src/platform/DataFolderTest.cpp
   DEPS vexamo_platform_ui
   PROCESS "SingleInstance.*:DataFolderTest.AFolderTheUserMayNotReadOrWriteIsRefusedSayingWhy")
 target_compile_definitions(platform_ui_tests PRIVATE

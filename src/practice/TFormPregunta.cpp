@@ -4,7 +4,7 @@
 
 #include "authoring/TFormNuevaPregunta.h"
 #include "bank/Catalogue.h"
-#include "platform/Desktop.h"
+#include "platform/Icons.h"
 #include "platform/QtText.h"
 #include "platform/Session.h"
 #include "practice/TestOptionsPanel.h"

@@ -1,6 +1,7 @@
 #include "users/TFormHistorial.h"
 
 #include "platform/Dialogs.h"
+#include "platform/Icons.h"
 #include "platform/QtText.h"
 #include "users/DialogParts.h"
 #include "users/GradientBar.h"
@@ -67,22 +68,6 @@ class PercentScale : public QWidget {
   private:
     int chartHeight_;
 };
-
-// A small printer drawn by hand, for desktops whose icon theme has none.
-QIcon PrinterIcon() {
-    QPixmap pixmap(16, 16);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    p.setPen(QColor(60, 60, 60));
-    p.setBrush(Qt::white);
-    p.drawRect(4, 1, 7, 5); // paper going in
-    p.setBrush(QColor(150, 150, 150));
-    p.drawRect(1, 6, 13, 6); // body
-    p.setBrush(Qt::white);
-    p.drawRect(4, 10, 7, 5); // paper coming out
-    p.fillRect(11, 8, 2, 1, QColor(0, 160, 0));
-    return QIcon(pixmap);
-}
 
 QLabel* Swatch(QWidget* parent, const QColor& color) {
     auto* swatch = new QLabel(parent);
@@ -253,7 +238,7 @@ QLayout* TFormHistorial::BuildRightPart() {
     auto* controls = new QHBoxLayout;
     botonImprimir_ = Named(new QToolButton(this), "BotonImprimir",
                            QStringLiteral("Imprimir historial (Ctrl+P)"));
-    botonImprimir_->setIcon(QIcon::fromTheme(QStringLiteral("document-print"), PrinterIcon()));
+    botonImprimir_->setIcon(PrinterIcon());
     botonImprimir_->setAccessibleName(QStringLiteral("Imprimir historial"));
     botonReproductorPausa_ = Named(new QPushButton(QStringLiteral("Pausa "), this),
                                    "BotonReproductorPausa", QStringLiteral("Pausa (P)"));
