@@ -8,7 +8,6 @@
 #include <QStyle>
 #include <gtest/gtest.h>
 
-
 namespace vexamo {
 namespace {
 
