@@ -109,20 +109,20 @@ TEST(FirstStart, AFolderIsNewUntilItHoldsACatalogueOrAUsersFile) {
 
 TEST(FirstStart, TheBackgroundPictureIsCopiedOnlyWhereItIsMissing) {
     TempDir resources;
-    WriteBytes(resources / kBackgroundPictureName, "imagen instalada");
+    WriteBytes(resources / kBackgroundPictureFileName, "imagen instalada");
     TempDir data;
     EXPECT_TRUE(ProvideBackgroundPicture(resources.Path(), data.Path()));
-    EXPECT_EQ(ReadBytes(data / kBackgroundPictureName), "imagen instalada");
+    EXPECT_EQ(ReadBytes(data / kBackgroundPictureFileName), "imagen instalada");
 
     TempDir own;
-    WriteBytes(own / kBackgroundPictureName, "la del usuario");
+    WriteBytes(own / kBackgroundPictureFileName, "la del usuario");
     EXPECT_TRUE(ProvideBackgroundPicture(resources.Path(), own.Path()));
-    EXPECT_EQ(ReadBytes(own / kBackgroundPictureName), "la del usuario");
+    EXPECT_EQ(ReadBytes(own / kBackgroundPictureFileName), "la del usuario");
 
     TempDir empty;
     TempDir other;
     EXPECT_FALSE(ProvideBackgroundPicture(empty.Path(), other.Path()));
-    EXPECT_FALSE(fs::exists(other / kBackgroundPictureName));
+    EXPECT_FALSE(fs::exists(other / kBackgroundPictureFileName));
 }
 
 } // namespace

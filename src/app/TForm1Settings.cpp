@@ -167,8 +167,8 @@ void TForm1::ApplySettings(const SettingsData& s, bool examTypeRead) {
     SetOptionsOpen(s.optionsOpen);
     formPregunta_->SetOptionsDown(s.testOptionsOpen);
 
-    if (examTypeRead && catalogue_.ExamTypeCount() > 0)
-        lists_->SelectExamType(ClampExamType(s.examType, catalogue_.ExamTypeCount()));
+    if (examTypeRead && state_->GetCatalogue().ExamTypeCount() > 0)
+        lists_->SelectExamType(ClampExamType(s.examType, state_->GetCatalogue().ExamTypeCount()));
 
     // The specific mode holds "Forzar número de preguntas" on and keeps the user's own
     // state for the way back: back in general mode, the stored state is the one kept.
