@@ -24,9 +24,12 @@
 #include "users/TFormHistorial.h"
 #include "users/TFormInicioSesion.h"
 #include "users/TFormNuevoAdministrador.h"
+#include "users/TFormNuevoUsuario.h"
 #include "users/TFormPerfilUsuario.h"
 
 #include <QApplication>
+#include <QCloseEvent>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QAction>
 #include <QMenuBar>
@@ -137,14 +140,13 @@ TForm1::TForm1(std::filesystem::path dataFolder, const std::filesystem::path& re
     imports_->SetOtherImportRunning([this] { return exchange_->Importing(); });
     imports_->SetRunner([this](const QStringList& files) { exchange_->ImportFiles(this, files); });
     state_->SetListRebuilder([this] { lists_->RebuildLists(); });
+    BindSettings();
     lists_->FillExamList();
     lists_->RebuildLists();
     ApplyRole();
     // With no settings file both options panels are open, the panels at their design heights.
     SetOptionsOpen(true);
     resize(kOpenWidth, kInitialHeight);
-    pendingPanelHeights_ = std::make_pair(SettingsData{}.panelMateriasInHeight,
-                                          SettingsData{}.panelExportarImprimirHeight);
     // Centred, so that the log-in, which comes before the window appears, is centred too.
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect area = screen->availableGeometry();
@@ -356,7 +358,47 @@ void TForm1::setVisible(bool visible) {
         if (!goOn) return; // the program is ending: the window never appears
     }
     QMainWindow::setVisible(visible);
-    if (visible) ApplyPanelHeights(); // the layout has given the panels their room by now
+    if (visible) settings_->ApplyPanelHeights(); // the layout has given the panels their room by now
+}
+
+void TForm1::BindSettings() {
+    SettingsBinding::Parts parts;
+    parts.windows = {this,
+                     formAcercaDe_,
+                     &exchange_->FormImportarMateria(),
+                     formNuevaPregunta_,
+                     formPregunta_,
+                     &exchange_->FormActualizarMateria(),
+                     formNuevoAdministrador_,
+                     formInicioSesion_,
+                     &formInicioSesion_->FormNuevoUsuario(),
+                     formHistorial_,
+                     formCambiarContrasena_,
+                     formPerfilUsuario_};
+    parts.lists = lists_;
+    parts.testOptions = testOptions_;
+    parts.documentOptions = documentOptions_;
+    parts.formPregunta = formPregunta_;
+    parts.catalogue = &state_->GetCatalogue();
+    parts.optionsOpen = [this] { return optionsOpen_; };
+    parts.setOptionsOpen = [this](bool open) { SetOptionsOpen(open); };
+    parts.positionsApply = [this] { return WindowPositionsApply(); };
+    settings_ = std::make_unique<SettingsBinding>(state_->SettingsPath(), std::move(parts));
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+    // Only a window that was shown has settings of its own to keep.
+    if (firstShowDone_ && !ending_ && !SaveSettings())
+        // The window closes all the same; the next start will not have these settings.
+        dialogs_.Error(this,
+                       QStringLiteral("\nNo se han podido guardar las opciones en el archivo ") +
+                           Quoted(PathText(SettingsPath())) +
+                           QStringLiteral(": la próxima vez se empezará con las anteriores."));
+    QMainWindow::closeEvent(event);
+}
+
+bool TForm1::WindowPositionsApply() const {
+    return !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
 }
 
 void TForm1::SetOptionsOpen(bool open) {

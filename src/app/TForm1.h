@@ -6,7 +6,7 @@
 
 #include "app/MainMenus.h"
 #include "app/SessionState.h"
-#include "app/Settings.h"
+#include "app/SettingsBinding.h"
 
 #include <QMainWindow>
 #include <QString>
@@ -44,7 +44,7 @@ class TestOptionsPanel;
 
 class TForm1 : public QMainWindow {
     Q_OBJECT
-public:
+  public:
     static constexpr int kLeftWidth = 401;
     static constexpr int kOpenWidth = 663;   // options panel shown
     static constexpr int kClosedWidth = 407; // options panel hidden
@@ -95,12 +95,13 @@ public:
     bool OptionsOpen() const { return optionsOpen_; }
     void SetOptionsOpen(bool open);
 
-    // The settings file (TForm1Settings.cpp). LoadSettings applies what it can read of it and
-    // returns false, applying nothing, when there is no file; SaveSettings returns false when
-    // the file could not be written, the old one kept.
-    bool LoadSettings();
-    bool SaveSettings();
-    std::filesystem::path SettingsPath() const { return state_->SettingsPath(); }
+    // The settings file bound to the panels and windows. LoadSettings applies what it can
+    // read of it and returns false, applying nothing, when there is no file; SaveSettings
+    // returns false when the file could not be written, the old one kept.
+    SettingsBinding& Settings() const { return *settings_; }
+    bool LoadSettings() { return settings_->Load(); }
+    bool SaveSettings() { return settings_->Save(); }
+    const std::filesystem::path& SettingsPath() const { return settings_->File(); }
 
     // Runs before the window appears: the first time, reads the settings and makes sure the
     // users file exists; every time, the log-in (LogInCycle) and the role's menus. False
@@ -124,11 +125,11 @@ public:
     void MenuTestImpresoraClick();
     void MenuTestPdfClick();
 
-public slots:
+  public slots:
     // Parameters handed over by a second start of the program.
     void ReceiveParameters(const QStringList& parameters);
 
-protected:
+  protected:
     // Ends the process at once, closing nothing ("Salir del programa").
     virtual void ExitProcess(int code);
     // Ends the application once control is back in its event loop (a cancelled first-run
@@ -143,7 +144,7 @@ protected:
     // False where the desktop places the windows itself and ignores positions (Wayland).
     virtual bool WindowPositionsApply() const;
 
-private:
+  private:
     // Connects the menu items to the window's commands.
     void ConnectMenus();
     void BuildPanels();
@@ -151,26 +152,18 @@ private:
     void ConnectExchange();
     void ApplyRole();
     QString DefaultTitle() const;
-    // Settings file helpers (TForm1Settings.cpp).
-    SettingsData CurrentSettings() const;
-    void ApplySettings(const SettingsData& settings, bool examTypeRead);
-    void ApplyWindowBlocks(const SettingsData& settings);
-    void ApplyPanelHeights();
-    std::array<QWidget*, kSettingsWindows.size()> SettingsWindows() const;
+    // Binds the settings file to the windows in the file's order and to the panels.
+    void BindSettings();
 
     Dialogs& dialogs_;
     std::unique_ptr<SessionState> state_;
     std::unique_ptr<LogInCycle> logInCycle_;
+    std::unique_ptr<SettingsBinding> settings_;
     ImportQueue* imports_ = nullptr;
     bool firstShowDone_ = false;
     bool inFormShow_ = false;
     bool ending_ = false; // the start-up was declined: the program ends unseen
     bool optionsOpen_ = false;
-    // Panel heights waiting for the window's layout (the included list's, the document
-    // options'); the defaults until a settings file says otherwise.
-    std::optional<std::pair<int, int>> pendingPanelHeights_;
-    // Window blocks as last read, written back for windows not shown since.
-    std::array<std::optional<WindowGeometry>, kSettingsWindows.size()> storedWindows_{};
 
     std::unique_ptr<MainMenus> menus_;
 
