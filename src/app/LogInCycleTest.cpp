@@ -14,14 +14,8 @@
 #include <filesystem>
 #include <memory>
 
-namespace vexamo {
+namespace vexamo::testing {
 namespace {
-using testing::Choice;
-using testing::ScriptCancel;
-using testing::ScriptedDialogs;
-using testing::ScriptFirstRun;
-using testing::ScriptLogIn;
-using testing::TempDir;
 namespace fs = std::filesystem;
 
 class LogInCycleTest : public ::testing::Test {
@@ -144,4 +138,4 @@ TEST_F(LogInCycleTest, OnlyYesConfirmsALogOut) {
 }
 
 } // namespace
-} // namespace vexamo
+} // namespace vexamo::testing
