@@ -278,6 +278,24 @@ TEST_F(MainWindowTest, LogOutThenNamedUserKeepsTheUsersName) {
     EXPECT_TRUE(form->MenuItem(QStringLiteral("MenuHistorial"))->isVisible());
 }
 
+TEST_F(MainWindowTest, EveryLogInLeavesTheFocusOnGeneral) {
+    auto form = AdministratorWindow();
+    QRadioButton* general = form->Lists().TestGeneral();
+    QRadioButton* specific = form->Lists().TestEspecifico();
+    ASSERT_EQ(general->objectName(), QStringLiteral("TestGeneral"));
+    ASSERT_EQ(specific->objectName(), QStringLiteral("TestEspecifico"));
+    EXPECT_EQ(form->focusWidget(), general);
+
+    // Elsewhere before the log-out: the new log-in brings the focus back.
+    specific->click();
+    specific->setFocus();
+    ASSERT_EQ(form->focusWidget(), specific);
+    dialogs.ExpectMessage(Yes);
+    ScriptLogIn(dialogs, Choice::User, QStringLiteral("a1"), QStringLiteral("ana"));
+    form->MenuCerrarSesionClick();
+    EXPECT_EQ(form->focusWidget(), general);
+}
+
 TEST_F(MainWindowTest, CancelledLogInEndsTheProgramWithoutShowingTheWindow) {
     ObservedForm1 form(dir.Path(), dialogs);
     ScriptCancel(dialogs);
