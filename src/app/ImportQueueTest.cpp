@@ -213,7 +213,7 @@ TEST_F(ImportQueueTest, ASecondStartDuringTheLogInWaitsForIt) {
         return form->result();
     });
     Form().MenuCerrarSesionClick();
-    ASSERT_EQ(Form().CurrentRole(), kRoleAdministrator);
+    ASSERT_EQ(Form().State().CurrentRole(), kRoleAdministrator);
     Tick();
     EXPECT_EQ(imported, (std::vector<QStringList>{{"/a/durante.mtr"}}));
 }

@@ -2,6 +2,7 @@
 
 #include "app/FirstStart.h"
 #include "app/ImportQueue.h"
+#include "app/LogInCycle.h"
 #include "app/TFormAcercaDe.h"
 #include "app/TFormAyuda.h"
 #include "authoring/TFormNuevaPregunta.h"
@@ -24,10 +25,14 @@
 #include "users/TFormHistorial.h"
 #include "users/TFormInicioSesion.h"
 #include "users/TFormNuevoAdministrador.h"
+#include "users/TFormNuevoUsuario.h"
 #include "users/TFormPerfilUsuario.h"
 
 #include <QApplication>
+#include <QCloseEvent>
+#include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QAction>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -94,30 +99,30 @@ TForm1::TForm1(std::filesystem::path dataFolder, Dialogs& dialogs, QWidget* pare
 
 TForm1::TForm1(std::filesystem::path dataFolder, const std::filesystem::path& resources,
                Dialogs& dialogs, QWidget* parent)
-    : QMainWindow(parent), dataFolder_(std::move(dataFolder)), dialogs_(dialogs),
-      catalogue_(dataFolder_) {
+    : QMainWindow(parent), dialogs_(dialogs),
+      state_(std::make_unique<SessionState>(std::move(dataFolder), dialogs)) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Vexamo 0.99"));
     setWindowIcon(ProgramPicture(64));
 
-    // The users file is only named here; it is read when someone logs in.
-    users_.OpenUsersFile(UsersFilePath());
     // A damaged catalogue the user would not have rebuilt: the window never appears.
-    ending_ = !LoadCatalogueAtStart(catalogue_, dialogs_, this);
+    ending_ = !LoadCatalogueAtStart(state_->GetCatalogue(), dialogs_, this);
     // Not before: "No" to a damaged catalogue leaves the folder exactly as it was.
     if (!ending_ && !resources.empty())
-        ProvideBackgroundPicture(resources, dataFolder_);
+        ProvideBackgroundPicture(resources, state_->DataFolder());
 
     formAcercaDe_ = new TFormAcercaDe(this);
     formAyuda_ = new TFormAyuda(this);
-    formNuevaPregunta_ = new TFormNuevaPregunta(*this, this);
-    formPregunta_ = new TFormPregunta(*this, *formNuevaPregunta_, this);
-    formNuevoAdministrador_ = new TFormNuevoAdministrador(users_, dialogs_, this);
-    formInicioSesion_ = new TFormInicioSesion(users_, dialogs_, this);
-    formCambiarContrasena_ = new TFormCambiarContrasena(users_, dialogs_, this);
-    formPerfilUsuario_ = new TFormPerfilUsuario(users_, dialogs_, this);
-    formHistorial_ = new TFormHistorial(users_, dialogs_, *formPerfilUsuario_, this);
-    imports_ = new ImportQueue(*this, this);
+    formNuevaPregunta_ = new TFormNuevaPregunta(*state_, this);
+    formPregunta_ = new TFormPregunta(*state_, *formNuevaPregunta_, this);
+    formNuevoAdministrador_ = new TFormNuevoAdministrador(state_->Users(), dialogs_, this);
+    formInicioSesion_ = new TFormInicioSesion(state_->Users(), dialogs_, this);
+    formCambiarContrasena_ = new TFormCambiarContrasena(state_->Users(), dialogs_, this);
+    formPerfilUsuario_ = new TFormPerfilUsuario(state_->Users(), dialogs_, this);
+    formHistorial_ = new TFormHistorial(state_->Users(), dialogs_, *formPerfilUsuario_, this);
+    logInCycle_ = std::make_unique<LogInCycle>(*state_, *formNuevoAdministrador_,
+                                               *formInicioSesion_, this);
+    imports_ = new ImportQueue(*state_, this);
     // An import could change or delete a subject any of these windows is using; the help
     // window, which uses none, is left out.
     for (QWidget* window : std::initializer_list<QWidget*>{
@@ -126,22 +131,23 @@ TForm1::TForm1(std::filesystem::path dataFolder, const std::filesystem::path& re
         imports_->AddBlocker(window);
     }
 
-    BuildMenus();
+    menus_ = std::make_unique<MainMenus>(*menuBar(), *this);
+    ConnectMenus();
     BuildPanels();
-    exchange_ = new ExchangeCommands(*this, this);
+    exchange_ = new ExchangeCommands(*state_, this);
     ConnectExchange();
     imports_->AddBlocker(&exchange_->FormImportarMateria());
     imports_->AddBlocker(&exchange_->FormActualizarMateria());
     imports_->SetOtherImportRunning([this] { return exchange_->Importing(); });
     imports_->SetRunner([this](const QStringList& files) { exchange_->ImportFiles(this, files); });
+    state_->SetListRebuilder([this] { lists_->RebuildLists(); });
+    BindSettings();
     lists_->FillExamList();
     lists_->RebuildLists();
     ApplyRole();
     // With no settings file both options panels are open, the panels at their design heights.
     SetOptionsOpen(true);
     resize(kOpenWidth, kInitialHeight);
-    pendingPanelHeights_ = std::make_pair(SettingsData{}.panelMateriasInHeight,
-                                          SettingsData{}.panelExportarImprimirHeight);
     // Centred, so that the log-in, which comes before the window appears, is centred too.
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect area = screen->availableGeometry();
@@ -151,96 +157,11 @@ TForm1::TForm1(std::filesystem::path dataFolder, const std::filesystem::path& re
 
 TForm1::~TForm1() = default;
 
-void TForm1::RebuildLists() { lists_->RebuildLists(); }
-
 const QStringList& TForm1::PendingImports() const { return imports_->Pending(); }
 
-QAction* TForm1::MenuItem(const QString& name) const {
-    const auto it = items_.find(name);
-    return it == items_.end() ? nullptr : it->second;
-}
-
-QAction* TForm1::AddItem(QMenu* menu, const char* name, const QString& caption,
-                         const QKeySequence& shortcut) {
-    QAction* action = menu->addAction(caption);
-    action->setObjectName(QString::fromLatin1(name));
-    action->setShortcut(shortcut);
-    items_[action->objectName()] = action;
-    return action;
-}
-
-void TForm1::BuildMenus() {
-    QMenuBar* bar = menuBar();
-    auto addMenu = [&](const char* name, const QString& caption) {
-        QMenu* menu = bar->addMenu(caption);
-        menu->setObjectName(QString::fromLatin1(name));
-        return menu;
-    };
-
-    menuUsuario_ = addMenu("MenuUsuario", QStringLiteral("&Usuario"));
-    AddItem(menuUsuario_, "MenuGestionarUsuarios", QStringLiteral("Gestionar usuarios..."));
-    AddItem(menuUsuario_, "MenuHistorial", QStringLiteral("Historial..."),
-            QKeySequence(Qt::CTRL | Qt::Key_H));
-    AddItem(menuUsuario_, "MenuCambiarContrasena", QStringLiteral("Cambiar contraseña..."));
-    menuUsuario_->addSeparator();
-    AddItem(menuUsuario_, "MenuCerrarSesion", QStringLiteral("Cerrar sesión"),
-            QKeySequence(Qt::CTRL | Qt::Key_Z));
-    AddItem(menuUsuario_, "MenuSalir", QStringLiteral("Salir del programa"),
-            QKeySequence(Qt::CTRL | Qt::Key_X));
-
-    menuArchivo_ = addMenu("MenuArchivo", QStringLiteral("&Archivo"));
-    QMenu* nuevo = menuArchivo_->addMenu(QStringLiteral("Nuevo"));
-    nuevo->setObjectName(QStringLiteral("MenuNuevo"));
-    // Ctrl+E and Ctrl+M belong to "Nuevo examen" and "Nueva materia", which run the same
-    // commands; two actions with one shortcut would make Qt ignore the key, so these two
-    // only show it.
-    AddItem(nuevo, "MenuNuevoExamenArchivo", QStringLiteral("Examen\tCtrl+E"));
-    AddItem(nuevo, "MenuNuevaMateriaArchivo", QStringLiteral("Materia\tCtrl+M"));
-    menuArchivo_->addSeparator();
-    AddItem(menuArchivo_, "MenuImportarMateria", QStringLiteral("Importar materia..."));
-    AddItem(menuArchivo_, "MenuExportarMateria", QStringLiteral("Exportar materia..."));
-    AddItem(menuArchivo_, "MenuExportarTodas", QStringLiteral("Exportar todas las materias..."));
-    menuArchivo_->addSeparator();
-    AddItem(menuArchivo_, "MenuImportarPreguntas", QStringLiteral("Importar preguntas..."));
-    AddItem(menuArchivo_, "MenuExportarPreguntas", QStringLiteral("Exportar preguntas..."));
-
-    menuExamen_ = addMenu("MenuExamen", QStringLiteral("&Examen"));
-    AddItem(menuExamen_, "MenuNuevoExamen", QStringLiteral("Nuevo examen"),
-            QKeySequence(Qt::CTRL | Qt::Key_E));
-    AddItem(menuExamen_, "MenuEliminarExamen", QStringLiteral("Eliminar examen"));
-    menuExamen_->addSeparator();
-    // Every role starts tests, but "&Examen" is hidden from all but the administrator, and a
-    // hidden menu's shortcuts do not fire: the window itself carries Ctrl+T as well.
-    addAction(AddItem(menuExamen_, "MenuEmpezarTest", QStringLiteral("Empezar test..."),
-                      QKeySequence(Qt::CTRL | Qt::Key_T)));
-    // The test documents are every role's too: the window carries Ctrl+W and Ctrl+P.
-    addAction(AddItem(menuExamen_, "MenuTestWord", QStringLiteral("Exportar a Word..."),
-                      QKeySequence(Qt::CTRL | Qt::Key_W)));
-    addAction(AddItem(menuExamen_, "MenuTestImpresora", QStringLiteral("Imprimir test..."),
-                      QKeySequence(Qt::CTRL | Qt::Key_P)));
-    AddItem(menuExamen_, "MenuTestPdf", QStringLiteral("Guardar como PDF..."));
-
-    menuMateria_ = addMenu("MenuMateria", QStringLiteral("&Materia"));
-    AddItem(menuMateria_, "MenuNuevaMateria", QStringLiteral("Nueva materia"),
-            QKeySequence(Qt::CTRL | Qt::Key_M));
-    AddItem(menuMateria_, "MenuEliminarMateria", QStringLiteral("Eliminar materia"));
-    menuMateria_->addSeparator();
-    AddItem(menuMateria_, "MenuBuscarMateria", QStringLiteral("Buscar materia..."),
-            QKeySequence(Qt::CTRL | Qt::Key_B));
-    AddItem(menuMateria_, "MenuNuevaPregunta", QStringLiteral("Añadir preguntas..."),
-            QKeySequence(Qt::CTRL | Qt::Key_A));
-
-    menuHerramientas_ = addMenu("MenuHerramientas", QStringLiteral("&Herramientas"));
-    AddItem(menuHerramientas_, "MenuReiniciarTodas", QStringLiteral("Reiniciar todas las materias"));
-    AddItem(menuHerramientas_, "MenuDetectarErrores", QStringLiteral("Detectar y reparar errores"));
-
-    menuInfo_ = addMenu("MenuInfo", QStringLiteral("&Info"));
-    AddItem(menuInfo_, "MenuAyuda", QStringLiteral("Ayuda..."), QKeySequence(Qt::Key_F1));
-    menuInfo_->addSeparator();
-    AddItem(menuInfo_, "MenuAcercaDe", QStringLiteral("Acerca de..."));
-
+void TForm1::ConnectMenus() {
     auto on = [this](const char* name, auto handler) {
-        connect(items_.at(QString::fromLatin1(name)), &QAction::triggered, this, handler);
+        connect(&menus_->At(name), &QAction::triggered, this, handler);
     };
     on("MenuGestionarUsuarios", [this] { MenuGestionarUsuariosClick(); });
     on("MenuHistorial", [this] { MenuHistorialClick(); });
@@ -298,7 +219,7 @@ void TForm1::BuildPanels() {
     tools->addWidget(botonOpciones_);
     leftColumn->addLayout(tools);
 
-    lists_ = new SubjectListsPanel(*this, left);
+    lists_ = new SubjectListsPanel(*state_, left);
     leftColumn->addWidget(lists_, 1);
     row->addWidget(left);
 
@@ -307,9 +228,9 @@ void TForm1::BuildPanels() {
     panelOpciones_->setFixedWidth(kOpenWidth - kLeftWidth - 3 * 3);
     auto* rightColumn = new QVBoxLayout(panelOpciones_);
     rightColumn->setContentsMargins(0, 0, 0, 0);
-    testOptions_ = new TestOptionsPanel(*this, *lists_, *formPregunta_, panelOpciones_);
+    testOptions_ = new TestOptionsPanel(*state_, *lists_, *formPregunta_, panelOpciones_);
     documentOptions_ = new DocumentOptionsPanel(dialogs_, panelOpciones_);
-    documents_ = new TestDocumentCommands(*this, *documentOptions_, dataFolder_, this);
+    documents_ = new TestDocumentCommands(*state_, *documentOptions_, state_->DataFolder(), this);
     documents_->AttachTestWindow(*formPregunta_);
     rightColumn->addWidget(testOptions_);
     rightColumn->addStretch();
@@ -323,8 +244,9 @@ void TForm1::BuildPanels() {
     // ApplyRoleAndModeRules alone decides it.
     lists_->AttachCompanions(testOptions_->CheckerNumPreguntas(), documentOptions_->EditTitulo(),
                              nullptr);
-    if (auto* specific = lists_->findChild<QRadioButton*>(QStringLiteral("TestEspecifico")))
-        connect(specific, &QRadioButton::toggled, this, [this] { ApplyRoleAndModeRules(); });
+    connect(lists_->TestEspecifico(), &QRadioButton::toggled, this, [this] {
+        menus_->ApplyRoleAndMode(state_->CurrentRole(), lists_->IsSpecificMode());
+    });
     lists_->SetTopicOptions(testOptions_->TopicOptions());
     documentOptions_->SetDefaultTitleSource([this] { return DefaultTitle(); });
 
@@ -335,13 +257,13 @@ void TForm1::BuildPanels() {
     connect(testPdf, &QToolButton::clicked, this, [this] { MenuTestPdfClick(); });
     connect(botonBuscarMateria_, &QToolButton::clicked, lists_, &SubjectListsPanel::BuscarMateria);
     connect(lists_, &SubjectListsPanel::SelectedSubjectChanged, this,
-            [this](int subject) { menuMateria_->setEnabled(subject >= 0); });
+            [this](int subject) { menus_->SetSubjectSelected(subject >= 0); });
     // "Añadir preguntas..." of the lists' pop-ups opens the editor the way the menu does.
     connect(lists_, &SubjectListsPanel::AddQuestionsRequested, this,
             [this](int subject) { formNuevaPregunta_->AddQuestions(subject); });
 
     auto command = [this](const char* name, auto receiver, auto slot) {
-        connect(items_.at(QString::fromLatin1(name)), &QAction::triggered, receiver, slot);
+        connect(&menus_->At(name), &QAction::triggered, receiver, slot);
     };
     command("MenuEmpezarTest", testOptions_, &TestOptionsPanel::StartTest);
     command("MenuNuevoExamen", lists_, &SubjectListsPanel::NuevoExamen);
@@ -355,10 +277,10 @@ void TForm1::BuildPanels() {
     command("MenuDetectarErrores", lists_, &SubjectListsPanel::DetectarYRepararErrores);
 
     questionInterchange_ =
-        new QuestionInterchange(*this, this, [this] { return lists_->SelectedExamType(); });
-    connect(items_.at(QStringLiteral("MenuImportarPreguntas")), &QAction::triggered, this,
+        new QuestionInterchange(*state_, this, [this] { return lists_->SelectedExamType(); });
+    connect(&menus_->At("MenuImportarPreguntas"), &QAction::triggered, this,
             [this] { questionInterchange_->ImportQuestions(); });
-    connect(items_.at(QStringLiteral("MenuExportarPreguntas")), &QAction::triggered, this,
+    connect(&menus_->At("MenuExportarPreguntas"), &QAction::triggered, this,
             [this] { questionInterchange_->ExportQuestions(lists_->SelectedSubject()); });
     lists_->AddListCommand(QStringLiteral("Importar preguntas..."),
                            QStringLiteral("ImportarPreguntasPopUp"), false,
@@ -391,92 +313,37 @@ QString TForm1::DefaultTitle() const {
     if (lists_->IsSpecificMode())
         return QStringLiteral("Test específico - ") + lists_->EditMateriaText();
     const int examType = lists_->SelectedExamType();
-    const QString name = examType >= 0 && examType < catalogue_.ExamTypeCount()
-                             ? ToQString(catalogue_.examTypes[examType].Name())
+    const Catalogue& catalogue = state_->GetCatalogue();
+    const QString name = examType >= 0 && examType < catalogue.ExamTypeCount()
+                             ? ToQString(catalogue.examTypes[examType].Name())
                              : QString();
     return QStringLiteral("Test general - ") + name;
 }
 
 void TForm1::ApplyRole() {
-    const bool administrator = currentRole_ == kRoleAdministrator;
-    for (QMenu* menu : {menuArchivo_, menuExamen_, menuMateria_, menuHerramientas_}) {
-        menu->menuAction()->setVisible(administrator);
-        // Disabled as well as hidden, so that no other path (a shortcut the window carries,
-        // a tool button) reaches them.
-        for (QAction* action : menu->actions()) {
-            if (action->isSeparator() || action->menu()) continue;
-            action->setEnabled(administrator);
-        }
-    }
-    for (QAction* action : menuArchivo_->findChild<QMenu*>(QStringLiteral("MenuNuevo"))->actions())
-        action->setEnabled(administrator);
-    // "Empezar test..." and the test documents live in "&Examen" but every role may take a
-    // test.
-    for (const char* name : {"MenuEmpezarTest", "MenuTestWord", "MenuTestImpresora", "MenuTestPdf"})
-        items_.at(QString::fromLatin1(name))->setEnabled(true);
-    items_.at(QStringLiteral("MenuGestionarUsuarios"))->setVisible(administrator);
-    items_.at(QStringLiteral("MenuGestionarUsuarios"))->setEnabled(administrator);
-    items_.at(QStringLiteral("MenuHistorial"))->setVisible(currentRole_ >= 0);
-    items_.at(QStringLiteral("MenuHistorial"))->setEnabled(currentRole_ >= 0);
-    items_.at(QStringLiteral("MenuCambiarContrasena"))->setVisible(currentRole_ != kRoleGuest);
-    items_.at(QStringLiteral("MenuCambiarContrasena"))->setEnabled(currentRole_ != kRoleGuest);
-    botonBuscarMateria_->setVisible(administrator);
-    lists_->ApplyRole(currentRole_);
-    ApplyRoleAndModeRules();
-}
-
-void TForm1::ApplyRoleAndModeRules() {
-    // Deleting an exam type is the administrator's, and only in general mode, where the
-    // exam type is the one on show.
-    items_.at(QStringLiteral("MenuEliminarExamen"))
-        ->setEnabled(currentRole_ == kRoleAdministrator && !lists_->IsSpecificMode());
+    const int role = state_->CurrentRole();
+    menus_->ApplyRole(role, lists_->IsSpecificMode());
+    botonBuscarMateria_->setVisible(role == kRoleAdministrator);
+    lists_->ApplyRole(role);
 }
 
 bool TForm1::FormShow() {
     if (!firstShowDone_) {
         firstShowDone_ = true;
         LoadSettings();
-        std::error_code error;
-        if (!std::filesystem::exists(UsersFilePath(), error)) {
-            if (dialogs_.Exec(formNuevoAdministrador_) != QDialog::Accepted) {
-                Terminate();
-                return false;
-            }
-            try {
-                users_.CreateUsersFile(UsersFilePath(),
-                                       ToCp1252(formNuevoAdministrador_->Password()));
-            } catch (const std::exception& e) {
-                // Nobody could log in without the file: say why and stop.
-                dialogs_.Error(this, QStringLiteral("\nNo se ha podido crear el archivo de usuarios ") +
-                                         PathText(UsersFilePath()) + QStringLiteral(":\n") +
-                                         QString::fromUtf8(e.what()));
-                Terminate();
-                return false;
-            }
+        if (!logInCycle_->EnsureUsersFile()) {
+            Terminate();
+            return false;
         }
     }
-
-    if (dialogs_.Exec(formInicioSesion_) != QDialog::Accepted) {
+    if (!logInCycle_->LogIn()) {
         Terminate();
         return false;
     }
-    currentUserName_.clear();
-    const int role = formInicioSesion_->Role();
-    if (role == kRoleGuest) {
-        currentRole_ = kRoleGuest;
-        menuUsuario_->setTitle(QStringLiteral("&Invitado"));
-    } else if (role == kRoleAdministrator) {
-        currentRole_ = kRoleAdministrator;
-        menuUsuario_->setTitle(QStringLiteral("&Administrador"));
-    } else {
-        currentRole_ = role;
-        currentUserName_ = formInicioSesion_->UserName();
-        menuUsuario_->setTitle(QStringLiteral("&Usuario"));
-    }
+    menus_->ShowLoggedIn(state_->CurrentRole());
     ApplyRole();
     imports_->LoggedIn();
-    if (auto* general = lists_->findChild<QRadioButton*>(QStringLiteral("TestGeneral")))
-        general->setFocus();
+    lists_->TestGeneral()->setFocus();
     return true;
 }
 
@@ -492,7 +359,47 @@ void TForm1::setVisible(bool visible) {
         if (!goOn) return; // the program is ending: the window never appears
     }
     QMainWindow::setVisible(visible);
-    if (visible) ApplyPanelHeights(); // the layout has given the panels their room by now
+    if (visible) settings_->ApplyPanelHeights(); // the layout has given the panels their room by now
+}
+
+void TForm1::BindSettings() {
+    SettingsBinding::Parts parts;
+    parts.windows = {this,
+                     formAcercaDe_,
+                     &exchange_->FormImportarMateria(),
+                     formNuevaPregunta_,
+                     formPregunta_,
+                     &exchange_->FormActualizarMateria(),
+                     formNuevoAdministrador_,
+                     formInicioSesion_,
+                     &formInicioSesion_->FormNuevoUsuario(),
+                     formHistorial_,
+                     formCambiarContrasena_,
+                     formPerfilUsuario_};
+    parts.lists = lists_;
+    parts.testOptions = testOptions_;
+    parts.documentOptions = documentOptions_;
+    parts.formPregunta = formPregunta_;
+    parts.catalogue = &state_->GetCatalogue();
+    parts.optionsOpen = [this] { return optionsOpen_; };
+    parts.setOptionsOpen = [this](bool open) { SetOptionsOpen(open); };
+    parts.positionsApply = [this] { return WindowPositionsApply(); };
+    settings_ = std::make_unique<SettingsBinding>(state_->SettingsPath(), std::move(parts));
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+    // Only a window that was shown has settings of its own to keep.
+    if (firstShowDone_ && !ending_ && !SaveSettings())
+        // The window closes all the same; the next start will not have these settings.
+        dialogs_.Error(this,
+                       QStringLiteral("\nNo se han podido guardar las opciones en el archivo ") +
+                           Quoted(PathText(SettingsPath())) +
+                           QStringLiteral(": la próxima vez se empezará con las anteriores."));
+    QMainWindow::closeEvent(event);
+}
+
+bool TForm1::WindowPositionsApply() const {
+    return !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
 }
 
 void TForm1::SetOptionsOpen(bool open) {
@@ -520,36 +427,33 @@ void TForm1::MenuSalirClick() {
 }
 
 void TForm1::MenuCerrarSesionClick() {
-    if (dialogs_.Message(this, MessageKind::Confirmation,
-                         QStringLiteral("\n¿Cerrar la sesión y cambiar de usuario?"),
-                         Yes | No | Cancel) != Yes) {
+    if (!logInCycle_->ConfirmLogOut())
         return;
-    }
     hide();
     LoadSettings();
     show(); // showing runs the log-in again
 }
 
 void TForm1::MenuCambiarContrasenaClick() {
-    if (currentRole_ == kRoleGuest) return;
-    if (!formCambiarContrasena_->Prepare(currentRole_, currentUserName_)) return;
+    if (state_->CurrentRole() == kRoleGuest) return;
+    if (!formCambiarContrasena_->Prepare(state_->CurrentRole(), state_->CurrentUserName())) return;
     if (dialogs_.Exec(formCambiarContrasena_) == QDialog::Accepted)
         formCambiarContrasena_->ApplyChange();
 }
 
 void TForm1::MenuGestionarUsuariosClick() {
-    if (currentRole_ != kRoleAdministrator) return;
+    if (!state_->IsAdministrator()) return;
     if (formHistorial_->PrepareManagement()) dialogs_.Exec(formHistorial_);
 }
 
 void TForm1::MenuHistorialClick() {
-    if (currentRole_ < 0) return;
-    if (formHistorial_->PrepareOwnHistory(currentUserName_)) dialogs_.Exec(formHistorial_);
+    if (!state_->IsNamedUser()) return;
+    if (formHistorial_->PrepareOwnHistory(state_->CurrentUserName())) dialogs_.Exec(formHistorial_);
 }
 
 void TForm1::MenuAyudaClick() {
     // Few desktops can open the compiled help; the program's own help window always works.
-    const std::filesystem::path chm = dataFolder_ / kHelpFileName;
+    const std::filesystem::path chm = state_->DataFolder() / kHelpFileName;
     std::error_code error;
     if (std::filesystem::is_regular_file(chm, error) && OpenDocument(chm)) return;
     formAyuda_->ShowHelp();
@@ -559,7 +463,7 @@ void TForm1::MenuAcercaDeClick() { dialogs_.Exec(formAcercaDe_); }
 
 void TForm1::MenuNuevaPreguntaClick() {
     const int subject = lists_->SelectedSubject();
-    if (subject < 0 || subject >= catalogue_.SubjectCount()) {
+    if (subject < 0 || subject >= state_->GetCatalogue().SubjectCount()) {
         dialogs_.Information(this, QStringLiteral("\nNo hay ninguna materia a la que añadir preguntas."));
         return;
     }

@@ -1,20 +1,19 @@
 #pragma once
-// The main window: the program's shell. It owns the catalogue, the users file object, the
-// role of whoever logged in and the import queue; it hosts the subject lists on the left and
-// the test and document options on the right, builds the menu bar and runs the log-in every
-// time it is shown.
+// The main window: the program's shell. It composes the session state (the catalogue, the
+// users file, who is logged in), the menu bar and its rules, the import queue, the windows
+// and the panels: the subject lists on the left, the test and document options on the
+// right; it runs the log-in every time it is shown.
 
-#include "app/Settings.h"
-#include "bank/Catalogue.h"
-#include "platform/Session.h"
-#include "users/UsersFile.h"
+#include "app/MainMenus.h"
+#include "app/SessionState.h"
+#include "app/SettingsBinding.h"
 
 #include <QMainWindow>
 #include <QString>
 #include <QStringList>
 #include <array>
 #include <filesystem>
-#include <map>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -28,6 +27,7 @@ namespace vexamo {
 class DocumentOptionsPanel;
 class ExchangeCommands;
 class ImportQueue;
+class LogInCycle;
 class QuestionInterchange;
 class SubjectListsPanel;
 class TFormAcercaDe;
@@ -42,9 +42,9 @@ class TFormPregunta;
 class TestDocumentCommands;
 class TestOptionsPanel;
 
-class TForm1 : public QMainWindow, public Session {
+class TForm1 : public QMainWindow {
     Q_OBJECT
-public:
+  public:
     static constexpr int kLeftWidth = 401;
     static constexpr int kOpenWidth = 663;   // options panel shown
     static constexpr int kClosedWidth = 407; // options panel hidden
@@ -58,28 +58,22 @@ public:
            Dialogs& dialogs, QWidget* parent = nullptr);
     ~TForm1() override;
 
-    // Session.
-    Catalogue& GetCatalogue() override { return catalogue_; }
-    TArchivoVexamousers& Users() override { return users_; }
-    Dialogs& GetDialogs() override { return dialogs_; }
-    int CurrentRole() const override { return currentRole_; }
-    QString CurrentUserName() const override { return currentUserName_; }
-    void RebuildLists() override;
-
-    const std::filesystem::path& DataFolder() const { return dataFolder_; }
-    std::filesystem::path UsersFilePath() const { return dataFolder_ / kUsersFileName; }
+    // The catalogue, the users file and who is logged in: the panels' and windows' Session.
+    SessionState& State() const { return *state_; }
     // The .mtr files waiting to be imported, and the queue that holds them and imports them
     // after the log-in (its runner, its timer TimerImportarMaterias, the program's own files).
     const QStringList& PendingImports() const;
     ImportQueue& Imports() const { return *imports_; }
 
+    // The menu bar and its role and mode rules.
+    MainMenus& Menus() const { return *menus_; }
     // A menu item by its objectName ("MenuSalir"), or null.
-    QAction* MenuItem(const QString& name) const;
-    QMenu* MenuUsuario() const { return menuUsuario_; }
-    QMenu* MenuArchivo() const { return menuArchivo_; }
-    QMenu* MenuExamen() const { return menuExamen_; }
-    QMenu* MenuMateria() const { return menuMateria_; }
-    QMenu* MenuHerramientas() const { return menuHerramientas_; }
+    QAction* MenuItem(const QString& name) const { return menus_->Item(name); }
+    QMenu* MenuUsuario() const { return menus_->Usuario(); }
+    QMenu* MenuArchivo() const { return menus_->Archivo(); }
+    QMenu* MenuExamen() const { return menus_->Examen(); }
+    QMenu* MenuMateria() const { return menus_->Materia(); }
+    QMenu* MenuHerramientas() const { return menus_->Herramientas(); }
 
     SubjectListsPanel& Lists() const { return *lists_; }
     TestOptionsPanel& TestOptions() const { return *testOptions_; }
@@ -101,16 +95,17 @@ public:
     bool OptionsOpen() const { return optionsOpen_; }
     void SetOptionsOpen(bool open);
 
-    // The settings file (TForm1Settings.cpp). LoadSettings applies what it can read of it and
-    // returns false, applying nothing, when there is no file; SaveSettings returns false when
-    // the file could not be written, the old one kept.
-    bool LoadSettings();
-    bool SaveSettings();
-    std::filesystem::path SettingsPath() const { return dataFolder_ / kSettingsFileName; }
+    // The settings file bound to the panels and windows. LoadSettings applies what it can
+    // read of it and returns false, applying nothing, when there is no file; SaveSettings
+    // returns false when the file could not be written, the old one kept.
+    SettingsBinding& Settings() const { return *settings_; }
+    bool LoadSettings() { return settings_->Load(); }
+    bool SaveSettings() { return settings_->Save(); }
+    const std::filesystem::path& SettingsPath() const { return settings_->File(); }
 
     // Runs before the window appears: the first time, reads the settings and makes sure the
-    // users file exists; every time, the log-in and the role. False when the program is
-    // ending instead.
+    // users file exists; every time, the log-in (LogInCycle) and the role's menus. False
+    // when the program is ending instead.
     bool FormShow();
     void setVisible(bool visible) override;
 
@@ -130,11 +125,11 @@ public:
     void MenuTestImpresoraClick();
     void MenuTestPdfClick();
 
-public slots:
+  public slots:
     // Parameters handed over by a second start of the program.
     void ReceiveParameters(const QStringList& parameters);
 
-protected:
+  protected:
     // Ends the process at once, closing nothing ("Salir del programa").
     virtual void ExitProcess(int code);
     // Ends the application once control is back in its event loop (a cancelled first-run
@@ -149,48 +144,28 @@ protected:
     // False where the desktop places the windows itself and ignores positions (Wayland).
     virtual bool WindowPositionsApply() const;
 
-private:
-    void BuildMenus();
+  private:
+    // Connects the menu items to the window's commands.
+    void ConnectMenus();
     void BuildPanels();
     // Binds the import and export items of the menus and the lists' pop-ups (TForm1Exchange.cpp).
     void ConnectExchange();
-    QAction* AddItem(QMenu* menu, const char* name, const QString& caption,
-                     const QKeySequence& shortcut = {});
     void ApplyRole();
-    // Commands that hang on both the role and the test mode; run after either changes.
-    void ApplyRoleAndModeRules();
     QString DefaultTitle() const;
-    // Settings file helpers (TForm1Settings.cpp).
-    SettingsData CurrentSettings() const;
-    void ApplySettings(const SettingsData& settings, bool examTypeRead);
-    void ApplyWindowBlocks(const SettingsData& settings);
-    void ApplyPanelHeights();
-    std::array<QWidget*, kSettingsWindows.size()> SettingsWindows() const;
+    // Binds the settings file to the windows in the file's order and to the panels.
+    void BindSettings();
 
-    std::filesystem::path dataFolder_;
     Dialogs& dialogs_;
-    TArchivoVexamousers users_;
-    Catalogue catalogue_;
+    std::unique_ptr<SessionState> state_;
+    std::unique_ptr<LogInCycle> logInCycle_;
+    std::unique_ptr<SettingsBinding> settings_;
     ImportQueue* imports_ = nullptr;
-    int currentRole_ = kRoleGuest; // nobody has logged in yet: the fewest rights
-    QString currentUserName_;
     bool firstShowDone_ = false;
     bool inFormShow_ = false;
     bool ending_ = false; // the start-up was declined: the program ends unseen
     bool optionsOpen_ = false;
-    // Panel heights waiting for the window's layout (the included list's, the document
-    // options'); the defaults until a settings file says otherwise.
-    std::optional<std::pair<int, int>> pendingPanelHeights_;
-    // Window blocks as last read, written back for windows not shown since.
-    std::array<std::optional<WindowGeometry>, kSettingsWindows.size()> storedWindows_{};
 
-    std::map<QString, QAction*> items_;
-    QMenu* menuUsuario_ = nullptr;
-    QMenu* menuArchivo_ = nullptr;
-    QMenu* menuExamen_ = nullptr;
-    QMenu* menuMateria_ = nullptr;
-    QMenu* menuHerramientas_ = nullptr;
-    QMenu* menuInfo_ = nullptr;
+    std::unique_ptr<MainMenus> menus_;
 
     QWidget* panelOpciones_ = nullptr;
     QPushButton* botonOpciones_ = nullptr;

@@ -12,17 +12,17 @@
 namespace vexamo {
 
 void TForm1::ConnectExchange() {
-    connect(items_.at(QStringLiteral("MenuImportarMateria")), &QAction::triggered, this,
+    connect(&menus_->At("MenuImportarMateria"), &QAction::triggered, this,
             [this] { exchange_->ImportFromDialog(ImportOrigin::General); });
-    connect(items_.at(QStringLiteral("MenuExportarMateria")), &QAction::triggered, this, [this] {
+    connect(&menus_->At("MenuExportarMateria"), &QAction::triggered, this, [this] {
         const int subject = lists_->SelectedSubject();
-        if (subject < 0 || subject >= catalogue_.SubjectCount()) {
+        if (subject < 0 || subject >= state_->GetCatalogue().SubjectCount()) {
             dialogs_.Information(this, QStringLiteral("\nNo hay ninguna materia que exportar."));
             return;
         }
         exchange_->ExportOne(subject);
     });
-    connect(items_.at(QStringLiteral("MenuExportarTodas")), &QAction::triggered, this,
+    connect(&menus_->At("MenuExportarTodas"), &QAction::triggered, this,
             [this] { exchange_->ExportAll(); });
     connect(lists_, &SubjectListsPanel::ImportSubjectRequested, this, [this](bool includedList) {
         if (includedList)

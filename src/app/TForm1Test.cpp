@@ -77,7 +77,7 @@ TEST(MainWindowFirstRun, AsksForTheAdministratorPasswordCreatesTheFileAndLogsIn)
 
     EXPECT_TRUE(form.isVisible());
     EXPECT_EQ(form.terminations, 0);
-    EXPECT_EQ(form.CurrentRole(), kRoleAdministrator);
+    EXPECT_EQ(form.State().CurrentRole(), kRoleAdministrator);
     ASSERT_TRUE(fs::exists(dir / kUsersFileName));
     TArchivoVexamousers reread;
     reread.OpenUsersFile(dir / kUsersFileName);
@@ -193,8 +193,8 @@ TEST_P(MainWindowRoles, LogInSetsRoleCaptionAndMenus) {
     form.show();
 
     ASSERT_TRUE(form.isVisible());
-    EXPECT_EQ(form.CurrentRole(), c.role);
-    EXPECT_EQ(form.CurrentUserName(), QString::fromUtf8(c.userName));
+    EXPECT_EQ(form.State().CurrentRole(), c.role);
+    EXPECT_EQ(form.State().CurrentUserName(), QString::fromUtf8(c.userName));
     EXPECT_EQ(form.MenuUsuario()->title(), QString::fromUtf8(c.caption));
     for (QMenu* menu : {form.MenuArchivo(), form.MenuExamen(), form.MenuMateria(),
                         form.MenuHerramientas()}) {
@@ -257,8 +257,8 @@ TEST_F(MainWindowTest, LogOutAndGuestLogInHideTheAdministratorsMenus) {
     form->MenuItem(QStringLiteral("MenuCerrarSesion"))->trigger();
 
     EXPECT_TRUE(form->isVisible());
-    EXPECT_EQ(form->CurrentRole(), kRoleGuest);
-    EXPECT_TRUE(form->CurrentUserName().isEmpty());
+    EXPECT_EQ(form->State().CurrentRole(), kRoleGuest);
+    EXPECT_TRUE(form->State().CurrentUserName().isEmpty());
     EXPECT_EQ(form->MenuUsuario()->title(), QStringLiteral("&Invitado"));
     EXPECT_FALSE(MenuShown(form->MenuArchivo()));
     EXPECT_FALSE(MenuShown(form->MenuMateria()));
@@ -272,10 +272,28 @@ TEST_F(MainWindowTest, LogOutThenNamedUserKeepsTheUsersName) {
     dialogs.ExpectMessage(Yes);
     ScriptLogIn(dialogs, Choice::User, QStringLiteral("b2"), QStringLiteral("Bruno"));
     form->MenuCerrarSesionClick();
-    EXPECT_EQ(form->CurrentRole(), 1);
-    EXPECT_EQ(form->CurrentUserName(), QStringLiteral("Bruno"));
+    EXPECT_EQ(form->State().CurrentRole(), 1);
+    EXPECT_EQ(form->State().CurrentUserName(), QStringLiteral("Bruno"));
     EXPECT_EQ(form->MenuUsuario()->title(), QStringLiteral("&Usuario"));
     EXPECT_TRUE(form->MenuItem(QStringLiteral("MenuHistorial"))->isVisible());
+}
+
+TEST_F(MainWindowTest, EveryLogInLeavesTheFocusOnGeneral) {
+    auto form = AdministratorWindow();
+    QRadioButton* general = form->Lists().TestGeneral();
+    QRadioButton* specific = form->Lists().TestEspecifico();
+    ASSERT_EQ(general->objectName(), QStringLiteral("TestGeneral"));
+    ASSERT_EQ(specific->objectName(), QStringLiteral("TestEspecifico"));
+    EXPECT_EQ(form->focusWidget(), general);
+
+    // Elsewhere before the log-out: the new log-in brings the focus back.
+    specific->click();
+    specific->setFocus();
+    ASSERT_EQ(form->focusWidget(), specific);
+    dialogs.ExpectMessage(Yes);
+    ScriptLogIn(dialogs, Choice::User, QStringLiteral("a1"), QStringLiteral("ana"));
+    form->MenuCerrarSesionClick();
+    EXPECT_EQ(form->focusWidget(), general);
 }
 
 TEST_F(MainWindowTest, CancelledLogInEndsTheProgramWithoutShowingTheWindow) {
@@ -316,7 +334,7 @@ TEST_P(MainWindowLogOut, CerrarSesionAsksAndLogsOutOnlyOnYes) {
     EXPECT_EQ(box.kind, MessageKind::Confirmation);
     EXPECT_EQ(box.buttons, Yes | No | Cancel);
     EXPECT_TRUE(form->isVisible());
-    EXPECT_EQ(form->CurrentRole(), GetParam().loggedOut ? kRoleGuest : kRoleAdministrator);
+    EXPECT_EQ(form->State().CurrentRole(), GetParam().loggedOut ? kRoleGuest : kRoleAdministrator);
     EXPECT_EQ(MenuShown(form->MenuMateria()), !GetParam().loggedOut);
 }
 
@@ -331,7 +349,7 @@ TEST_F(MainWindowTest, CerrarSesionShortcutReachesTheConfirmation) {
     dialogs.ExpectMessage(Cancel);
     QTest::keyClick(form.get(), Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(dialogs.LastMessage(), QStringLiteral("\n¿Cerrar la sesión y cambiar de usuario?"));
-    EXPECT_EQ(form->CurrentRole(), kRoleAdministrator);
+    EXPECT_EQ(form->State().CurrentRole(), kRoleAdministrator);
 }
 
 // What happens to the window, one step at a time: a log-in (the first shows the window,
@@ -377,7 +395,7 @@ TEST_P(MainWindowRoleAndMode, EliminarExamenOnlyForTheAdministratorInGeneralMode
             shown = true;
         }
         const bool expected =
-            form.CurrentRole() == kRoleAdministrator && !form.Lists().IsSpecificMode();
+            form.State().CurrentRole() == kRoleAdministrator && !form.Lists().IsSpecificMode();
         EXPECT_EQ(eliminar->isEnabled(), expected) << "after step " << index;
         ++index;
     }
@@ -649,7 +667,7 @@ TEST_F(MainWindowTest, AGuestTakesANewlyDrawnTestAsPdfAndToTheWordProcessor) {
     ObservedForm1 form(dir.Path(), dialogs);
     ScriptLogIn(dialogs, Choice::Guest);
     form.show();
-    ASSERT_EQ(form.CurrentRole(), kRoleGuest);
+    ASSERT_EQ(form.State().CurrentRole(), kRoleGuest);
     TempDir temp;
     std::vector<fs::path> opened;
     form.Documents().SetTempRoot(temp.Path());
@@ -807,8 +825,8 @@ TEST_F(MainWindowTest, SubjectsAreImportedFromTheMenuAndTheIncludedListPopup) {
     dialogs.ExpectFileName(mtr("Danza"));
     Child<QAction>(form.get(), "ImportarMateriaPopUpIn")->trigger();
     EXPECT_TRUE(names("ListaMateriasIn").contains(QStringLiteral("Danza")));
-    EXPECT_EQ(form->GetCatalogue().FindSubject("Danza"), 2);
-    EXPECT_TRUE(form->GetCatalogue().examTypes[0].IsIncluded(2));
+    EXPECT_EQ(form->State().GetCatalogue().FindSubject("Danza"), 2);
+    EXPECT_TRUE(form->State().GetCatalogue().examTypes[0].IsIncluded(2));
 }
 
 // A file handed over by a second start goes through the real import, not only the queue.
@@ -821,13 +839,13 @@ TEST_F(MainWindowTest, AHandedOverSubjectFileIsImportedAtTheNextTick) {
     auto form = AdministratorWindow();
     dialogs.ClearMessages();
     form->ReceiveParameters({QString::fromStdString(path.string())});
-    EXPECT_EQ(form->GetCatalogue().FindSubject("Cine"), -1); // nothing before the tick
+    EXPECT_EQ(form->State().GetCatalogue().FindSubject("Cine"), -1); // nothing before the tick
     form->Imports().TimerImportarMateriasTimer();
     EXPECT_EQ(dialogs.LastMessage(),
               QStringLiteral("\nLa materia \"Cine\" se ha importado correctamente"));
-    const int subject = form->GetCatalogue().FindSubject("Cine");
+    const int subject = form->State().GetCatalogue().FindSubject("Cine");
     ASSERT_GE(subject, 0);
-    EXPECT_EQ(form->GetCatalogue().subjects[subject].QuestionCount(), 1u);
+    EXPECT_EQ(form->State().GetCatalogue().subjects[subject].QuestionCount(), 1u);
     EXPECT_TRUE(form->PendingImports().isEmpty());
 }
 

@@ -1,9 +1,12 @@
 vexamo_ui_library(app SOURCES
   src/app/BatchCommands.cpp
   src/app/ImportQueue.cpp
+  src/app/MainMenus.cpp
+  src/app/SessionState.cpp
+  src/app/LogInCycle.cpp
+  src/app/SettingsBinding.cpp
   src/app/TForm1.cpp
   src/app/TForm1Exchange.cpp
-  src/app/TForm1Settings.cpp
   src/app/TFormAcercaDe.cpp
   src/app/TFormAyuda.cpp
   src/app/VexamoApplication.cpp
@@ -38,7 +41,9 @@ add_executable(import_queue_start src/app/ImportQueueStart.cpp)
 target_link_libraries(import_queue_start PRIVATE vexamo_app_ui)
 
 vexamo_ui_test(app_ui_tests
-  SOURCES src/app/TForm1Test.cpp src/app/TForm1SettingsTest.cpp src/app/VexamoApplicationTest.cpp
+  SOURCES src/app/TForm1Test.cpp src/app/TForm1SettingsTest.cpp src/app/MainMenusTest.cpp
+          src/app/SessionStateTest.cpp src/app/LogInCycleTest.cpp
+          src/app/SettingsBindingTest.cpp src/app/VexamoApplicationTest.cpp
           src/app/WindowPlacementTest.cpp src/app/ImportQueueTest.cpp
           src/app/ImportQueueProcessTest.cpp src/app/FirstStartTest.cpp src/app/ProgramStartTest.cpp
           src/app/BatchCommandsTest.cpp

@@ -7,6 +7,7 @@
 #include "bank/SubjectFiles.h"
 #include "platform/Session.h"
 #include "users/UsersFile.h"
+#include "FakeSession.h"
 #include "ScriptedDialogs.h"
 #include "TempDir.h"
 
@@ -24,24 +25,8 @@
 namespace vexamo::testing {
 namespace {
 
-class EditorSession : public Session {
-public:
-    EditorSession() : catalogue(dir.Path()) {
-        if (!catalogue.LoadOrCreate()) ADD_FAILURE() << catalogue.ErrorString();
-    }
-    Catalogue& GetCatalogue() override { return catalogue; }
-    TArchivoVexamousers& Users() override { return users; }
-    Dialogs& GetDialogs() override { return dialogs; }
-    int CurrentRole() const override { return kRoleAdministrator; }
-    QString CurrentUserName() const override { return {}; }
-    void RebuildLists() override { ++rebuilds; }
-
-    TempDir dir;
-    Catalogue catalogue;
-    TArchivoVexamousers users;
-    ScriptedDialogs dialogs;
-    int rebuilds = 0;
-};
+// The editor is the administrator's.
+using EditorSession = FakeSession;
 
 struct Fields {
     QString question;

@@ -4,7 +4,7 @@
 
 #include "bank/SubjectListsPanel.h"
 
-#include "FakeSession.h"
+#include "ListsTestFixture.h"
 
 #include <QAction>
 #include <QMenu>
@@ -115,7 +115,7 @@ TEST_F(HighlightTest, OnlyOneListHighlightsARowAndKeysMoveSelectedSubject) {
 
 struct RebuildCase {
     const char* name;
-    std::function<void(SubjectListsPanel&, FakeSession&)> rebuild;
+    std::function<void(SubjectListsPanel&, ListsSession&)> rebuild;
 };
 
 void PrintTo(const RebuildCase& c, std::ostream* os) {
@@ -142,11 +142,11 @@ INSTANTIATE_TEST_SUITE_P(
     Rebuilds, RebuildKeepsHighlightTest,
     ::testing::Values(
         // What a save in the question editor does.
-        RebuildCase{"Session", [](SubjectListsPanel&, FakeSession& s) { s.RebuildLists(); }},
+        RebuildCase{"Session", [](SubjectListsPanel&, ListsSession& s) { s.RebuildLists(); }},
         RebuildCase{"RepairAll",
-                    [](SubjectListsPanel& p, FakeSession&) { p.DetectarYRepararErrores(); }},
+                    [](SubjectListsPanel& p, ListsSession&) { p.DetectarYRepararErrores(); }},
         RebuildCase{"SpecificAndBack",
-                    [](SubjectListsPanel& p, FakeSession&) {
+                    [](SubjectListsPanel& p, ListsSession&) {
                         p.findChild<QRadioButton*>("TestEspecifico")->setChecked(true);
                         EXPECT_EQ(p.SelectedSubject(), 2);
                         EXPECT_EQ(p.CurrentAvailableSubject(), 2) << "the specific test's subject";

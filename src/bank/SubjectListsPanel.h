@@ -52,6 +52,10 @@ class SubjectListsPanel : public QWidget {
 
     int SelectedExamType() const;
     bool IsSpecificMode() const;
+    // The mode's two choices, "General" and "Específico", for the main window to follow
+    // and to focus.
+    QRadioButton* TestGeneral() const { return testGeneral_; }
+    QRadioButton* TestEspecifico() const { return testEspecifico_; }
     int SelectedSubject() const;
     // (subject, count cell read as an integer, -1 when it is not one) per data row of the
     // included list.

@@ -3,7 +3,7 @@
 
 #include "bank/SubjectListsPanel.h"
 
-#include "FakeSession.h"
+#include "ListsTestFixture.h"
 
 #include <QAction>
 #include <QCheckBox>

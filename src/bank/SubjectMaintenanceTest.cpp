@@ -3,7 +3,7 @@
 
 #include "bank/SubjectMaintenance.h"
 
-#include "FakeSession.h"
+#include "ListsTestFixture.h"
 
 #include <QApplication>
 #include <QLabel>

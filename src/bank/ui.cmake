@@ -10,5 +10,6 @@ vexamo_ui_library(bank SOURCES
 vexamo_ui_test(bank_ui_tests
   SOURCES src/bank/CatalogueStartupTest.cpp src/bank/SubjectListsPanelTest.cpp
           src/bank/SubjectListsHighlightTest.cpp src/bank/SubjectMaintenanceTest.cpp
-          src/bank/FakeSession.h
-  DEPS vexamo_bank_ui)
+          src/bank/ListsTestFixture.h
+  # The shared FakeSession holds a users file object.
+  DEPS vexamo_bank_ui vexamo_users_core)

@@ -4,6 +4,7 @@
 #include "exchange/ExchangeCommands.h"
 
 #include "ExchangeTestSupport.h"
+#include "FakeSession.h"
 #include "ScriptedDialogs.h"
 #include "bank/SubjectFiles.h"
 #include "exchange/SubjectExchange.h"
@@ -27,23 +28,8 @@ namespace vexamo::testing {
 namespace {
 namespace fs = std::filesystem;
 
-class ExchangeSession : public Session {
-public:
-    explicit ExchangeSession(Catalogue& catalogue) : catalogue_(catalogue) {}
-    Catalogue& GetCatalogue() override { return catalogue_; }
-    TArchivoVexamousers& Users() override { throw std::logic_error("no users file here"); }
-    Dialogs& GetDialogs() override { return dialogs; }
-    int CurrentRole() const override { return role; }
-    QString CurrentUserName() const override { return {}; }
-    void RebuildLists() override { ++rebuilds; }
-
-    ScriptedDialogs dialogs;
-    int role = kRoleAdministrator;
-    int rebuilds = 0;
-
-private:
-    Catalogue& catalogue_;
-};
+// Over the test's own catalogue, the administrator's.
+using ExchangeSession = FakeSession;
 
 std::vector<std::string> Numbered(const char* stem, int count) {
     std::vector<std::string> records;

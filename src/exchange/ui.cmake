@@ -6,4 +6,5 @@ vexamo_ui_library(exchange SOURCES
 
 vexamo_ui_test(exchange_ui_tests
   SOURCES src/exchange/ExchangeWindowsTest.cpp
-  DEPS vexamo_exchange_ui)
+  # The shared FakeSession holds a users file object.
+  DEPS vexamo_exchange_ui vexamo_users_core)

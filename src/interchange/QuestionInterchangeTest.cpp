@@ -1,6 +1,6 @@
 #include "interchange/QuestionInterchange.h"
 
-#include "bank/FakeSession.h"
+#include "bank/ListsTestFixture.h"
 #include "interchange/SubjectQuestions.h"
 #include "interchange/TFormColumnasCsv.h"
 #include "interchange/TFormImportarPreguntas.h"
@@ -108,7 +108,7 @@ protected:
         return files;
     }
 
-    FakeSession session;
+    ListsSession session;
     TempDir source;
     QWidget host;
     int examType = 0;
@@ -642,7 +642,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TypedNameCase{"CSV (*.csv)", "notas.tsv", "notas.tsv.csv", QuestionFormat::Csv}));
 
 // A subject whose questions are `records`, written as the editor writes them.
-int AddSubjectWithRecords(FakeSession& session, const std::string& name, const std::string& records) {
+int AddSubjectWithRecords(ListsSession& session, const std::string& name, const std::string& records) {
     EXPECT_TRUE(session.catalogue.AddSubject(name, 0));
     const int subject = session.catalogue.FindSubject(name);
     WriteBytes(session.catalogue.QuestionFile(subject), records);

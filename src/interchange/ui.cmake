@@ -7,4 +7,5 @@ vexamo_ui_library(interchange SOURCES
 
 vexamo_ui_test(interchange_ui_tests
   SOURCES src/interchange/QuestionInterchangeTest.cpp
-  DEPS vexamo_interchange_ui)
+  # The shared FakeSession holds a users file object.
+  DEPS vexamo_interchange_ui vexamo_users_core)

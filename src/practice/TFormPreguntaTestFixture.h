@@ -1,7 +1,7 @@
 #pragma once
-// What the window tests of the test engine share: a session over a small question bank built
-// in a temporary folder with the core operations, a real users file, scripted dialogs, and the
-// three windows wired as the main window wires them.
+// What the window tests of the test engine share: the session with a small question bank built
+// in its temporary folder with the core operations and a real users file, a guest until a test
+// signs someone in, and the three windows wired as the main window wires them.
 
 #include "authoring/QuestionEditing.h"
 #include "authoring/TFormNuevaPregunta.h"
@@ -10,8 +10,7 @@
 #include "platform/Session.h"
 #include "practice/TFormPregunta.h"
 #include "users/UsersFile.h"
-#include "ScriptedDialogs.h"
-#include "TempDir.h"
+#include "FakeSession.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -32,24 +31,12 @@
 
 namespace vexamo::testing {
 
-class TestSession : public Session {
+class TestSession : public FakeSession {
 public:
-    TestSession() : catalogue(dir.Path()) {
-        if (!catalogue.LoadOrCreate()) ADD_FAILURE() << catalogue.ErrorString();
+    TestSession() {
+        role = kRoleGuest;
         users.CreateUsersFile(dir / kUsersFileName, "clave");
         users.AddUser("ana", "secreto");
-    }
-
-    Catalogue& GetCatalogue() override { return catalogue; }
-    TArchivoVexamousers& Users() override { return users; }
-    Dialogs& GetDialogs() override { return dialogs; }
-    int CurrentRole() const override { return role; }
-    QString CurrentUserName() const override { return userName; }
-    void RebuildLists() override { ++rebuilds; }
-
-    void SignInAs(int newRole, const QString& name = QString()) {
-        role = newRole;
-        userName = name;
     }
 
     // A subject holding `count` questions written with SaveQuestion. Question q reads
@@ -76,13 +63,6 @@ public:
         return fiveAnswers ? (question + 4) % 5 : question % 4;
     }
 
-    TempDir dir;
-    Catalogue catalogue;
-    TArchivoVexamousers users;
-    ScriptedDialogs dialogs;
-    int role = kRoleGuest;
-    QString userName;
-    int rebuilds = 0;
 };
 
 // The test window with its editor over a session.

@@ -1,13 +1,12 @@
 #pragma once
-// A session for the window tests of the subject lists: a catalogue in a fresh temporary
-// folder, scripted dialogs and a role the test sets. There is no users file.
+// What the window tests of the subject lists share: the session with the bank helpers they
+// use (subjects with counts or with questions, the catalogue as stored), the panel over it
+// with the main window's companions, and the names the lists refuse.
 
-#include "ScriptedDialogs.h"
-#include "TempDir.h"
+#include "FakeSession.h"
 #include "bank/Catalogue.h"
 #include "bank/SubjectFiles.h"
 #include "bank/SubjectListsPanel.h"
-#include "platform/Session.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -27,25 +26,9 @@
 
 namespace vexamo::testing {
 
-class FakeSession : public Session {
+// The shared session with the lists' bank helpers.
+class ListsSession : public FakeSession {
   public:
-    FakeSession() : catalogue(dir.Path()) {
-        if (!catalogue.LoadOrCreate())
-            ADD_FAILURE() << catalogue.ErrorString();
-    }
-
-    Catalogue& GetCatalogue() override { return catalogue; }
-    TArchivoVexamousers& Users() override {
-        throw std::logic_error("the subject-list tests have no users file");
-    }
-    Dialogs& GetDialogs() override { return dialogs; }
-    int CurrentRole() const override { return role; }
-    QString CurrentUserName() const override { return {}; }
-    void RebuildLists() override {
-        if (panel)
-            panel->RebuildLists();
-    }
-
     // A subject whose catalogue count is `count`; its files stay empty.
     int AddSubjectWithCount(const std::string& name, std::uint32_t count) {
         EXPECT_TRUE(catalogue.AddSubject(name, 0)) << catalogue.ErrorString();
@@ -85,19 +68,14 @@ class FakeSession : public Session {
         return copy;
     }
 
-    TempDir dir;
-    Catalogue catalogue;
-    ScriptedDialogs dialogs;
-    int role = kRoleAdministrator;
-    SubjectListsPanel* panel = nullptr;
 };
 
-// The panel over a FakeSession, with the main window's companions, shown off screen.
+// The panel over a ListsSession, with the main window's companions, shown off screen.
 class ListsTest : public ::testing::Test {
   protected:
     void Open() {
         panel = std::make_unique<SubjectListsPanel>(session);
-        session.panel = panel.get();
+        session.onRebuildLists = [this] { panel->RebuildLists(); };
         panel->AttachCompanions(&checker, &titulo, &menuEliminarExamen);
         panel->FillExamList();
         panel->RebuildLists();
@@ -163,7 +141,7 @@ class ListsTest : public ::testing::Test {
         return session.FromDisk().examTypes[static_cast<std::size_t>(examType)].IsIncluded(subject);
     }
 
-    FakeSession session;
+    ListsSession session;
     QCheckBox checker;
     QLineEdit titulo;
     QAction menuEliminarExamen;

@@ -1,30 +1,14 @@
-// The main window's side of the settings file: what it stores of the panels and windows,
-// and how a stored value goes back to them. Names repeat across the windows, so nothing
-// here looks a control up by name: each stored name has its accessor in the tables below,
-// in the file's order.
+#include "app/SettingsBinding.h"
 
-#include "app/TForm1.h"
-#include "exchange/ExchangeCommands.h"
-#include "exchange/TFormActualizarMateria.h"
-#include "exchange/TFormImportarMateria.h"
-
-#include "app/TFormAcercaDe.h"
 #include "app/WindowPlacement.h"
-#include "authoring/TFormNuevaPregunta.h"
+#include "bank/Catalogue.h"
 #include "bank/SubjectListsPanel.h"
 #include "documents/DocumentOptionsPanel.h"
 #include "platform/QtText.h"
 #include "practice/TFormPregunta.h"
 #include "practice/TestOptionsPanel.h"
-#include "users/TFormCambiarContrasena.h"
-#include "users/TFormHistorial.h"
-#include "users/TFormInicioSesion.h"
-#include "users/TFormNuevoAdministrador.h"
-#include "users/TFormNuevoUsuario.h"
-#include "users/TFormPerfilUsuario.h"
 
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QColor>
 #include <QGuiApplication>
 #include <QLayout>
@@ -88,48 +72,39 @@ std::array<QCheckBox*, kSettingsCheckBoxes.size()> CheckBoxes(const DocumentOpti
 
 } // namespace
 
-std::array<QWidget*, kSettingsWindows.size()> TForm1::SettingsWindows() const {
-    return {const_cast<TForm1*>(this),
-            formAcercaDe_,
-            &exchange_->FormImportarMateria(),
-            formNuevaPregunta_,
-            formPregunta_,
-            &exchange_->FormActualizarMateria(),
-            formNuevoAdministrador_,
-            formInicioSesion_,
-            &formInicioSesion_->FormNuevoUsuario(),
-            formHistorial_,
-            formCambiarContrasena_,
-            formPerfilUsuario_};
-}
+SettingsBinding::SettingsBinding(std::filesystem::path file, Parts parts)
+    : file_(std::move(file)), parts_(std::move(parts)),
+      pendingPanelHeights_(std::make_pair(SettingsData{}.panelMateriasInHeight,
+                                          SettingsData{}.panelExportarImprimirHeight)) {}
 
-SettingsData TForm1::CurrentSettings() const {
+SettingsData SettingsBinding::Current() const {
     SettingsData s;
-    s.panelMateriasInHeight = lists_->IncludedPanelHeight();
-    s.panelExportarImprimirHeight = documentOptions_->PanelHeight();
+    s.panelMateriasInHeight = parts_.lists->IncludedPanelHeight();
+    s.panelExportarImprimirHeight = parts_.documentOptions->PanelHeight();
     if (pendingPanelHeights_) {
         // Not laid out yet: what it will get is what it has.
         s.panelMateriasInHeight = pendingPanelHeights_->first;
         s.panelExportarImprimirHeight = pendingPanelHeights_->second;
     }
-    s.optionsOpen = optionsOpen_;
-    s.testOptionsOpen = formPregunta_->OptionsDown();
-    s.examType = std::max(lists_->SelectedExamType(), 0);
+    s.optionsOpen = parts_.optionsOpen();
+    s.testOptionsOpen = parts_.formPregunta->OptionsDown();
+    s.examType = std::max(parts_.lists->SelectedExamType(), 0);
 
-    const DocumentOptionsPanel& d = *documentOptions_;
-    const TestOptionsPanel& t = *testOptions_;
+    const DocumentOptionsPanel& d = *parts_.documentOptions;
+    const TestOptionsPanel& t = *parts_.testOptions;
     const auto checks = CheckBoxes(d, t);
     for (std::size_t i = 0; i < checks.size(); ++i)
         s.checks[i] = checks[i]->isChecked();
     s.tamanoFuente12 = !t.FontSize8();
-    s.testEspecifico = lists_->IsSpecificMode();
+    s.testEspecifico = parts_.lists->IsSpecificMode();
     s.numbers = {ToCp1252(QString::number(d.NumTamanoTitulo()->value())),
                  ToCp1252(QString::number(d.NumTamanoPreguntas()->value())),
                  ToCp1252(QString::number(d.NumTamanoRespuestas()->value())),
                  ToCp1252(t.NumTiempo()->text()), ToCp1252(t.NumPreguntas()->text())};
 
-    s.windowState = isMinimized() ? 1 : isMaximized() ? 2 : 0;
-    const auto windows = SettingsWindows();
+    const QWidget& main = *parts_.windows[0];
+    s.windowState = main.isMinimized() ? 1 : main.isMaximized() ? 2 : 0;
+    const auto& windows = parts_.windows;
     for (std::size_t i = 0; i < windows.size(); ++i) {
         const QWidget* window = windows[i];
         // A window never shown in this run still stands where the file put it.
@@ -148,34 +123,34 @@ SettingsData TForm1::CurrentSettings() const {
     return s;
 }
 
-bool TForm1::LoadSettings() {
-    SettingsData current = CurrentSettings();
+bool SettingsBinding::Load() {
+    SettingsData current = Current();
     current.examType = -1; // stays so when the file does not say
     current.windows = {};  // only blocks read from the file are applied
-    const std::optional<SettingsData> read = ReadSettingsFile(SettingsPath(), current);
+    const std::optional<SettingsData> read = ReadSettingsFile(file_, current);
     if (!read)
         return false;
-    ApplySettings(*read, read->examType >= 0);
+    Apply(*read, read->examType >= 0);
     return true;
 }
 
-void TForm1::ApplySettings(const SettingsData& s, bool examTypeRead) {
+void SettingsBinding::Apply(const SettingsData& s, bool examTypeRead) {
     pendingPanelHeights_ = std::make_pair(s.panelMateriasInHeight, s.panelExportarImprimirHeight);
-    if (isVisible())
+    if (parts_.windows[0]->isVisible())
         ApplyPanelHeights();
 
-    SetOptionsOpen(s.optionsOpen);
-    formPregunta_->SetOptionsDown(s.testOptionsOpen);
+    parts_.setOptionsOpen(s.optionsOpen);
+    parts_.formPregunta->SetOptionsDown(s.testOptionsOpen);
 
-    if (examTypeRead && catalogue_.ExamTypeCount() > 0)
-        lists_->SelectExamType(ClampExamType(s.examType, catalogue_.ExamTypeCount()));
+    if (const int count = parts_.catalogue->ExamTypeCount(); examTypeRead && count > 0)
+        parts_.lists->SelectExamType(ClampExamType(s.examType, count));
 
     // The specific mode holds "Forzar número de preguntas" on and keeps the user's own
     // state for the way back: back in general mode, the stored state is the one kept.
-    if (lists_->IsSpecificMode())
-        lists_->SetSpecificMode(false);
-    DocumentOptionsPanel& d = *documentOptions_;
-    TestOptionsPanel& t = *testOptions_;
+    if (parts_.lists->IsSpecificMode())
+        parts_.lists->SetSpecificMode(false);
+    DocumentOptionsPanel& d = *parts_.documentOptions;
+    TestOptionsPanel& t = *parts_.testOptions;
     d.SetTitleChecked(s.checks[0]);
     const auto checks = CheckBoxes(d, t);
     for (std::size_t i = 1; i < checks.size(); ++i) {
@@ -184,7 +159,7 @@ void TForm1::ApplySettings(const SettingsData& s, bool examTypeRead) {
     }
 
     t.SetFontSize8(!s.tamanoFuente12);
-    lists_->SetSpecificMode(s.testEspecifico);
+    parts_.lists->SetSpecificMode(s.testEspecifico);
 
     SetFieldText(d.NumTamanoTitulo(), s.numbers[0]);
     SetFieldText(d.NumTamanoPreguntas(), s.numbers[1]);
@@ -192,9 +167,9 @@ void TForm1::ApplySettings(const SettingsData& s, bool examTypeRead) {
     SetFieldText(t.NumTiempo(), s.numbers[3]);
     SetFieldText(t.NumPreguntas(), s.numbers[4]);
 
-    setWindowState(s.windowState == 1   ? Qt::WindowMinimized
-                   : s.windowState == 2 ? Qt::WindowMaximized
-                                        : Qt::WindowNoState);
+    parts_.windows[0]->setWindowState(s.windowState == 1   ? Qt::WindowMinimized
+                                      : s.windowState == 2 ? Qt::WindowMaximized
+                                                           : Qt::WindowNoState);
     ApplyWindowBlocks(s);
 
     d.SelectFont(ToQString(s.fontName));
@@ -204,16 +179,17 @@ void TForm1::ApplySettings(const SettingsData& s, bool examTypeRead) {
     t.SetTopicFilter(s.checks[kCheckTemas]);
 }
 
-void TForm1::ApplyWindowBlocks(const SettingsData& s) {
+void SettingsBinding::ApplyWindowBlocks(const SettingsData& s) {
     QList<QRect> screens;
     if (const QScreen* primary = QGuiApplication::primaryScreen())
         screens.append(primary->availableGeometry());
     for (const QScreen* screen : QGuiApplication::screens())
         if (screen != QGuiApplication::primaryScreen())
             screens.append(screen->availableGeometry());
-    const int titleHeight = style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this);
+    QWidget* main = parts_.windows[0];
+    const int titleHeight = main->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, main);
 
-    const auto windows = SettingsWindows();
+    const auto& windows = parts_.windows;
     for (std::size_t i = 0; i < windows.size(); ++i) {
         if (!s.windows[i])
             continue;
@@ -226,7 +202,7 @@ void TForm1::ApplyWindowBlocks(const SettingsData& s) {
             continue;
         const WindowPlacement place =
             PlaceStoredWindow(*s.windows[i], IsFixedSize(window), window->size(),
-                              WindowPositionsApply(), screens, titleHeight);
+                              parts_.positionsApply(), screens, titleHeight);
         if (place.size)
             window->resize(*place.size);
         if (place.position)
@@ -234,35 +210,20 @@ void TForm1::ApplyWindowBlocks(const SettingsData& s) {
     }
 }
 
-void TForm1::ApplyPanelHeights() {
+void SettingsBinding::ApplyPanelHeights() {
     if (!pendingPanelHeights_)
         return;
-    lists_->SetIncludedPanelHeight(pendingPanelHeights_->first);
-    documentOptions_->SetPanelHeight(pendingPanelHeights_->second);
+    parts_.lists->SetIncludedPanelHeight(pendingPanelHeights_->first);
+    parts_.documentOptions->SetPanelHeight(pendingPanelHeights_->second);
     pendingPanelHeights_.reset();
 }
 
-bool TForm1::SaveSettings() {
+bool SettingsBinding::Save() {
     // The topic filter always starts off: switch it off, with its effect on the topic options.
-    testOptions_->SetTopicFilter(false);
-    if (documentOptions_->SelectedFontName().isEmpty())
-        documentOptions_->SelectFont(QString());
-    return WriteSettingsFile(SettingsPath(), CurrentSettings());
-}
-
-void TForm1::closeEvent(QCloseEvent* event) {
-    // Only a window that was shown has settings of its own to keep.
-    if (firstShowDone_ && !ending_ && !SaveSettings())
-        // The window closes all the same; the next start will not have these settings.
-        dialogs_.Error(this,
-                       QStringLiteral("\nNo se han podido guardar las opciones en el archivo ") +
-                           Quoted(PathText(SettingsPath())) +
-                           QStringLiteral(": la próxima vez se empezará con las anteriores."));
-    QMainWindow::closeEvent(event);
-}
-
-bool TForm1::WindowPositionsApply() const {
-    return !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+    parts_.testOptions->SetTopicFilter(false);
+    if (parts_.documentOptions->SelectedFontName().isEmpty())
+        parts_.documentOptions->SelectFont(QString());
+    return WriteSettingsFile(file_, Current());
 }
 
 } // namespace vexamo
