@@ -352,7 +352,9 @@ TEST_F(ReviewTest, FailureSliderShowsOnlyBesideAFailure) {
         s.act();
         EXPECT_EQ(window.Position(), s.position);
         EXPECT_EQ(slider->isVisible(), s.place >= 0);
-        if (s.place >= 0) EXPECT_EQ(slider->value(), s.place);
+        if (s.place >= 0) {
+            EXPECT_EQ(slider->value(), s.place);
+        }
     }
 }
 
