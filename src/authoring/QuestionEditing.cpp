@@ -113,45 +113,26 @@ QuestionTexts CollectInput(std::string_view question, const std::array<std::stri
 }
 
 std::optional<ValidationFailure> ValidateQuestion(const QuestionTexts& texts, bool onlyFourAnswers) {
-    // 1. Every field but answer e) must hold something.
-    if (texts.question.empty())
-        return ValidationFailure{"\nRellena todos los campos...", EditorField::Question};
-    for (int a = 0; a < 4; ++a)
-        if (texts.answers[static_cast<std::size_t>(a)].empty())
-            return ValidationFailure{"\nRellena todos los campos...", AnswerField(a)};
-    if (texts.letter.empty())
-        return ValidationFailure{"\nRellena todos los campos...", EditorField::Letter};
-
-    const char u = static_cast<char>(UpperCp1252(static_cast<std::uint8_t>(texts.letter.front())));
-    // 2. A letter beyond the answers there can be.
-    if ((u > 'E' && u <= 'Z') || (u == 'E' && onlyFourAnswers))
-        return ValidationFailure{"\nRevisa la solución proporcionada...", EditorField::Letter};
-    // 3. The letter names an empty answer.
-    if (u >= 'A' && u <= 'E' && texts.answers[static_cast<std::size_t>(u - 'A')].empty())
-        return ValidationFailure{"\n¡La solución proporcionada está en blanco!", AnswerField(u - 'A')};
-    // 4. Anything else that is not a usable letter.
-    if (!((u >= 'A' && u <= 'D') || (u == 'E' && !onlyFourAnswers)))
-        return ValidationFailure{"\nComprueba la respuesta correcta...", EditorField::Letter};
-
-    // Lines the readers could not read back.
-    const std::string tooLong = "\nUn campo no puede tener más de 1023 caracteres...";
-    if (texts.question.size() > kMaxFieldLength)
-        return ValidationFailure{tooLong, EditorField::Question};
-    for (int a = 0; a < 5; ++a)
-        if (texts.answers[static_cast<std::size_t>(a)].size() > kMaxFieldLength)
-            return ValidationFailure{tooLong, AnswerField(a)};
-
-    // Lines the readers would take for the key line.
-    const std::string keyLike =
-        "\nUna respuesta no puede empezar por \"=\", ni un texto acabar en \"=\" seguido de una "
-        "letra de la A a la E...";
-    if (EndsLikeKeyLine(texts.question)) return ValidationFailure{keyLike, EditorField::Question};
-    for (int a = 0; a < 5; ++a) {
-        const std::string& answer = texts.answers[static_cast<std::size_t>(a)];
-        if ((!answer.empty() && answer.front() == '=') || EndsLikeKeyLine(answer))
-            return ValidationFailure{keyLike, AnswerField(a)};
+    const RecordParse check = CheckRecordToWrite(ToRecord(texts), onlyFourAnswers);
+    // The record's lines are the editor's fields in order: question, answers, letter.
+    const auto field = static_cast<EditorField>(check.line - 1);
+    switch (check.broken) {
+    case RecordRule::None: return std::nullopt;
+    case RecordRule::EmptyStatement:
+    case RecordRule::EmptyAnswer:
+    case RecordRule::EmptyKey: return ValidationFailure{"\nRellena todos los campos...", field};
+    case RecordRule::KeyBeyondAnswers:
+        return ValidationFailure{"\nRevisa la solución proporcionada...", field};
+    case RecordRule::KeyNamesEmptyAnswer:
+        return ValidationFailure{"\n¡La solución proporcionada está en blanco!", field};
+    case RecordRule::LineTooLong:
+        return ValidationFailure{"\nUn campo no puede tener más de 1023 caracteres...", field};
+    case RecordRule::LooksLikeKeyLine:
+        return ValidationFailure{"\nUna respuesta no puede empezar por \"=\", ni un texto acabar en "
+                                 "\"=\" seguido de una letra de la A a la E...",
+                                 field};
+    default: return ValidationFailure{"\nComprueba la respuesta correcta...", EditorField::Letter};
     }
-    return std::nullopt;
 }
 
 std::string DuplicateQuestionWarning() {

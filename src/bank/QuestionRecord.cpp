@@ -1,6 +1,7 @@
 #include "bank/QuestionRecord.h"
 
 #include "bank/Catalogue.h"
+#include "platform/Cp1252.h"
 #include "platform/Files.h"
 
 #include <openssl/evp.h>
@@ -134,6 +135,41 @@ RecordParse ParseQuestionRecord(std::string_view bytes, RecordMode mode) {
     return mode == RecordMode::Strict ? ParseStrict(bytes) : ParseTolerant(bytes);
 }
 
+RecordParse CheckRecordToWrite(const QuestionRecord& record, bool fourAnswersOnly) {
+    constexpr int kLetterLine = 7;
+    auto answer = [&](std::size_t i) -> std::string_view {
+        return i < record.answers.size() ? std::string_view(record.answers[i]) : std::string_view();
+    };
+    auto answerLine = [](std::size_t i) { return static_cast<int>(i) + 2; };
+    // Every field but answer e) must hold something.
+    if (record.text.empty()) return Broken(RecordRule::EmptyStatement, 1);
+    for (std::size_t a = 0; a < 4; ++a)
+        if (answer(a).empty()) return Broken(RecordRule::EmptyAnswer, answerLine(a));
+    if (record.key.empty()) return Broken(RecordRule::EmptyKey, kLetterLine);
+
+    const char u = static_cast<char>(UpperCp1252(static_cast<std::uint8_t>(record.key.front())));
+    if ((u > 'E' && u <= 'Z') || (u == 'E' && fourAnswersOnly))
+        return Broken(RecordRule::KeyBeyondAnswers, kLetterLine);
+    if (u >= 'A' && u <= 'E' && answer(static_cast<std::size_t>(u - 'A')).empty())
+        return Broken(RecordRule::KeyNamesEmptyAnswer, answerLine(static_cast<std::size_t>(u - 'A')));
+    if (!((u >= 'A' && u <= 'D') || (u == 'E' && !fourAnswersOnly)))
+        return Broken(RecordRule::KeyNotUsable, kLetterLine);
+
+    // Lines the readers could not read back.
+    if (record.text.size() > kMaxLineLength) return Broken(RecordRule::LineTooLong, 1);
+    for (std::size_t a = 0; a < 5; ++a)
+        if (answer(a).size() > kMaxLineLength) return Broken(RecordRule::LineTooLong, answerLine(a));
+
+    // Lines the readers would take for the key line.
+    if (EndsLikeKeyLine(record.text)) return Broken(RecordRule::LooksLikeKeyLine, 1);
+    for (std::size_t a = 0; a < 5; ++a) {
+        const std::string_view text = answer(a);
+        if ((!text.empty() && text.front() == '=') || EndsLikeKeyLine(text))
+            return Broken(RecordRule::LooksLikeKeyLine, answerLine(a));
+    }
+    return {};
+}
+
 std::string BuildQuestionRecord(const QuestionRecord& record) {
     std::string bytes;
     bytes += record.text;
@@ -175,7 +211,7 @@ bool SameQuestion(std::string_view a, std::string_view b) {
     for (std::size_t i = 0; i < n; ++i) {
         const auto p = static_cast<unsigned char>(a[i]);
         const auto r = static_cast<unsigned char>(b[i]);
-        if (p != r && FoldQuestionByte(p) != FoldQuestionByte(r)) return false;
+        if (p != r && FoldAsciiUpper(p) != FoldAsciiUpper(r)) return false;
     }
     return true;
 }
@@ -187,7 +223,7 @@ QuestionKey KeyOfQuestion(std::string_view record) {
     std::uint64_t size = record.size();
     for (int i = 0; i < 8; ++i, size >>= 8) folded[static_cast<std::size_t>(i)] = static_cast<char>(size & 0xFF);
     for (std::size_t i = 0; i < n; ++i)
-        folded[8 + i] = static_cast<char>(FoldQuestionByte(static_cast<unsigned char>(record[i])));
+        folded[8 + i] = static_cast<char>(FoldAsciiUpper(static_cast<unsigned char>(record[i])));
     QuestionKey key{};
     unsigned int length = 0;
     if (EVP_Digest(folded.data(), folded.size(), key.data(), &length, EVP_sha256(), nullptr) != 1 ||

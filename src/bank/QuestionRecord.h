@@ -29,7 +29,7 @@ inline constexpr std::int64_t kMaxQuestionOffset = 0x7FFFFFFF;
 // The readers read a line into 1024 bytes: longer lines cannot be read back.
 inline constexpr std::size_t kMaxLineLength = 1023;
 // Two records are the same question when their lengths agree and so do their first
-// kQuestionCompareBytes bytes, folded by FoldQuestionByte.
+// kQuestionCompareBytes bytes, folded by FoldAsciiUpper.
 inline constexpr std::size_t kQuestionCompareBytes = 4096;
 
 // The letter of a key line: "A" to "E" or "a" to "e".
@@ -72,6 +72,13 @@ enum class RecordRule {
     KeyNotAnAnswer,   // the letter names no answer of the record
     TooManyAnswers,   // a sixth answer line
     NoKeyLine,        // the record ends without a key line
+    // Rules of a record about to be written (CheckRecordToWrite), beyond those above.
+    EmptyAnswer,      // one of the answers a) to d) is empty
+    EmptyKey,         // no letter
+    KeyBeyondAnswers, // a letter after "E" (to "Z"), or "E" where only four answers are allowed
+    KeyNamesEmptyAnswer, // the letter names an answer that is empty or missing
+    KeyNotUsable,     // any other letter that is not A-D (or E with five answers allowed)
+    LooksLikeKeyLine, // an answer beginning with "=", or a line ending in "=" and a key letter
 };
 
 enum class RecordMode { Strict, Tolerant };
@@ -91,6 +98,13 @@ struct RecordParse {
 // empty line, otherwise the first line beginning with "="; the lines before it are the answers
 // (at most five). Tolerant parsing never breaks a rule; an empty `bytes` gives an empty record.
 RecordParse ParseQuestionRecord(std::string_view bytes, RecordMode mode);
+
+// The checks before a record is written, in order: an empty question, answer a) to d) or letter;
+// the letter (its first character, upper-cased as Windows-1252) after "E" or "E" with
+// `fourAnswersOnly`; a letter naming an empty answer; a letter that is not A-D (or E); then a
+// line longer than kMaxLineLength; and a line the readers would take for a key line. The line
+// of the result counts the question as 1, the answers a) to e) as 2 to 6 and the letter as 7.
+RecordParse CheckRecordToWrite(const QuestionRecord& record, bool fourAnswersOnly);
 
 // The record as every writer writes it: the question and each answer with CR LF, then "=", the
 // key's first character, CR LF, CR LF.
@@ -138,13 +152,8 @@ std::size_t AnswersEnd(std::string_view record);
 
 // ---- The question's identity ----
 
-// The folding under which two records are the same question: "a" to "z" become capitals,
-// every other byte (accented letters included) stays.
-constexpr unsigned char FoldQuestionByte(unsigned char c) {
-    return (c >= 'a' && c <= 'z') ? static_cast<unsigned char>(c - 32) : c;
-}
-
-// The same question: equal lengths, and equal first kQuestionCompareBytes bytes once folded.
+// The same question: equal lengths, and equal first kQuestionCompareBytes bytes once folded by
+// FoldAsciiUpper ("a" to "z" become capitals; accented letters stay as they are).
 bool SameQuestion(std::string_view a, std::string_view b);
 
 using QuestionKey = std::array<std::uint8_t, 32>;

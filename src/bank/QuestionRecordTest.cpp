@@ -106,6 +106,43 @@ TEST(QuestionRecord, TheBuiltRecordPassesTheStrictReaderWithItsFields) {
     EXPECT_EQ(parse.record.key, "E");
 }
 
+TEST(QuestionRecord, CheckToWriteNamesTheRuleAndTheLine) {
+    struct Case {
+        const char* what;
+        QuestionRecord record;
+        bool fourOnly;
+        RecordRule rule;
+        int line;
+    };
+    const std::vector<std::string> four = {"a", "b", "c", "d"};
+    const std::vector<Case> cases = {
+        {"good, four", {"P", four, "d"}, true, RecordRule::None, 0},
+        {"good, five, lower-case e", {"P", {"a", "b", "c", "d", "e"}, "e"}, false, RecordRule::None, 0},
+        {"empty question", {"", four, "a"}, false, RecordRule::EmptyStatement, 1},
+        {"empty answer c", {"P", {"a", "b", "", "d"}, "a"}, false, RecordRule::EmptyAnswer, 4},
+        {"no letter", {"P", four, ""}, false, RecordRule::EmptyKey, 7},
+        {"F", {"P", four, "F"}, false, RecordRule::KeyBeyondAnswers, 7},
+        {"E with four only", {"P", {"a", "b", "c", "d", "e"}, "E"}, true, RecordRule::KeyBeyondAnswers, 7},
+        {"E without a fifth answer", {"P", four, "e"}, false, RecordRule::KeyNamesEmptyAnswer, 6},
+        {"a digit", {"P", four, "1"}, false, RecordRule::KeyNotUsable, 7},
+        {"long answer b", {"P", {"a", std::string(kMaxLineLength + 1, 'b'), "c", "d"}, "a"}, false,
+         RecordRule::LineTooLong, 3},
+        {"answer d is a formula", {"P", {"a", "b", "c", "=SUMA(A1)"}, "a"}, false,
+         RecordRule::LooksLikeKeyLine, 5},
+        {"question ends like a key", {"Si x=a", four, "a"}, false, RecordRule::LooksLikeKeyLine, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const RecordParse check = CheckRecordToWrite(c.record, c.fourOnly);
+        EXPECT_EQ(check.broken, c.rule);
+        EXPECT_EQ(check.line, c.line);
+        // What passes is what the strict reader accepts once written.
+        if (c.rule == RecordRule::None) {
+            EXPECT_TRUE(ParseQuestionRecord(BuildQuestionRecord(c.record), RecordMode::Strict).ok());
+        }
+    }
+}
+
 TEST(QuestionRecord, KeyLineScannerFindsThePatternAsTheRebuildDoes) {
     const std::vector<std::pair<std::string, int>> cases = {
         {kFour, 1},

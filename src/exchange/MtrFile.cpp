@@ -47,6 +47,7 @@ bool CheckRecord(std::string_view rec, std::uint32_t number, std::string& why) {
     case RecordRule::KeyNotAnAnswer: why = "La solución de " + which + " no es una de sus respuestas."; break;
     case RecordRule::TooManyAnswers: why = question + " tiene más de cinco respuestas."; break;
     case RecordRule::NoKeyLine: why = question + " no tiene línea de solución."; break;
+    default: why = question + " no es válida."; break; // the writer's rules: not checked here
     }
     return false;
 }

@@ -2,6 +2,7 @@
 
 #include "bank/Catalogue.h"
 #include "bank/SubjectFiles.h"
+#include "platform/Cp1252.h"
 #include "platform/Files.h"
 #include "platform/LittleEndian.h"
 
@@ -19,7 +20,7 @@ std::uint64_t KeyHash(std::string_view q) {
     std::uint64_t h = 1469598103934665603ull ^ q.size();
     const std::size_t n = std::min(q.size(), kMergeCompareBytes);
     const auto* p = reinterpret_cast<const std::uint8_t*>(q.data());
-    for (std::size_t i = 0; i < n; ++i) h = (h ^ FoldQuestionByte(p[i])) * 1099511628211ull;
+    for (std::size_t i = 0; i < n; ++i) h = (h ^ FoldAsciiUpper(p[i])) * 1099511628211ull;
     // FNV's low bits are weak and the table indexes by them: mix the high bits down.
     h ^= h >> 33;
     h *= 0xff51afd7ed558ccdull;
