@@ -89,13 +89,13 @@ bool FinishQuestion(const std::vector<Line>& block, const std::string& where,
         return false;
     }
     const Line& keyLine = block.back();
-    if (keyLine.text.size() != 2 || keyLine.text[0] != '=' || !IsKeyLetter(keyLine.text[1])) {
+    if (keyLine.text.size() != 2 || keyLine.text[0] != '=' || !IsKeyLetter(static_cast<unsigned char>(keyLine.text[1]))) {
         error =
             At(where, keyLine.number) + "se esperaba la clave: \"=\" y una letra de la a a la e.";
         return false;
     }
     const char key = keyLine.text[1];
-    const int keyIndex = (key >= 'a' ? key - 'a' : key - 'A');
+    const int keyIndex = KeyLetterAnswer(static_cast<unsigned char>(key));
     if (keyIndex >= answers) {
         error = At(where, keyLine.number) + "la clave señala una respuesta que no existe.";
         return false;

@@ -55,7 +55,7 @@ RecordParse ParseStrict(std::string_view rec) {
             if (text.size() != 2 || !IsKeyLetter(static_cast<unsigned char>(text[1])))
                 return Broken(RecordRule::KeyNotLetter, line);
             if (out.answers.size() < 4) return Broken(RecordRule::TooFewAnswers, line);
-            const std::size_t letter = static_cast<std::size_t>((text[1] & ~0x20) - 'A');
+            const auto letter = static_cast<std::size_t>(KeyLetterAnswer(static_cast<unsigned char>(text[1])));
             if (letter >= out.answers.size()) return Broken(RecordRule::KeyNotAnAnswer, line);
             out.key = text.substr(1);
             keySeen = true;

@@ -34,6 +34,10 @@ inline constexpr std::size_t kQuestionCompareBytes = 4096;
 
 // The letter of a key line: "A" to "E" or "a" to "e".
 constexpr bool IsKeyLetter(int c) { return (c >= 'A' && c <= 'E') || (c >= 'a' && c <= 'e'); }
+// The answer a key letter names, 0 for "a" or "A" to 4 for "e" or "E"; -1 for any other byte.
+constexpr int KeyLetterAnswer(int c) {
+    return (c >= 'A' && c <= 'E') ? c - 'A' : (c >= 'a' && c <= 'e') ? c - 'a' : -1;
+}
 
 // ---- Where a subject's files live ----
 

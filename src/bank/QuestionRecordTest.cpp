@@ -190,6 +190,17 @@ TEST(QuestionRecord, EndsLikeKeyLine) {
     EXPECT_FALSE(EndsLikeKeyLine("x= a"));
 }
 
+TEST(QuestionRecord, KeyLettersAndTheAnswersTheyName) {
+    const std::vector<std::pair<char, int>> cases = {
+        {'a', 0}, {'A', 0}, {'c', 2}, {'E', 4}, {'e', 4}, {'f', -1}, {'F', -1}, {'@', -1}, {'`', -1},
+        {'1', -1}, {'\xC1', -1}};
+    for (const auto& [c, answer] : cases) {
+        SCOPED_TRACE(c);
+        EXPECT_EQ(KeyLetterAnswer(static_cast<unsigned char>(c)), answer);
+        EXPECT_EQ(IsKeyLetter(static_cast<unsigned char>(c)), answer >= 0);
+    }
+}
+
 TEST(QuestionRecord, SubjectPathsFollowTheName) {
     const SubjectPaths paths = SubjectPathsIn("/datos", "Qu\xedmica");
     EXPECT_EQ(paths.questionFile, std::filesystem::path("/datos/Química/Química.txt"));
