@@ -183,11 +183,9 @@ TEST(QuestionRecord, StatementAndAnswersEnds) {
 }
 
 TEST(QuestionRecord, EndsLikeKeyLine) {
-    EXPECT_TRUE(EndsLikeKeyLine("Si x=a"));
-    EXPECT_TRUE(EndsLikeKeyLine("=E"));
-    EXPECT_FALSE(EndsLikeKeyLine("x=f"));
-    EXPECT_FALSE(EndsLikeKeyLine("a"));
-    EXPECT_FALSE(EndsLikeKeyLine("x= a"));
+    const std::vector<std::pair<std::string, bool>> cases = {
+        {"Si x=a", true}, {"=E", true}, {"x=f", false}, {"a", false}, {"x= a", false}, {"", false}};
+    for (const auto& [line, keyLike] : cases) EXPECT_EQ(EndsLikeKeyLine(line), keyLike) << line;
 }
 
 TEST(QuestionRecord, KeyLettersAndTheAnswersTheyName) {
