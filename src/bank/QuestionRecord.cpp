@@ -70,24 +70,23 @@ RecordParse ParseStrict(std::string_view rec) {
     return parse;
 }
 
+// The bytes of a string as ReadTolerantLine reads them.
+class StringBytes {
+public:
+    explicit StringBytes(std::string_view bytes) : bytes_(bytes) {}
+    int Get() { return pos_ < bytes_.size() ? static_cast<unsigned char>(bytes_[pos_++]) : -1; }
+    int Peek() const { return pos_ < bytes_.size() ? static_cast<unsigned char>(bytes_[pos_]) : -1; }
+    std::size_t Position() const { return pos_; }
+
+private:
+    std::string_view bytes_;
+    std::size_t pos_ = 0;
+};
+
 RecordParse ParseTolerant(std::string_view bytes) {
     RecordParse parse;
-    std::size_t pos = 0;
-    // One line: the bytes up to CR (a following LF goes with it) or up to a lone LF; only the
-    // first kMaxLineLength bytes are kept. False at the end when nothing was left to read.
-    auto readLine = [&](std::string& line) {
-        line.clear();
-        if (pos >= bytes.size()) return false;
-        std::size_t end = pos;
-        while (end < bytes.size() && bytes[end] != '\r' && bytes[end] != '\n') ++end;
-        line.assign(bytes.substr(pos, std::min(end - pos, kMaxLineLength)));
-        pos = end;
-        if (pos < bytes.size()) {
-            if (bytes[pos] == '\r' && pos + 1 < bytes.size() && bytes[pos + 1] == '\n') ++pos;
-            ++pos;
-        }
-        return true;
-    };
+    StringBytes in(bytes);
+    auto readLine = [&in](std::string& line) { return ReadTolerantLine(in, line); };
     QuestionRecord& q = parse.record;
     if (!readLine(q.text)) return parse;
     // Up to five answers, then the key line: seven lines at most.
@@ -95,7 +94,7 @@ RecordParse ParseTolerant(std::string_view bytes) {
     std::vector<std::size_t> ends;
     for (std::string line; lines.size() < 6 && readLine(line);) {
         lines.push_back(line);
-        ends.push_back(pos);
+        ends.push_back(in.Position());
     }
 
     // Files from other writers can hold an answer that begins with "=" (a spreadsheet

@@ -95,6 +95,24 @@ struct RecordParse {
     bool ok() const { return broken == RecordRule::None; }
 };
 
+// One line as the tolerant reader reads it from `in` (anything with Get() and Peek() giving the
+// next byte, or -1 at the end): the bytes up to CR (a LF right after it goes with it) or up to
+// a lone LF, of which only the first kMaxLineLength are kept. False at the end of the bytes
+// when nothing was left to read. The readers of stored files stream through it, so a record of
+// any length is read in constant memory.
+template <class Bytes>
+bool ReadTolerantLine(Bytes& in, std::string& line) {
+    line.clear();
+    int c = in.Get();
+    if (c < 0) return false;
+    while (c >= 0 && c != '\r' && c != '\n') {
+        if (line.size() < kMaxLineLength) line.push_back(static_cast<char>(c));
+        c = in.Get();
+    }
+    if (c == '\r' && in.Peek() == '\n') in.Get();
+    return true;
+}
+
 // Strict: `bytes` is exactly one record (up to the next record's start); every rule applies.
 // Tolerant: `bytes` starts at a record. Lines end at CR (a LF after it belongs to it) or at a
 // lone LF, and keep their first kMaxLineLength bytes. At most seven lines are read: the

@@ -70,21 +70,6 @@ private:
     std::size_t len_ = 0;
 };
 
-// One line: the bytes up to CR (a following LF is skipped with it) or up to a lone LF.
-// Only the first kMaxLineLength bytes are kept; the rest of a longer line is passed over.
-// False at the end of the file when nothing was left to read.
-bool ReadLine(ChunkReader& in, std::string& line) {
-    line.clear();
-    int c = in.Get();
-    if (c < 0) return false;
-    while (c >= 0 && c != '\r' && c != '\n') {
-        if (line.size() < kMaxLineLength) line.push_back(static_cast<char>(c));
-        c = in.Get();
-    }
-    if (c == '\r' && in.Peek() == '\n') in.Get();
-    return true;
-}
-
 } // namespace
 
 SubjectPaths PathsOf(const Catalogue& catalogue, int subject) {
@@ -144,7 +129,7 @@ std::optional<RecordRead> ReadRecordAt(const RawFile& file, std::int64_t offset)
     ChunkReader in(file, offset);
     std::string lines;
     std::vector<std::int64_t> ends;
-    for (std::string line; ends.size() < 7 && ReadLine(in, line);) {
+    for (std::string line; ends.size() < 7 && ReadTolerantLine(in, line);) {
         lines += line;
         lines += "\r\n";
         ends.push_back(in.Position());
