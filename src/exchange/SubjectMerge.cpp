@@ -1,6 +1,7 @@
 #include "exchange/SubjectMerge.h"
 
 #include "bank/Catalogue.h"
+#include "bank/QuestionRecord.h"
 #include "bank/SubjectFiles.h"
 #include "platform/Cp1252.h"
 #include "platform/Files.h"
@@ -18,7 +19,7 @@ namespace {
 // finished with a 64-bit mix: a cheap table key, where the question key would cost a SHA-256.
 std::uint64_t KeyHash(std::string_view q) {
     std::uint64_t h = 1469598103934665603ull ^ q.size();
-    const std::size_t n = std::min(q.size(), kMergeCompareBytes);
+    const std::size_t n = std::min(q.size(), kQuestionCompareBytes);
     const auto* p = reinterpret_cast<const std::uint8_t*>(q.data());
     for (std::size_t i = 0; i < n; ++i) h = (h ^ FoldAsciiUpper(p[i])) * 1099511628211ull;
     // FNV's low bits are weak and the table indexes by them: mix the high bits down.

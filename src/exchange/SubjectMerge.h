@@ -11,7 +11,6 @@
 // count, then the catalogue count: the files agree at every moment. A failed write cuts the
 // files and the counts back to where they were before the merge.
 
-#include "bank/QuestionRecord.h"
 #include "exchange/ExchangeFiles.h"
 #include "exchange/MtrFile.h"
 
@@ -23,8 +22,6 @@
 namespace vexamo {
 
 class Catalogue;
-
-inline constexpr std::size_t kMergeCompareBytes = kQuestionCompareBytes;
 
 class SubjectMerge {
 public:
