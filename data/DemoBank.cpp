@@ -1,6 +1,7 @@
 #include "DemoBank.h"
 
 #include "bank/Catalogue.h"
+#include "bank/QuestionRecord.h"
 #include "bank/SubjectFiles.h"
 #include "bank/SubjectName.h"
 #include "platform/Cp1252.h"
@@ -59,14 +60,6 @@ std::string At(const std::string& where, int line) {
     return where + ", línea " + std::to_string(line) + ": ";
 }
 
-bool IsKeyLetter(char c) { return (c >= 'A' && c <= 'E') || (c >= 'a' && c <= 'e'); }
-
-// A line that ends in "=" and a key letter would be taken for a key line when the index is
-// rebuilt from the question file.
-bool LooksLikeKey(std::string_view line) {
-    return line.size() >= 2 && line[line.size() - 2] == '=' && IsKeyLetter(line.back());
-}
-
 // The line in Windows-1252, checked to be storable in the question file.
 bool ToStoredLine(const Line& line, const std::string& where, std::string& stored,
                   std::string& error) {
@@ -96,13 +89,13 @@ bool FinishQuestion(const std::vector<Line>& block, const std::string& where,
         return false;
     }
     const Line& keyLine = block.back();
-    if (keyLine.text.size() != 2 || keyLine.text[0] != '=' || !IsKeyLetter(keyLine.text[1])) {
+    if (keyLine.text.size() != 2 || keyLine.text[0] != '=' || !IsKeyLetter(static_cast<unsigned char>(keyLine.text[1]))) {
         error =
             At(where, keyLine.number) + "se esperaba la clave: \"=\" y una letra de la a a la e.";
         return false;
     }
     const char key = keyLine.text[1];
-    const int keyIndex = (key >= 'a' ? key - 'a' : key - 'A');
+    const int keyIndex = KeyLetterAnswer(static_cast<unsigned char>(key));
     if (keyIndex >= answers) {
         error = At(where, keyLine.number) + "la clave señala una respuesta que no existe.";
         return false;
@@ -115,7 +108,8 @@ bool FinishQuestion(const std::vector<Line>& block, const std::string& where,
             error = At(where, line.number) + "una respuesta no puede empezar por \"=\".";
             return false;
         }
-        if (LooksLikeKey(line.text)) {
+        // The index rebuild would take such a line for a key line.
+        if (EndsLikeKeyLine(line.text)) {
             error = At(where, line.number) +
                     "la línea no puede terminar en \"=\" seguido de una letra de la a a la e.";
             return false;
@@ -300,13 +294,8 @@ bool LoadDemoSource(const fs::path& folder, DemoSource& source, std::string& err
 
 std::string QuestionFileBytes(const SourceSubject& subject) {
     std::string bytes;
-    for (const SourceQuestion& q : subject.questions) {
-        bytes += q.text + "\r\n";
-        for (const std::string& answer : q.answers) bytes += answer + "\r\n";
-        bytes += '=';
-        bytes += q.key;
-        bytes += "\r\n\r\n";
-    }
+    for (const SourceQuestion& q : subject.questions)
+        bytes += BuildQuestionRecord({q.text, q.answers, std::string(1, q.key)});
     return bytes;
 }
 

@@ -86,7 +86,7 @@ TEST(DemoBankTest, ShippedSourcesBuildALoadableBankWithEveryQuestionReadable) {
         for (std::uint32_t n = 0; n < expected.size(); ++n) {
             SCOPED_TRACE("pregunta " + std::to_string(n));
             EXPECT_FALSE(IsAsked(paths, n));
-            const std::optional<Question> q = ReadQuestion(paths, n);
+            const std::optional<QuestionRecord> q = ReadQuestion(paths, n);
             ASSERT_TRUE(q.has_value());
             const std::vector<std::string>& lines = expected[n].lines;
             ASSERT_GE(lines.size(), 6u);

@@ -18,21 +18,18 @@ namespace vexamo::fuzz {
 
 using Reader = ImportResult (*)(std::string_view, const ImportProgress&);
 
-inline bool IsKeyLetter(char c) { return (c >= 'A' && c <= 'E') || (c >= 'a' && c <= 'e'); }
-
 // The record as the index rebuild scans it: one "=" + letter + line break, at its key line.
 inline void CheckRecord(const QuestionTexts& texts) {
     const std::string record = BuildQuestionRecord(texts);
     int keys = 0;
-    for (std::size_t i = 0; i + 2 < record.size(); ++i)
-        if (record[i] == '=' && IsKeyLetter(record[i + 1]) &&
-            (record[i + 2] == '\r' || record[i + 2] == '\n'))
-            ++keys;
+    KeyLineScanner scanner;
+    for (const char c : record)
+        if (scanner.Feed(static_cast<unsigned char>(c))) ++keys;
     if (keys != 1) std::abort();
     std::size_t line = 0;
     for (const char c : record) {
         if (c == '\r' || c == '\n') line = 0;
-        else if (++line > 1023) std::abort();
+        else if (++line > kMaxLineLength) std::abort();
     }
 }
 

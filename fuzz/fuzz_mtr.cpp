@@ -97,7 +97,7 @@ void MustBeWellFormed(const std::string& f, const vexamo::MtrContents& contents)
     if (l2 != size - 108 - l1) std::abort();
     std::uint64_t previous = 0;
     for (std::uint64_t j = 0; j < m; ++j) {
-        const std::uint64_t offset = Word(f, 108 + 4 * j) & 0x7FFFFFFFu;
+        const std::uint64_t offset = Word(f, 108 + 4 * j) & vexamo::kOffsetMask;
         if ((j > 0 && offset <= previous) || offset >= l2) std::abort();
         previous = offset;
     }

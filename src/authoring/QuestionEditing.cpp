@@ -17,7 +17,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::uint32_t kOffsetMask = 0x7FFFFFFFu;
 constexpr std::size_t kCopyChunk = 64 * 1024;
 
 std::optional<std::uint32_t> ReadWord(const RawFile& fd, std::int64_t offset) {
@@ -51,8 +50,6 @@ fs::perms ModeOr(const fs::path& path, fs::perms fallback) {
 
 constexpr fs::perms kNewFileMode = fs::perms::owner_read | fs::perms::owner_write |
                                    fs::perms::group_read | fs::perms::others_read;
-
-bool IsKeyLetter(char c) { return (c >= 'A' && c <= 'E') || (c >= 'a' && c <= 'e'); }
 
 std::string TrimTrailingBlanks(std::string s) {
     while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ') s.pop_back();
@@ -116,48 +113,26 @@ QuestionTexts CollectInput(std::string_view question, const std::array<std::stri
 }
 
 std::optional<ValidationFailure> ValidateQuestion(const QuestionTexts& texts, bool onlyFourAnswers) {
-    // 1. Every field but answer e) must hold something.
-    if (texts.question.empty())
-        return ValidationFailure{"\nRellena todos los campos...", EditorField::Question};
-    for (int a = 0; a < 4; ++a)
-        if (texts.answers[static_cast<std::size_t>(a)].empty())
-            return ValidationFailure{"\nRellena todos los campos...", AnswerField(a)};
-    if (texts.letter.empty())
-        return ValidationFailure{"\nRellena todos los campos...", EditorField::Letter};
-
-    const char u = static_cast<char>(UpperCp1252(static_cast<std::uint8_t>(texts.letter.front())));
-    // 2. A letter beyond the answers there can be.
-    if ((u > 'E' && u <= 'Z') || (u == 'E' && onlyFourAnswers))
-        return ValidationFailure{"\nRevisa la solución proporcionada...", EditorField::Letter};
-    // 3. The letter names an empty answer.
-    if (u >= 'A' && u <= 'E' && texts.answers[static_cast<std::size_t>(u - 'A')].empty())
-        return ValidationFailure{"\n¡La solución proporcionada está en blanco!", AnswerField(u - 'A')};
-    // 4. Anything else that is not a usable letter.
-    if (!((u >= 'A' && u <= 'D') || (u == 'E' && !onlyFourAnswers)))
-        return ValidationFailure{"\nComprueba la respuesta correcta...", EditorField::Letter};
-
-    // Lines the readers could not read back.
-    const std::string tooLong = "\nUn campo no puede tener más de 1023 caracteres...";
-    if (texts.question.size() > kMaxFieldLength)
-        return ValidationFailure{tooLong, EditorField::Question};
-    for (int a = 0; a < 5; ++a)
-        if (texts.answers[static_cast<std::size_t>(a)].size() > kMaxFieldLength)
-            return ValidationFailure{tooLong, AnswerField(a)};
-
-    // Lines the readers would take for the key line.
-    const std::string keyLike =
-        "\nUna respuesta no puede empezar por \"=\", ni un texto acabar en \"=\" seguido de una "
-        "letra de la A a la E...";
-    auto endsLikeKey = [](const std::string& s) {
-        return s.size() >= 2 && s[s.size() - 2] == '=' && IsKeyLetter(s.back());
-    };
-    if (endsLikeKey(texts.question)) return ValidationFailure{keyLike, EditorField::Question};
-    for (int a = 0; a < 5; ++a) {
-        const std::string& answer = texts.answers[static_cast<std::size_t>(a)];
-        if ((!answer.empty() && answer.front() == '=') || endsLikeKey(answer))
-            return ValidationFailure{keyLike, AnswerField(a)};
+    const RecordParse check = CheckRecordToWrite(ToRecord(texts), onlyFourAnswers);
+    // The record's lines are the editor's fields in order: question, answers, letter.
+    const auto field = static_cast<EditorField>(check.line - 1);
+    switch (check.broken) {
+    case RecordRule::None: return std::nullopt;
+    case RecordRule::EmptyStatement:
+    case RecordRule::EmptyAnswer:
+    case RecordRule::EmptyKey: return ValidationFailure{"\nRellena todos los campos...", field};
+    case RecordRule::KeyBeyondAnswers:
+        return ValidationFailure{"\nRevisa la solución proporcionada...", field};
+    case RecordRule::KeyNamesEmptyAnswer:
+        return ValidationFailure{"\n¡La solución proporcionada está en blanco!", field};
+    case RecordRule::LineTooLong:
+        return ValidationFailure{"\nUn campo no puede tener más de 1023 caracteres...", field};
+    case RecordRule::LooksLikeKeyLine:
+        return ValidationFailure{"\nUna respuesta no puede empezar por \"=\", ni un texto acabar en "
+                                 "\"=\" seguido de una letra de la A a la E...",
+                                 field};
+    default: return ValidationFailure{"\nComprueba la respuesta correcta...", EditorField::Letter};
     }
-    return std::nullopt;
 }
 
 std::string DuplicateQuestionWarning() {
@@ -165,19 +140,17 @@ std::string DuplicateQuestionWarning() {
            "tenerla repetida?";
 }
 
-std::string BuildQuestionRecord(const QuestionTexts& texts) {
-    std::string record;
-    record += texts.question;
-    record += "\r\n";
-    for (std::size_t i = 0; i < 5; ++i) {
-        if (i == 4 && texts.answers[i].empty()) break;
-        record += texts.answers[i];
-        record += "\r\n";
-    }
-    record += '=';
-    if (!texts.letter.empty()) record += texts.letter.front();
-    record += "\r\n\r\n";
+QuestionRecord ToRecord(const QuestionTexts& texts) {
+    QuestionRecord record;
+    record.text = texts.question;
+    const std::size_t answers = texts.answers[4].empty() ? 4 : 5;
+    record.answers.assign(texts.answers.begin(), texts.answers.begin() + static_cast<std::ptrdiff_t>(answers));
+    record.key = texts.letter;
     return record;
+}
+
+std::string BuildQuestionRecord(const QuestionTexts& texts) {
+    return BuildQuestionRecord(ToRecord(texts));
 }
 
 bool IsDuplicateQuestion(const SubjectPaths& paths, const QuestionTexts& texts) {
@@ -250,7 +223,7 @@ SaveResult Append(EditorSubject& subject, const std::string& record,
         if (!file.ok()) return WriteFailed();
         const std::int64_t size = file.Size();
         if (size < 0) return WriteFailed();
-        if (size + static_cast<std::int64_t>(record.size()) > kOffsetMask) return WriteFailed();
+        if (size + static_cast<std::int64_t>(record.size()) > kMaxQuestionOffset) return WriteFailed();
         offset = static_cast<std::uint32_t>(size);
         if (!file.WriteAt(size, record.data(), record.size())) {
             if (::ftruncate(file.fd(), size) != 0) { /* the index still ends before it */ }
@@ -308,7 +281,7 @@ SaveResult Edit(EditorSubject& subject, const std::string& record) {
     if (e > x || x > size) return Inconsistent();
     const std::int64_t tail = hasTail ? size - x : 0;
     const std::int64_t newSize = e + static_cast<std::int64_t>(record.size()) + tail;
-    if (newSize > kOffsetMask) return WriteFailed();
+    if (newSize > kMaxQuestionOffset) return WriteFailed();
     const auto shift = static_cast<std::uint32_t>(e + static_cast<std::int64_t>(record.size()) - x);
 
     // Keep the old question file reachable until the index is in place too, so that a failure

@@ -53,7 +53,7 @@ std::optional<QuestionTexts> ReadStoredQuestion(const SubjectPaths& paths, std::
 QuestionTexts CollectInput(std::string_view question, const std::array<std::string, 5>& answers,
                            std::string_view letter);
 
-inline constexpr std::size_t kMaxFieldLength = 1023;
+inline constexpr std::size_t kMaxFieldLength = kMaxLineLength;
 
 struct ValidationFailure {
     std::string message; // UTF-8, error box with OK
@@ -72,8 +72,11 @@ std::optional<ValidationFailure> ValidateQuestion(const QuestionTexts& texts, bo
 // repetida?" (warning, Yes / No / Cancel).
 std::string DuplicateQuestionWarning();
 
-// The record exactly as it is written: question and answers (e) only when not empty) each with
-// CR LF, then "=", the first character of the letter, CR LF, CR LF.
+// The stored record of the working question: answer e) only when it is not empty.
+QuestionRecord ToRecord(const QuestionTexts& texts);
+// The record exactly as it is written (BuildQuestionRecord of ToRecord): question and answers
+// (e) only when not empty) each with CR LF, then "=", the first character of the letter,
+// CR LF, CR LF.
 std::string BuildQuestionRecord(const QuestionTexts& texts);
 
 // Whether the subject already holds a question whose record equals the candidate's, blind only

@@ -1,5 +1,6 @@
 #include "bank/Catalogue.h"
 
+#include "bank/QuestionRecord.h"
 #include "bank/SubjectName.h"
 
 #include "platform/FileLock.h"
@@ -70,11 +71,6 @@ const char* kSubjectGone =
     "\nLa materia ya no está en el catálogo: lo ha cambiado otra sesión del programa.";
 const char* kExamTypeGone =
     "\nEl tipo de examen ya no está en el catálogo: lo ha cambiado otra sesión del programa.";
-
-// The question file inside a subject's folder: the subject's name with ".txt".
-fs::path QuestionFileIn(const fs::path& folder, std::string_view name) {
-    return PathFromCp1252(folder, std::string(name) + ".txt");
-}
 
 } // namespace
 

@@ -33,7 +33,7 @@ bool IndexFits(const SubjectPaths& paths) {
         return questionBytes == 0;
     std::int64_t previous = -1;
     for (std::uint32_t n = 0; n < count; ++n) {
-        const std::int64_t offset = GetLE32(index->data() + 4 + 4 * n) & ~kAskedFlag;
+        const std::int64_t offset = GetLE32(index->data() + 4 + 4 * n) & kOffsetMask;
         if (offset <= previous || offset >= static_cast<std::int64_t>(questionBytes))
             return false;
         previous = offset;
@@ -107,11 +107,11 @@ bool Catalogue::RebuildFromFolders(CatalogueRebuild& report) {
         // name the catalogue cannot hold. Such a folder is named in the report if it is a
         // subject's, so that the user learns which subjects did not come back.
         if (!lossless || !StoredSubjectNameProblem(name).empty()) {
-            if (fs::is_regular_file(it->path() / (folder + ".txt"), entryError))
+            if (fs::is_regular_file(it->path() / (folder + kQuestionFileExtension), entryError))
                 (lossless ? report.overlongNames : report.unencodableNames).push_back(folder);
             continue;
         }
-        if (fs::is_regular_file(PathFromCp1252(it->path(), name + ".txt"), entryError))
+        if (fs::is_regular_file(QuestionFileIn(it->path(), name), entryError))
             names.push_back(name);
     }
     if (ec) {
@@ -135,8 +135,7 @@ bool Catalogue::RebuildFromFolders(CatalogueRebuild& report) {
     ExamTypeRecord exam = ExamTypeRecord::Make(kDefaultExamTypeName);
     std::vector<SubjectRecord> subs;
     for (const std::string& name : names) {
-        const fs::path folder = PathFromCp1252(dataFolder_, name);
-        const SubjectPaths paths{PathFromCp1252(folder, name + ".txt"), folder / kIndexFileName};
+        const SubjectPaths paths = SubjectPathsIn(dataFolder_, name);
         if (!IndexFits(paths)) {
             if (!RebuildIndexFile(paths)) {
                 error_ = "\nNo se puede reconstruir el índice de la materia \"" +

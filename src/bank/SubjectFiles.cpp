@@ -19,7 +19,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::size_t kChunk = 64 * 1024;
-constexpr std::uint32_t kOffsetMask = ~kAskedFlag;
 
 // The number of entries an open index really holds: its count, bounded by its size.
 std::uint32_t CountOf(const RawFile& index) {
@@ -71,23 +70,6 @@ private:
     std::size_t len_ = 0;
 };
 
-// One line: the bytes up to CR (a following LF is skipped with it) or up to a lone LF.
-// Only the first kMaxLineLength bytes are kept; the rest of a longer line is passed over.
-// False at the end of the file when nothing was left to read.
-bool ReadLine(ChunkReader& in, std::string& line) {
-    line.clear();
-    int c = in.Get();
-    if (c < 0) return false;
-    while (c >= 0 && c != '\r' && c != '\n') {
-        if (line.size() < kMaxLineLength) line.push_back(static_cast<char>(c));
-        c = in.Get();
-    }
-    if (c == '\r' && in.Peek() == '\n') in.Get();
-    return true;
-}
-
-bool IsKeyLetter(int c) { return (c >= 'A' && c <= 'E') || (c >= 'a' && c <= 'e'); }
-
 } // namespace
 
 SubjectPaths PathsOf(const Catalogue& catalogue, int subject) {
@@ -137,54 +119,32 @@ namespace {
 // A stored record read from its first byte: the question, its answers and key, and where the
 // key line (with its line end) ends; keyEnd is -1 when the record has no key line.
 struct RecordRead {
-    Question question;
+    QuestionRecord question;
     std::int64_t keyEnd = -1;
 };
 
 std::optional<RecordRead> ReadRecordAt(const RawFile& file, std::int64_t offset) {
+    // The record's first seven lines, each cut to its kept bytes and ended with CR LF, go to
+    // the tolerant parser; where each ends in the file maps its key line back.
     ChunkReader in(file, offset);
-    RecordRead read;
-    Question& q = read.question;
-    if (!ReadLine(in, q.text)) return std::nullopt;
-    // Up to five answers, then the key line: seven lines at most.
-    std::vector<std::string> lines;
+    std::string lines;
     std::vector<std::int64_t> ends;
-    for (std::string line; lines.size() < 6 && ReadLine(in, line);) {
-        lines.push_back(line);
+    for (std::string line; ends.size() < 7 && ReadTolerantLine(in, line);) {
+        lines += line;
+        lines += "\r\n";
         ends.push_back(in.Position());
     }
-
-    // Files from other writers can hold an answer that begins with "=" (a spreadsheet
-    // formula, say), so a line that is exactly "=" and a letter A to E is the key line when
-    // the record has one; the empty line that closes a record ends that search.
-    auto isStrictKey = [](const std::string& l) {
-        return l.size() == 2 && l[0] == '=' && IsKeyLetter(static_cast<unsigned char>(l[1]));
-    };
-    std::size_t key = lines.size();
-    for (std::size_t i = 0; i < lines.size() && !lines[i].empty(); ++i)
-        if (isStrictKey(lines[i])) {
-            key = i;
-            break;
-        }
-    if (key == lines.size()) // otherwise the first line that begins with "="
-        for (std::size_t i = 0; i < lines.size(); ++i)
-            if (!lines[i].empty() && lines[i][0] == '=') {
-                key = i;
-                break;
-            }
-    if (key < lines.size()) {
-        q.key = lines[key].substr(1);
-        read.keyEnd = ends[key];
-    }
-    // Without a key line within the record's seven lines there are at most five answers.
-    const std::size_t answers = std::min<std::size_t>(key, 5);
-    q.answers.assign(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(answers));
+    if (ends.empty()) return std::nullopt;
+    RecordParse parse = ParseQuestionRecord(lines, RecordMode::Tolerant);
+    RecordRead read;
+    read.question = std::move(parse.record);
+    if (parse.line > 0) read.keyEnd = ends[static_cast<std::size_t>(parse.line - 1)];
     return read;
 }
 
 } // namespace
 
-std::optional<Question> ReadQuestion(const SubjectPaths& paths, std::uint32_t n) {
+std::optional<QuestionRecord> ReadQuestion(const SubjectPaths& paths, std::uint32_t n) {
     const auto entry = IndexEntry(paths, n);
     if (!entry) return std::nullopt;
     const std::int64_t offset = *entry & kOffsetMask;
@@ -260,23 +220,14 @@ std::optional<UnindexedTail> CutUnindexedTail(const SubjectPaths& paths) {
         return std::nullopt;
     };
     std::array<char, kChunk> chunk;
-    int state = 0; // the key pattern, as the rebuild finds it: "=", a letter, a line end
+    KeyLineScanner keys; // the key pattern, as the rebuild finds it
     for (std::int64_t at = *end; at < size;) {
         const std::size_t take = static_cast<std::size_t>(std::min<std::int64_t>(size - at, kChunk));
         if (!file.ReadAt(at, chunk.data(), take) ||
             !kept.WriteAt(keptAt + (at - *end), chunk.data(), take))
             return giveUp();
-        for (std::size_t i = 0; i < take; ++i) {
-            const auto c = static_cast<unsigned char>(chunk[i]);
-            if (state == 0)
-                state = c == '=' ? 1 : 0;
-            else if (state == 1)
-                state = IsKeyLetter(c) ? 2 : 0;
-            else {
-                if (c == '\r' || c == '\n') ++tail.questions;
-                state = 0;
-            }
-        }
+        for (std::size_t i = 0; i < take; ++i)
+            if (keys.Feed(static_cast<unsigned char>(chunk[i]))) ++tail.questions;
         at += static_cast<std::int64_t>(take);
     }
     if (::fsync(kept.fd()) != 0) return giveUp();
@@ -358,7 +309,7 @@ std::optional<std::uint32_t> RebuildIndexFile(const SubjectPaths& paths) {
             std::int64_t base = 0;       // file offset of in[0]
             std::int64_t start = 0;      // the pending start: where the next question begins
             bool skipping = true;        // in a run of CR/LF whose end is the pending start
-            int state = 0;               // 0: looking for '=', 1: after '=', 2: after the letter
+            KeyLineScanner keys;
             for (;;) {
                 const std::int64_t n = questions.ReadSome(base, in.data(), in.size());
                 if (n < 0) ok = false;
@@ -375,22 +326,17 @@ std::optional<std::uint32_t> RebuildIndexFile(const SubjectPaths& paths) {
                         skipping = false;
                         start = base + i;
                     }
-                    if (state == 0) {
+                    if (keys.Idle()) {
                         // Nothing matters until the next "=".
                         const void* eq = std::memchr(data + i, '=', static_cast<std::size_t>(n - i));
                         if (!eq) break;
                         i = static_cast<const unsigned char*>(eq) - data + 1;
-                        state = 1;
+                        keys.Feed('=');
                         continue;
                     }
                     ++i;
-                    if (state == 1) {
-                        state = IsKeyLetter(c) ? 2 : 0;
-                        continue;
-                    }
-                    state = 0;
-                    if (!eol) continue;
-                    if (start > static_cast<std::int64_t>(kOffsetMask)) {
+                    if (!keys.Feed(c)) continue;
+                    if (start > kMaxQuestionOffset) {
                         ok = false; // offsets past 2 GiB do not fit an entry
                         break;
                     }

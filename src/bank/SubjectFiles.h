@@ -4,6 +4,8 @@
 // asked flag in bit 31). A missing file is an empty subject; a damaged one never leads to
 // a read outside the file.
 
+#include "bank/QuestionRecord.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -15,23 +17,9 @@ namespace vexamo {
 
 class Catalogue;
 
-inline constexpr std::uint32_t kAskedFlag = 0x80000000u;
-inline constexpr std::size_t kMaxLineLength = 1023;
 inline constexpr std::size_t kQuestionBlockCapacity = 4096;
 
-struct SubjectPaths {
-    std::filesystem::path questionFile;
-    std::filesystem::path indexFile;
-};
-
 SubjectPaths PathsOf(const Catalogue& catalogue, int subject);
-
-struct Question {
-    std::string text;                 // Windows-1252
-    std::vector<std::string> answers; // 4 or 5 (fewer in a damaged file)
-    std::string key;                  // the text after "=", as typed ("b", "C")
-    int AnswerCount() const { return static_cast<int>(answers.size()); }
-};
 
 // Number of entries the index holds (its count, bounded by the entries really present);
 // 0 when the index is missing.
@@ -48,9 +36,9 @@ std::size_t ReadIndexOffsets(const SubjectPaths& paths, std::uint32_t first,
 // question file is gone becomes empty).
 bool SubjectFilesMissing(const SubjectPaths& paths);
 
-// Question n through its index entry; nullopt when it does not exist or cannot be read.
-// Lines longer than 1023 characters are cut.
-std::optional<Question> ReadQuestion(const SubjectPaths& paths, std::uint32_t n);
+// Question n through its index entry, read by the tolerant reader (ParseQuestionRecord);
+// nullopt when it does not exist or cannot be read. Lines longer than 1023 characters are cut.
+std::optional<QuestionRecord> ReadQuestion(const SubjectPaths& paths, std::uint32_t n);
 
 // Where the subject's questions end in its question file: past the key line of the last
 // question the index counts and the empty lines after it. The index is the truth: bytes after

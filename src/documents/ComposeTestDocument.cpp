@@ -160,7 +160,7 @@ TestDocument ComposeTestDocument(const TestPlan& plan, const QuestionReader& rea
         const TestSlot slot = drawn >= 0 && drawn < kMaxTestQuestions
                                   ? plan.drawn[static_cast<std::size_t>(drawn)]
                                   : TestSlot{-1, -1};
-        std::optional<Question> question;
+        std::optional<QuestionRecord> question;
         if (reader && slot.subjectNumber >= 0 && slot.questionNumber >= 0)
             question = reader(slot.subjectNumber, static_cast<std::uint32_t>(slot.questionNumber));
         if (question)

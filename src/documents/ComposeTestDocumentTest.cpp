@@ -160,10 +160,10 @@ TEST(ComposeTestDocument, FollowsTheScreenOrderAndItsOwnKeys) {
 }
 
 TEST(ComposeTestDocument, UnreadableQuestionAndUnknownKeyPrintAQuestionMark) {
-    const QuestionReader reader = [](int, std::uint32_t q) -> std::optional<Question> {
+    const QuestionReader reader = [](int, std::uint32_t q) -> std::optional<QuestionRecord> {
         if (q == 1)
             return std::nullopt; // cannot be read
-        Question question{"T" + std::to_string(q), {"w", "x", "y", "z"}, "b"};
+        QuestionRecord question{"T" + std::to_string(q), {"w", "x", "y", "z"}, "b"};
         if (q == 2)
             question.key = ""; // no key line
         if (q == 3)
@@ -262,8 +262,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ComposeTestDocument, FontEverywhereAndQuestionTextConvertedFromCp1252) {
-    const QuestionReader reader = [](int, std::uint32_t) -> std::optional<Question> {
-        return Question{"\xBF"
+    const QuestionReader reader = [](int, std::uint32_t) -> std::optional<QuestionRecord> {
+        return QuestionRecord{"\xBF"
                         "Cu\xE1nto \x80?",
                         {"s\xED", "no", "\x81", "t\xFA"},
                         "a"};

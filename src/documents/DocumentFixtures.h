@@ -23,10 +23,10 @@ inline Clock FixedClock() {
 // Question q of subject 0: text "Q<q>", answers "A<q><letter>" (five for odd q, four for
 // even), key "abcd"[q % 4], upper case when q is divisible by 3. Other subjects do not exist.
 inline QuestionReader MadeUpReader() {
-    return [](int subject, std::uint32_t q) -> std::optional<Question> {
+    return [](int subject, std::uint32_t q) -> std::optional<QuestionRecord> {
         if (subject != 0)
             return std::nullopt;
-        Question question;
+        QuestionRecord question;
         question.text = "Q" + std::to_string(q);
         const int count = q % 2 ? 5 : 4;
         for (int a = 0; a < count; ++a)

@@ -35,8 +35,8 @@ constexpr double kMiddle = kPageWidth / 2;
 
 // Three questions, written in Windows-1252 as the question files hold them: one with the
 // characters that need care, one with five answers, one long enough to wrap.
-const std::vector<Question>& Bank() {
-    static const std::vector<Question> bank = {
+const std::vector<QuestionRecord>& Bank() {
+    static const std::vector<QuestionRecord> bank = {
         {"\xBF"
          "D\xF3nde cuesta un euro \x80 con la barra \\ y {llaves}?",
          {"Aqu\xED", "All\xED", "Acull\xE1", "En ning\xFAn sitio"},
@@ -62,7 +62,7 @@ TestPlan PlanOf(int length) {
 
 TestDocument Document(int length, const DocumentOptions& options,
                       std::optional<BackgroundPicture> background = std::nullopt) {
-    const QuestionReader reader = [](int, std::uint32_t q) -> std::optional<Question> {
+    const QuestionReader reader = [](int, std::uint32_t q) -> std::optional<QuestionRecord> {
         return Bank()[q % Bank().size()];
     };
     const Clock clock = [] { return LocalDateTime{2026, 3, 7, 9, 5, 4}; };
@@ -341,9 +341,9 @@ TEST_F(DocumentPainterTest, ColumnsHaveALineBetweenThemAndOneColumnHasNone) {
 }
 
 // Questions of our own choosing, Windows-1252 as the question files hold them.
-TestDocument DocumentOf(const std::vector<Question>& bank, int length,
+TestDocument DocumentOf(const std::vector<QuestionRecord>& bank, int length,
                         const DocumentOptions& options) {
-    const QuestionReader reader = [&bank](int, std::uint32_t q) -> std::optional<Question> {
+    const QuestionReader reader = [&bank](int, std::uint32_t q) -> std::optional<QuestionRecord> {
         return bank[q % bank.size()];
     };
     const Clock clock = [] { return LocalDateTime{2026, 3, 7, 9, 5, 4}; };
@@ -365,7 +365,7 @@ class LigatureTest : public DocumentPainterTest,
 TEST_P(LigatureTest, CopiedTextHasPlainLettersWhereTheFontHasLigatures) {
     DocumentOptions options = Options(false, "Ficha de definiciones", true);
     options.font = GetParam();
-    const std::vector<Question> bank = {
+    const std::vector<QuestionRecord> bank = {
         {"¿Qué significa eficiente en la oficina?",
          {"Que fluye", "Que afirma", "Suficiente y eficaz", "Nada de lo anterior"},
          "c"}};
@@ -391,7 +391,7 @@ INSTANTIATE_TEST_SUITE_P(Fonts, LigatureTest,
 // word processor does with the RTF of the same document.
 TEST_F(DocumentPainterTest, TabStopsCountFromTheColumnEdgeAsInTheRtf) {
     // The long statement pushes question 2 into the right column.
-    const std::vector<Question> bank = {
+    const std::vector<QuestionRecord> bank = {
         {"uno\tcol0", {"col1\tcol2", "bb\tcol3", "c", "d"}, "a"},
         {std::string(60, 'x') + " " + std::string(1500, 'y'), {"a", "b", "c", "d"}, "a"}};
     const double columnWidth = (kPageWidth - 68 - 35.4) / 2;
@@ -463,9 +463,9 @@ class KeepQuestionTogetherTest : public ::testing::TestWithParam<KeepCase> {};
 TEST_P(KeepQuestionTogetherTest, AQuestionIsNotSplitAcrossColumnsOrPages) {
     const KeepCase& c = GetParam();
     // Statements of 1 to 4 lines and answers of 1 or 2, so that column ends fall everywhere.
-    std::vector<Question> bank;
+    std::vector<QuestionRecord> bank;
     for (int k = 0; k < 7; ++k) {
-        Question q;
+        QuestionRecord q;
         q.text = "Enunciado " + std::to_string(k);
         for (int w = 0; w < k * 9; ++w)
             q.text += " palabra";
@@ -509,7 +509,7 @@ INSTANTIATE_TEST_SUITE_P(Layouts, KeepQuestionTogetherTest,
                          });
 
 TEST(KeepQuestionTogether, AQuestionLongerThanAColumnBreaksAndTheNextOnesStayWhole) {
-    std::vector<Question> bank = {{"Corta", {"a", "b", "c", "d"}, "a"}, {"", {}, "b"}};
+    std::vector<QuestionRecord> bank = {{"Corta", {"a", "b", "c", "d"}, "a"}, {"", {}, "b"}};
     for (int w = 0; w < 1500; ++w)
         bank[1].text += "palabra ";
     bank[1].answers = {"uno", "dos", "tres", "cuatro"};

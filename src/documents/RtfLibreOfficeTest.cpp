@@ -263,8 +263,8 @@ TEST_F(LibreOffice, TwoHundredQuestionsKeepTheGridOnOnePage) {
 TEST_F(LibreOffice, TabStopsCountFromTheColumnEdgeAndQuestionsStayWhole) {
     // Question q: statement "<q+1>. Enunciado" and 0 to 30 more words, answers "R<q>a" ...
     // "R<q>d", the first with a tab before "col2".
-    const QuestionReader reader = [](int, std::uint32_t q) -> std::optional<Question> {
-        Question question;
+    const QuestionReader reader = [](int, std::uint32_t q) -> std::optional<QuestionRecord> {
+        QuestionRecord question;
         question.text = "Enunciado";
         for (std::uint32_t w = 0; w < q * 7 % 31; ++w)
             question.text += " palabra";

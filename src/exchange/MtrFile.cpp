@@ -17,9 +17,8 @@ namespace {
 
 constexpr std::int64_t kIndexLengthAt = 100;
 constexpr std::int64_t kIndexAt = 104;
-constexpr std::uint32_t kOffsetMask = 0x7FFFFFFFu;
 // Offsets carry the asked flag in their top bit, so a question section ends below 2^31.
-constexpr std::int64_t kMaxSectionSize = 0x7FFFFFFF;
+constexpr std::int64_t kMaxSectionSize = kMaxQuestionOffset;
 // The largest file a valid section allows: header, index of as many entries as the section
 // could hold questions (each at least 8 lines of CR LF), and the section.
 constexpr std::int64_t kMaxMtrSize = kMaxSectionSize + 108 + 4 + 4 * (kMaxSectionSize / 16 + 1);
@@ -30,73 +29,27 @@ std::uint32_t WordAt(std::string_view bytes, std::int64_t at) {
 
 std::string Num(std::int64_t n) { return std::to_string(n); }
 
-bool IsKeyLetter(char c) { return (c >= 'A' && c <= 'E') || (c >= 'a' && c <= 'e'); }
-
 // One record: question line, 4 or 5 answers, key line, then only empty lines.
 bool CheckRecord(std::string_view rec, std::uint32_t number, std::string& why) {
     const std::string which = "la pregunta " + Num(number);
-    std::size_t pos = 0;
-    int lineNo = 0;
-    int answers = 0;
-    bool keySeen = false;
-    while (pos < rec.size()) {
-        const char* start = rec.data() + pos;
-        const void* cr = std::memchr(start, '\r', rec.size() - pos);
-        if (!cr) {
-            why = "Una línea de " + which + " no termina en CR LF.";
-            return false;
-        }
-        const std::size_t len = static_cast<std::size_t>(static_cast<const char*>(cr) - start);
-        if (pos + len + 1 >= rec.size() || rec[pos + len + 1] != '\n') {
-            why = "Una línea de " + which + " no termina en CR LF.";
-            return false;
-        }
-        const std::string_view line = rec.substr(pos, len);
-        if (line.find('\n') != std::string_view::npos) {
-            why = "Hay un salto de línea suelto en " + which + ".";
-            return false;
-        }
-        if (line.size() > kMaxLineLength) {
-            why = "Una línea de " + which + " pasa de 1023 caracteres.";
-            return false;
-        }
-        if (keySeen) {
-            if (!line.empty()) {
-                why = "Hay texto después de la solución de " + which + ".";
-                return false;
-            }
-        } else if (lineNo == 0) {
-            if (line.empty()) {
-                why = "El enunciado de " + which + " está vacío.";
-                return false;
-            }
-        } else if (!line.empty() && line[0] == '=') {
-            if (line.size() != 2 || !IsKeyLetter(line[1])) {
-                why = "La solución de " + which + " no es una letra de la A a la E.";
-                return false;
-            }
-            if (answers < 4) {
-                why = "La pregunta " + Num(number) + " tiene menos de cuatro respuestas.";
-                return false;
-            }
-            const int letter = (line[1] & ~0x20) - 'A';
-            if (letter >= answers) {
-                why = "La solución de " + which + " no es una de sus respuestas.";
-                return false;
-            }
-            keySeen = true;
-        } else if (++answers > 5) {
-            why = "La pregunta " + Num(number) + " tiene más de cinco respuestas.";
-            return false;
-        }
-        ++lineNo;
-        pos += len + 2;
+    const std::string question = "La pregunta " + Num(number);
+    switch (ParseQuestionRecord(rec, RecordMode::Strict).broken) {
+    case RecordRule::None: return true;
+    case RecordRule::LineEnd: why = "Una línea de " + which + " no termina en CR LF."; break;
+    case RecordRule::StrayLineFeed: why = "Hay un salto de línea suelto en " + which + "."; break;
+    case RecordRule::LineTooLong: why = "Una línea de " + which + " pasa de 1023 caracteres."; break;
+    case RecordRule::TextAfterKey: why = "Hay texto después de la solución de " + which + "."; break;
+    case RecordRule::EmptyStatement: why = "El enunciado de " + which + " está vacío."; break;
+    case RecordRule::KeyNotLetter:
+        why = "La solución de " + which + " no es una letra de la A a la E.";
+        break;
+    case RecordRule::TooFewAnswers: why = question + " tiene menos de cuatro respuestas."; break;
+    case RecordRule::KeyNotAnAnswer: why = "La solución de " + which + " no es una de sus respuestas."; break;
+    case RecordRule::TooManyAnswers: why = question + " tiene más de cinco respuestas."; break;
+    case RecordRule::NoKeyLine: why = question + " no tiene línea de solución."; break;
+    default: why = question + " no es válida."; break; // the writer's rules: not checked here
     }
-    if (!keySeen) {
-        why = "La pregunta " + Num(number) + " no tiene línea de solución.";
-        return false;
-    }
-    return true;
+    return false;
 }
 
 bool OnlyEmptyLines(std::string_view bytes) {

@@ -18,8 +18,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::int64_t kMaxOffset = 0x7FFFFFFF;
-
 // A folder of a unique name in `parent` for files on their way into place.
 fs::path MakeScratchFolder(const fs::path& parent, const char* kind) {
     std::string tmpl = (parent / (std::string(kScratchFolderPrefix) + kind + "-XXXXXX")).string();
@@ -120,7 +118,7 @@ ImportOutcome ImportSubject(Catalogue& catalogue, const SubjectRecord& record,
     if (std::string problem = SubjectNameProblem(name); !problem.empty())
         return Failed(std::move(problem));
     std::string why;
-    if (questions.bytes.size() > static_cast<std::size_t>(kMaxOffset))
+    if (questions.bytes.size() > static_cast<std::size_t>(kMaxQuestionOffset))
         return Failed("La materia es demasiado grande.");
     if (questions.entries.size() != questions.starts.size() && !questions.entries.empty())
         return Failed("El índice de la materia no corresponde a sus preguntas.");
@@ -145,7 +143,7 @@ ImportOutcome ImportSubject(Catalogue& catalogue, const SubjectRecord& record,
     const fs::path scratch = MakeScratchFolder(data, "import");
     if (scratch.empty()) return Failed("No se puede crear una carpeta en la carpeta de datos.");
     if (!WriteNewFile(files, scratch / kIndexFileName, IndexBytes(questions)) ||
-        !WriteNewFile(files, PathFromCp1252(scratch, name + ".txt"), questions.bytes)) {
+        !WriteNewFile(files, QuestionFileIn(scratch, name), questions.bytes)) {
         RemoveQuietly(scratch);
         return Failed("No se pueden escribir los archivos de la materia.");
     }

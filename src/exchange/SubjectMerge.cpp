@@ -1,7 +1,9 @@
 #include "exchange/SubjectMerge.h"
 
 #include "bank/Catalogue.h"
+#include "bank/QuestionRecord.h"
 #include "bank/SubjectFiles.h"
+#include "platform/Cp1252.h"
 #include "platform/Files.h"
 #include "platform/LittleEndian.h"
 
@@ -13,34 +15,18 @@ namespace vexamo {
 
 namespace {
 
-constexpr std::int64_t kMaxOffset = 0x7FFFFFFF;
-constexpr std::uint32_t kOffsetMask = 0x7FFFFFFFu;
-
-inline std::uint8_t Fold(std::uint8_t c) {
-    return (c >= 'a' && c <= 'z') ? static_cast<std::uint8_t>(c - 32) : c;
-}
-
-// FNV-1a over the length and the folded first 4096 bytes, finished with a 64-bit mix.
+// FNV-1a over what SameQuestion compares (the length and the folded first 4096 bytes),
+// finished with a 64-bit mix: a cheap table key, where the question key would cost a SHA-256.
 std::uint64_t KeyHash(std::string_view q) {
     std::uint64_t h = 1469598103934665603ull ^ q.size();
-    const std::size_t n = std::min(q.size(), kMergeCompareBytes);
+    const std::size_t n = std::min(q.size(), kQuestionCompareBytes);
     const auto* p = reinterpret_cast<const std::uint8_t*>(q.data());
-    for (std::size_t i = 0; i < n; ++i) h = (h ^ Fold(p[i])) * 1099511628211ull;
+    for (std::size_t i = 0; i < n; ++i) h = (h ^ FoldAsciiUpper(p[i])) * 1099511628211ull;
     // FNV's low bits are weak and the table indexes by them: mix the high bits down.
     h ^= h >> 33;
     h *= 0xff51afd7ed558ccdull;
     h ^= h >> 33;
     return h;
-}
-
-bool SameKey(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    const std::size_t n = std::min(a.size(), kMergeCompareBytes);
-    const auto* p = reinterpret_cast<const std::uint8_t*>(a.data());
-    const auto* r = reinterpret_cast<const std::uint8_t*>(b.data());
-    for (std::size_t i = 0; i < n; ++i)
-        if (p[i] != r[i] && Fold(p[i]) != Fold(r[i])) return false;
-    return true;
 }
 
 // The existing questions' keys: an open-addressing table of (hash, question) built once.
@@ -65,7 +51,7 @@ public:
     bool Contains(std::string_view q) const {
         const std::uint64_t h = KeyHash(q);
         for (std::size_t i = h & mask_; slots_[i].used; i = (i + 1) & mask_)
-            if (slots_[i].hash == h && SameKey(Question(slots_[i].question), q)) return true;
+            if (slots_[i].hash == h && SameQuestion(Question(slots_[i].question), q)) return true;
         return false;
     }
 
@@ -239,7 +225,7 @@ bool SubjectMerge::Step(std::uint32_t maxQuestions) {
     for (std::uint32_t j = s.checked; j < end; ++j) {
         const std::string_view q = s.incoming.Question(j);
         if (s.keys.Contains(q)) continue;
-        if (at > kMaxOffset) {
+        if (at > kMaxQuestionOffset) {
             s.CutBack();
             return s.Refuse("La materia no puede crecer más: su archivo de preguntas llegaría a "
                             "2 GB.");

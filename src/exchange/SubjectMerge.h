@@ -1,7 +1,8 @@
 #pragma once
 // Merging questions into an existing subject: every question the subject does not hold yet
-// is appended to its question file and index. Two questions are the same when their lengths
-// agree and their FoldAsciiUpper forms agree in the first 4096 bytes. Repeats inside the
+// is appended to its question file and index. Two questions are the same when SameQuestion
+// says so (their lengths agree and their FoldAsciiUpper forms agree in the first 4096 bytes),
+// that is when their question keys agree. Repeats inside the
 // incoming set are all added. The existing questions and their asked flags are kept byte for
 // byte.
 //
@@ -21,8 +22,6 @@
 namespace vexamo {
 
 class Catalogue;
-
-inline constexpr std::size_t kMergeCompareBytes = 4096;
 
 class SubjectMerge {
 public:

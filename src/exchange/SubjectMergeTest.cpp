@@ -62,9 +62,9 @@ struct MergeCase {
     std::vector<std::string> added; // in order
 };
 
-TEST(SubjectMerge, AddsExactlyTheQuestionsTheSubjectLacks) {
-    const std::string a = Rec4("Alfa?"), b = Rec4("Beta?"), c = Rec4("Gamma?");
-    const std::vector<MergeCase> cases = {
+const std::vector<MergeCase>& MergeCases() {
+    static const std::string a = Rec4("Alfa?"), b = Rec4("Beta?"), c = Rec4("Gamma?");
+    static const std::vector<MergeCase> cases = {
         {"nothing new", {a, b, c}, {c, a, b}, {}},
         {"all new", {a}, {b, c}, {b, c}},
         {"into an empty subject", {}, {a, b}, {a, b}},
@@ -79,7 +79,11 @@ TEST(SubjectMerge, AddsExactlyTheQuestionsTheSubjectLacks) {
         {"five answers against four", {a}, {Rec("Alfa?", {"uno", "dos", "tres", "cuatro", "cinco"})},
          {Rec("Alfa?", {"uno", "dos", "tres", "cuatro", "cinco"})}},
     };
-    for (const auto& c : cases) {
+    return cases;
+}
+
+TEST(SubjectMerge, AddsExactlyTheQuestionsTheSubjectLacks) {
+    for (const auto& c : MergeCases()) {
         for (std::uint32_t slice : {1u, 2u, 4096u}) {
             SCOPED_TRACE(std::string(c.what) + ", slice " + std::to_string(slice));
             DataFolderFixture data;
@@ -107,6 +111,25 @@ TEST(SubjectMerge, AddsExactlyTheQuestionsTheSubjectLacks) {
                       Join(c.existing));
             EXPECT_EQ(data.catalogue.subjects[0].QuestionCount(), 1u); // the other subject
         }
+    }
+}
+
+// The question key is the merge's identity: on every case of the merge, two records are the
+// same question for it exactly when their keys agree, and the questions it adds are those whose
+// keys the subject does not hold.
+TEST(SubjectMerge, TheQuestionKeyAgreesWithTheMerge) {
+    for (const auto& c : MergeCases()) {
+        SCOPED_TRACE(c.what);
+        for (const std::string& x : c.existing)
+            for (const std::string& y : c.incoming)
+                EXPECT_EQ(SameQuestion(x, y), KeyOfQuestion(x) == KeyOfQuestion(y));
+        std::vector<std::string> added;
+        for (const std::string& y : c.incoming) {
+            bool held = false;
+            for (const std::string& x : c.existing) held = held || KeyOfQuestion(x) == KeyOfQuestion(y);
+            if (!held) added.push_back(y);
+        }
+        EXPECT_EQ(added, c.added);
     }
 }
 

@@ -3,6 +3,7 @@
 // separator is found among comma, semicolon and tab; quoting follows RFC 4180, so a quoted
 // cell may hold separators, quotes ("") and line breaks.
 
+#include "bank/QuestionRecord.h"
 #include "interchange/CsvColumns.h"
 #include "interchange/InterchangeParts.h"
 
@@ -117,8 +118,8 @@ std::optional<std::size_t> ResolveKey(std::string key,
         const char c = bare[0];
         // A letter is the key's own form (our writer writes it): it names a position even when
         // an answer happens to say the same letter.
-        if (c >= 'A' && c <= 'E') return static_cast<std::size_t>(c - 'A');
-        if (c >= 'a' && c <= 'e') return static_cast<std::size_t>(c - 'a');
+        if (const int answer = KeyLetterAnswer(static_cast<unsigned char>(c)); answer >= 0)
+            return static_cast<std::size_t>(answer);
         if (c >= '1' && c <= '5') byPosition = static_cast<std::size_t>(c - '1');
     }
     std::vector<std::size_t> byText;

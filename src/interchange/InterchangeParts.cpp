@@ -1,5 +1,6 @@
 #include "interchange/InterchangeParts.h"
 
+#include "bank/QuestionRecord.h"
 #include "platform/Cp1252.h"
 
 #include <cstdint>
@@ -143,12 +144,6 @@ std::string UnstorableCharacter(std::string_view utf8) {
     return {};
 }
 
-bool EndsLikeKey(const std::string& s) {
-    if (s.size() < 2 || s[s.size() - 2] != '=') return false;
-    const char c = s.back();
-    return (c >= 'A' && c <= 'E') || (c >= 'a' && c <= 'e');
-}
-
 } // namespace
 
 std::string_view Trim(std::string_view text) {
@@ -269,7 +264,7 @@ void Accept(ImportResult& result, const Candidate& candidate) {
             return;
         }
     for (std::size_t f = 0; f < stored.size(); ++f)
-        if (EndsLikeKey(*stored[f])) {
+        if (EndsLikeKeyLine(*stored[f])) {
             Skip(result, line,
                  labels[f] + " acaba en \"=\" y una letra de la A a la E, y se leería como la "
                              "línea de la solución");
@@ -287,10 +282,7 @@ std::string StoredToUtf8(std::string_view cp1252) { return Cp1252ToUtf8(cp1252);
 
 int KeyIndex(const QuestionTexts& question) {
     if (question.letter.empty()) return -1;
-    const char c = question.letter.front();
-    if (c >= 'A' && c <= 'E') return c - 'A';
-    if (c >= 'a' && c <= 'e') return c - 'a';
-    return -1;
+    return KeyLetterAnswer(static_cast<unsigned char>(question.letter.front()));
 }
 
 std::vector<std::string_view> StoredAnswers(const QuestionTexts& question) {

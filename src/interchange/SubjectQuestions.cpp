@@ -55,7 +55,7 @@ bool FillEmptySubject(Catalogue& catalogue, int subject,
     }
     const SubjectBytes bytes = BuildSubjectBytes(questions);
     // Offsets keep bit 31 for the asked flag.
-    if (bytes.questionFile.size() > 0x7FFFFFFFu) {
+    if (bytes.questionFile.size() > static_cast<std::size_t>(kMaxQuestionOffset)) {
         why = "Son demasiadas preguntas para una materia.";
         return false;
     }

@@ -116,8 +116,8 @@ TEST_F(SubjectQuestionsTest, FillEmptySubjectRefusesASubjectThatHasQuestions) {
 
 TEST_F(SubjectQuestionsTest, FillEmptySubjectKeepsAsideWhatItsQuestionFileHeld) {
     // An empty subject whose question file still holds what a stopped writer left.
-    ASSERT_TRUE(catalogue.AddSubject("Vac\xEDa", 0));
-    const int empty = catalogue.FindSubject("Vac\xEDa");
+    ASSERT_TRUE(catalogue.AddSubject("Vac\xED" "a", 0));
+    const int empty = catalogue.FindSubject("Vac\xED" "a");
     const std::string leftover = "Medio\r\nuno\r\ndos";
     WriteBytes(catalogue.QuestionFile(empty), leftover);
     const ImportResult read = ReadGift("Q {=a ~b ~c ~d}\n");

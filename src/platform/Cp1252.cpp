@@ -144,8 +144,7 @@ std::string LowerCp1252(std::string_view text) {
 
 std::string FoldAsciiUpper(std::string_view text) {
     std::string out(text);
-    for (char& c : out)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+    for (char& c : out) c = static_cast<char>(FoldAsciiUpper(static_cast<std::uint8_t>(c)));
     return out;
 }
 

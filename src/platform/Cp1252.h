@@ -33,6 +33,9 @@ std::string UpperCp1252(std::string_view text);
 std::string LowerCp1252(std::string_view text);
 
 // Folds only 'a'..'z' to 'A'..'Z'; every other byte is kept.
+constexpr std::uint8_t FoldAsciiUpper(std::uint8_t byte) {
+    return (byte >= 'a' && byte <= 'z') ? static_cast<std::uint8_t>(byte - 32) : byte;
+}
 std::string FoldAsciiUpper(std::string_view text);
 
 } // namespace vexamo

@@ -96,7 +96,7 @@ namespace {
 
 // The right answer of a question as the answer sheet keeps it: a question that could not be
 // read, or has no usable letter, still counts as shown.
-std::uint8_t SheetLetter(const std::optional<Question>& question) {
+std::uint8_t SheetLetter(const std::optional<QuestionRecord>& question) {
     const std::uint8_t letter = question ? CorrectAnswerOfKey(question->key) : kNoAnswer;
     return letter == kNoAnswer ? TFormPregunta::kNoKey : letter;
 }

@@ -202,29 +202,6 @@ void FoldLower(char* data, std::size_t size, const std::array<char, 256>& table)
     }
 }
 
-bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
-
-// Where the statement of the question in [start, end) ends: its first CR or LF, or `end`.
-std::size_t StatementEnd(const char* data, std::size_t start, std::size_t end) {
-    const void* cr = std::memchr(data + start, '\r', end - start);
-    const std::size_t limit = cr ? static_cast<std::size_t>(static_cast<const char*>(cr) - data) : end;
-    const void* lf = std::memchr(data + start, '\n', limit - start);
-    return lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - data) : limit;
-}
-
-// Where the searchable text of the whole question in [start, end) ends: at the line end before
-// its key line, which is its last line and begins with "=". An answer that begins with "="
-// ("=SUMA(A1:A3)") is not the last line, so it is searched. Without a key line, `end`.
-std::size_t AnswersEnd(const char* data, std::size_t start, std::size_t end) {
-    std::size_t textEnd = end;
-    while (textEnd > start && IsLineEnd(data[textEnd - 1])) --textEnd;
-    std::size_t lineStart = textEnd;
-    while (lineStart > start && !IsLineEnd(data[lineStart - 1])) --lineStart;
-    if (lineStart == start || lineStart == textEnd || data[lineStart] != '=') return end;
-    while (lineStart > start && IsLineEnd(data[lineStart - 1])) --lineStart;
-    return lineStart;
-}
-
 // The index offsets of one subject, read a chunk at a time as the scan moves forwards.
 class OffsetCursor {
 public:
@@ -380,10 +357,11 @@ CandidatePool FilterByTopics(SubjectAccess& bank, int subject, const TopicOption
             const bool cut = end > size;
             if (cut && n > first) break;
             if (cut) end = size;
+            const std::string_view question(data + start, end - start);
             const std::size_t searchEnd =
-                !options.includeAnswers ? StatementEnd(data, start, end)
+                !options.includeAnswers ? start + StatementEnd(question)
                 : cut                   ? end
-                                        : AnswersEnd(data, start, end);
+                                        : start + AnswersEnd(question);
 
             bool matched = false;
             for (TopicSearch& s : searches) {
