@@ -1,4 +1,4 @@
-#include "exchange/ExchangeFiles.h"
+#include "bank/FileWrites.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -8,18 +8,18 @@
 
 namespace vexamo {
 
-bool ExchangeFiles::WriteAt(const RawFile& file, std::int64_t offset, const void* data,
+bool FileWrites::WriteAt(const RawFile& file, std::int64_t offset, const void* data,
                             std::size_t size) {
     return file.ok() && file.WriteAt(offset, data, size);
 }
 
-bool ExchangeFiles::Truncate(const RawFile& file, std::int64_t size) {
+bool FileWrites::Truncate(const RawFile& file, std::int64_t size) {
     return file.ok() && ::ftruncate(file.fd(), static_cast<off_t>(size)) == 0;
 }
 
-bool ExchangeFiles::Sync(const RawFile& file) { return file.ok() && ::fsync(file.fd()) == 0; }
+bool FileWrites::Sync(const RawFile& file) { return file.ok() && ::fsync(file.fd()) == 0; }
 
-bool ExchangeFiles::Rename(const std::filesystem::path& from, const std::filesystem::path& to,
+bool FileWrites::Rename(const std::filesystem::path& from, const std::filesystem::path& to,
                            bool noReplace) {
     if (noReplace) {
         if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
@@ -32,8 +32,8 @@ bool ExchangeFiles::Rename(const std::filesystem::path& from, const std::filesys
     return ::rename(from.c_str(), to.c_str()) == 0;
 }
 
-ExchangeFiles& DiskFiles() {
-    static ExchangeFiles disk;
+FileWrites& DiskFiles() {
+    static FileWrites disk;
     return disk;
 }
 
