@@ -12,7 +12,7 @@
 namespace vexamo {
 
 class FileWrites {
-public:
+  public:
     virtual ~FileWrites() = default;
 
     // Writes all `size` bytes at `offset`.
