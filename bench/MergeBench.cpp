@@ -5,8 +5,8 @@
 // count must equal the number the merge added.
 
 #include "bank/Catalogue.h"
+#include "bank/SubjectMerge.h"
 #include "exchange/MtrFile.h"
-#include "exchange/SubjectMerge.h"
 #include "platform/Files.h"
 
 #include "BenchSupport.h"
@@ -116,7 +116,7 @@ void BM_Merge(benchmark::State& state) {
         catalogue.LoadCatalogue();
         state.ResumeTiming();
         vexamo::SubjectMerge merge(catalogue, 0);
-        if (!merge.StartFile(c.mtr) || !merge.Run()) {
+        if (!StartMerge(merge, c.mtr) || !merge.Run()) {
             state.SkipWithError(merge.Error().c_str());
             break;
         }

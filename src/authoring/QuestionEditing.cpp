@@ -116,41 +116,22 @@ std::optional<ValidationFailure> ValidateQuestion(const QuestionTexts& texts, bo
     const RecordParse check = CheckRecordToWrite(ToRecord(texts), onlyFourAnswers);
     // The record's lines are the editor's fields in order: question, answers, letter.
     const auto field = static_cast<EditorField>(check.line - 1);
-    switch (check.broken) {
-    case RecordRule::None: return std::nullopt;
-    case RecordRule::EmptyStatement:
-    case RecordRule::EmptyAnswer:
-    case RecordRule::EmptyKey: return ValidationFailure{"\nRellena todos los campos...", field};
-    case RecordRule::KeyBeyondAnswers:
-        return ValidationFailure{"\nRevisa la solución proporcionada...", field};
-    case RecordRule::KeyNamesEmptyAnswer:
-        return ValidationFailure{"\n¡La solución proporcionada está en blanco!", field};
-    case RecordRule::LineTooLong:
-        return ValidationFailure{"\nUn campo no puede tener más de 1023 caracteres...", field};
-    case RecordRule::LooksLikeKeyLine:
-        return ValidationFailure{"\nUna respuesta no puede empezar por \"=\", ni un texto acabar en "
-                                 "\"=\" seguido de una letra de la A a la E...",
-                                 field};
-    default: return ValidationFailure{"\nComprueba la respuesta correcta...", EditorField::Letter};
-    }
+    if (check.ok()) return std::nullopt;
+    // Any other letter is the letter's fault, whatever line the check names.
+    const bool ownField = check.broken == RecordRule::EmptyStatement ||
+                          check.broken == RecordRule::EmptyAnswer ||
+                          check.broken == RecordRule::EmptyKey ||
+                          check.broken == RecordRule::KeyBeyondAnswers ||
+                          check.broken == RecordRule::KeyNamesEmptyAnswer ||
+                          check.broken == RecordRule::LineTooLong ||
+                          check.broken == RecordRule::LooksLikeKeyLine;
+    return ValidationFailure{RecordToWriteMessage(check.broken),
+                             ownField ? field : EditorField::Letter};
 }
 
 std::string DuplicateQuestionWarning() {
     return "Esta pregunta ya existe en la base de datos...\n¿Quieres añadirla de todas formas y "
            "tenerla repetida?";
-}
-
-QuestionRecord ToRecord(const QuestionTexts& texts) {
-    QuestionRecord record;
-    record.text = texts.question;
-    const std::size_t answers = texts.answers[4].empty() ? 4 : 5;
-    record.answers.assign(texts.answers.begin(), texts.answers.begin() + static_cast<std::ptrdiff_t>(answers));
-    record.key = texts.letter;
-    return record;
-}
-
-std::string BuildQuestionRecord(const QuestionTexts& texts) {
-    return BuildQuestionRecord(ToRecord(texts));
 }
 
 bool IsDuplicateQuestion(const SubjectPaths& paths, const QuestionTexts& texts) {

@@ -17,13 +17,6 @@ namespace vexamo {
 
 class Catalogue;
 
-// The working question: statement, answers a) .. e) (e) may be empty) and the letter.
-struct QuestionTexts {
-    std::string question;
-    std::array<std::string, 5> answers;
-    std::string letter;
-};
-
 // The fields of the editor, for the focus after a failed check.
 enum class EditorField { Question, Answer1, Answer2, Answer3, Answer4, Answer5, Letter };
 
@@ -71,13 +64,6 @@ std::optional<ValidationFailure> ValidateQuestion(const QuestionTexts& texts, bo
 // "Esta pregunta ya existe en la base de datos...\n¿Quieres añadirla de todas formas y tenerla
 // repetida?" (warning, Yes / No / Cancel).
 std::string DuplicateQuestionWarning();
-
-// The stored record of the working question: answer e) only when it is not empty.
-QuestionRecord ToRecord(const QuestionTexts& texts);
-// The record exactly as it is written (BuildQuestionRecord of ToRecord): question and answers
-// (e) only when not empty) each with CR LF, then "=", the first character of the letter,
-// CR LF, CR LF.
-std::string BuildQuestionRecord(const QuestionTexts& texts);
 
 // Whether the subject already holds a question whose record equals the candidate's, blind only
 // to the case of "a" to "z" (FoldAsciiUpper). The question being edited is part of the scan.

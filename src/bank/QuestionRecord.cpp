@@ -183,6 +183,34 @@ std::string BuildQuestionRecord(const QuestionRecord& record) {
     return bytes;
 }
 
+std::string RecordToWriteMessage(RecordRule rule) {
+    switch (rule) {
+    case RecordRule::EmptyStatement:
+    case RecordRule::EmptyAnswer:
+    case RecordRule::EmptyKey: return "\nRellena todos los campos...";
+    case RecordRule::KeyBeyondAnswers: return "\nRevisa la solución proporcionada...";
+    case RecordRule::KeyNamesEmptyAnswer: return "\n¡La solución proporcionada está en blanco!";
+    case RecordRule::LineTooLong: return "\nUn campo no puede tener más de 1023 caracteres...";
+    case RecordRule::LooksLikeKeyLine:
+        return "\nUna respuesta no puede empezar por \"=\", ni un texto acabar en \"=\" seguido de "
+               "una letra de la A a la E...";
+    default: return "\nComprueba la respuesta correcta...";
+    }
+}
+
+QuestionRecord ToRecord(const QuestionTexts& texts) {
+    QuestionRecord record;
+    record.text = texts.question;
+    const std::size_t answers = texts.answers[4].empty() ? 4 : 5;
+    record.answers.assign(texts.answers.begin(), texts.answers.begin() + static_cast<std::ptrdiff_t>(answers));
+    record.key = texts.letter;
+    return record;
+}
+
+std::string BuildQuestionRecord(const QuestionTexts& texts) {
+    return BuildQuestionRecord(ToRecord(texts));
+}
+
 bool EndsLikeKeyLine(std::string_view line) {
     return line.size() >= 2 && line[line.size() - 2] == '=' &&
            IsKeyLetter(static_cast<unsigned char>(line.back()));

@@ -128,9 +128,28 @@ RecordParse ParseQuestionRecord(std::string_view bytes, RecordMode mode);
 // of the result counts the question as 1, the answers a) to e) as 2 to 6 and the letter as 7.
 RecordParse CheckRecordToWrite(const QuestionRecord& record, bool fourAnswersOnly);
 
+// The message (UTF-8, with a leading line feed) for a rule CheckRecordToWrite found broken, as
+// the editor shows it and an import gives it for a question it leaves out.
+std::string RecordToWriteMessage(RecordRule rule);
+
 // The record as every writer writes it: the question and each answer with CR LF, then "=", the
 // key's first character, CR LF, CR LF.
 std::string BuildQuestionRecord(const QuestionRecord& record);
+
+// The question as the editor and the question formats hold it: statement, answers a) .. e)
+// (e) may be empty) and the letter.
+struct QuestionTexts {
+    std::string question;
+    std::array<std::string, 5> answers;
+    std::string letter;
+};
+
+// The stored record of the question: answer e) only when it is not empty.
+QuestionRecord ToRecord(const QuestionTexts& texts);
+// The record exactly as it is written (BuildQuestionRecord of ToRecord): question and answers
+// (e) only when not empty) each with CR LF, then "=", the first character of the letter,
+// CR LF, CR LF.
+std::string BuildQuestionRecord(const QuestionTexts& texts);
 
 // Whether a stored line would be taken for a key line by the index rebuild: it ends in "=" and a
 // key letter.

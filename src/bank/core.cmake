@@ -2,8 +2,12 @@ find_package(OpenSSL REQUIRED)
 vexamo_core_library(bank SOURCES
   src/bank/Catalogue.cpp
   src/bank/CatalogueRebuild.cpp
+  src/bank/FileWrites.cpp
   src/bank/QuestionRecord.cpp
+  src/bank/QuestionSet.cpp
   src/bank/SubjectFiles.cpp
+  src/bank/SubjectFill.cpp
+  src/bank/SubjectMerge.cpp
   src/bank/SubjectName.cpp
   DEPS vexamo_platform_core OpenSSL::Crypto)
 

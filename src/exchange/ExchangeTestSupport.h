@@ -4,7 +4,7 @@
 
 #include "TempDir.h"
 #include "bank/Catalogue.h"
-#include "exchange/ExchangeFiles.h"
+#include "bank/FileWrites.h"
 #include "platform/Files.h"
 
 #include <gtest/gtest.h>
@@ -93,25 +93,25 @@ inline std::map<std::string, std::string> Snapshot(const std::filesystem::path& 
 
 // Fails its k-th change (counted from 1); a failing write writes half its bytes first, as a
 // full disk would. k = 0 never fails. Counts every change it is asked for.
-class FailingFiles : public ExchangeFiles {
+class FailingFiles : public FileWrites {
 public:
     explicit FailingFiles(int failAt) : failAt_(failAt) {}
 
     bool WriteAt(const RawFile& file, std::int64_t offset, const void* data,
                  std::size_t size) override {
         if (Fails()) {
-            ExchangeFiles::WriteAt(file, offset, data, size / 2);
+            FileWrites::WriteAt(file, offset, data, size / 2);
             return false;
         }
-        return ExchangeFiles::WriteAt(file, offset, data, size);
+        return FileWrites::WriteAt(file, offset, data, size);
     }
     bool Truncate(const RawFile& file, std::int64_t size) override {
-        return !Fails() && ExchangeFiles::Truncate(file, size);
+        return !Fails() && FileWrites::Truncate(file, size);
     }
-    bool Sync(const RawFile& file) override { return !Fails() && ExchangeFiles::Sync(file); }
+    bool Sync(const RawFile& file) override { return !Fails() && FileWrites::Sync(file); }
     bool Rename(const std::filesystem::path& from, const std::filesystem::path& to,
                 bool noReplace) override {
-        return !Fails() && ExchangeFiles::Rename(from, to, noReplace);
+        return !Fails() && FileWrites::Rename(from, to, noReplace);
     }
     bool CatalogueChange(const std::function<bool()>& change) override {
         return !Fails() && change();

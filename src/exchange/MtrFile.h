@@ -10,6 +10,7 @@
 // of it is used.
 
 #include "bank/Catalogue.h"
+#include "bank/QuestionSet.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -19,19 +20,10 @@
 
 namespace vexamo {
 
+class SubjectMerge;
+
 inline constexpr std::int64_t kMtrHeaderSize = 4 + kSubjectRecordSize; // 100
 inline constexpr std::int64_t kMtrMinimumSize = 112;                     // M = 0, L2 = 0
-
-// Questions to bring into a subject: whole records back to back and where each one starts.
-struct QuestionSet {
-    std::string bytes;                 // Windows-1252, CR LF lines, as a question file holds them
-    std::vector<std::uint32_t> starts; // start of each question in `bytes`, strictly increasing
-    // Index entries with their asked flags as they came (empty: every flag clear).
-    std::vector<std::uint32_t> entries;
-
-    std::uint32_t Count() const { return static_cast<std::uint32_t>(starts.size()); }
-    std::string_view Question(std::uint32_t j) const;
-};
 
 // A .mtr file that passed every check.
 struct MtrContents {
@@ -46,12 +38,9 @@ bool ParseMtr(std::string_view bytes, MtrContents& out, std::string& why);
 // Reads and checks the file at `path`.
 bool ReadMtr(const std::filesystem::path& path, MtrContents& out, std::string& why);
 
-// Checks a question section: the questions start where `starts` says (a first start after 0
-// may only be preceded by empty lines), and each is a question line, four or five answer
-// lines, a key line ("=" and a letter a-e or A-E naming one of the answers) and empty lines,
-// every line ending in CR LF and no longer than 1023 characters.
-bool CheckQuestionSection(std::string_view bytes, const std::vector<std::uint32_t>& starts,
-                          std::string& why);
+// Reads and checks the .mtr file, then starts `merge` on its questions; a file that fails a
+// check refuses the merge with the reason.
+bool StartMerge(SubjectMerge& merge, const std::filesystem::path& mtr);
 
 // The bytes of a .mtr file for `record` (its name and count as given), an index section and a
 // question section.

@@ -35,7 +35,7 @@ void SyncFolder(const fs::path& folder) {
 }
 
 // A new file holding `content`, flushed to disk.
-bool WriteNewFile(ExchangeFiles& files, const fs::path& path, std::string_view content) {
+bool WriteNewFile(FileWrites& files, const fs::path& path, std::string_view content) {
     RawFile fd(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     return fd.ok() && files.WriteAt(fd, 0, content.data(), content.size()) && files.Sync(fd);
 }
@@ -69,7 +69,7 @@ std::string CatalogueError(const Catalogue& catalogue) {
 } // namespace
 
 int ExportSubject(const Catalogue& catalogue, int subject, const fs::path& target,
-                  ExchangeFiles& files) {
+                  FileWrites& files) {
     if (subject < 0 || subject >= catalogue.SubjectCount()) return -2;
     const SubjectPaths paths = PathsOf(catalogue, subject);
     auto index = ReadWholeFile(paths.indexFile);
@@ -113,7 +113,7 @@ int ExportSubject(const Catalogue& catalogue, int subject, const fs::path& targe
 
 ImportOutcome ImportSubject(Catalogue& catalogue, const SubjectRecord& record,
                             const QuestionSet& questions, const ImportOptions& options,
-                            ExchangeFiles& files) {
+                            FileWrites& files) {
     const std::string name = options.name.empty() ? record.Name() : options.name;
     if (std::string problem = SubjectNameProblem(name); !problem.empty())
         return Failed(std::move(problem));
@@ -200,7 +200,7 @@ ImportOutcome ImportSubject(Catalogue& catalogue, const SubjectRecord& record,
 }
 
 ImportOutcome ImportSubjectFile(Catalogue& catalogue, const fs::path& mtr,
-                                const ImportOptions& options, ExchangeFiles& files) {
+                                const ImportOptions& options, FileWrites& files) {
     MtrContents contents;
     std::string why;
     if (!ReadMtr(mtr, contents, why)) return Failed(why);

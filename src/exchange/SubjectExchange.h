@@ -1,7 +1,7 @@
 #pragma once
 // Export of a subject to a .mtr file and import of one into the data folder.
 
-#include "exchange/ExchangeFiles.h"
+#include "bank/FileWrites.h"
 #include "exchange/MtrFile.h"
 
 #include <filesystem>
@@ -15,7 +15,7 @@ class Catalogue;
 // -2 on any failure (a missing subject file, a write that fails), the old target then left as
 // it was. The overwrite question is the caller's.
 int ExportSubject(const Catalogue& catalogue, int subject, const std::filesystem::path& target,
-                  ExchangeFiles& files = DiskFiles());
+                  FileWrites& files = DiskFiles());
 
 struct ImportOptions {
     // The name to import under; empty: the name the file holds. The file is never written.
@@ -38,11 +38,11 @@ struct ImportOutcome {
 // after which the old folder is removed). Any failure leaves the data folder as it was.
 ImportOutcome ImportSubject(Catalogue& catalogue, const SubjectRecord& record,
                             const QuestionSet& questions, const ImportOptions& options = {},
-                            ExchangeFiles& files = DiskFiles());
+                            FileWrites& files = DiskFiles());
 
 // ReadMtr, then ImportSubject under the file's name (or options.name).
 ImportOutcome ImportSubjectFile(Catalogue& catalogue, const std::filesystem::path& mtr,
                                 const ImportOptions& options = {},
-                                ExchangeFiles& files = DiskFiles());
+                                FileWrites& files = DiskFiles());
 
 } // namespace vexamo

@@ -2,7 +2,7 @@
 // kill leaves, the next merge or the repair brings the subject back to files that every reader
 // of the stored formats accepts, and merging the file again completes it.
 
-#include "exchange/SubjectMerge.h"
+#include "bank/SubjectMerge.h"
 
 #include "ExchangeTestSupport.h"
 #include "bank/SubjectFiles.h"
@@ -29,21 +29,21 @@ using testing::WriteBytes;
 // Tells the parent through `ready` when the merge reaches its k-th change of the disk (counted
 // from 1), then waits there to be killed. With `half`, half the bytes of that write go out
 // first, as when the kill lands inside write(2).
-class StopAtChange : public ExchangeFiles {
+class StopAtChange : public FileWrites {
 public:
     StopAtChange(int k, bool half, int ready) : k_(k), half_(half), ready_(ready) {}
 
     bool WriteAt(const RawFile& file, std::int64_t offset, const void* data,
                  std::size_t size) override {
         if (++count_ == k_) {
-            if (half_) ExchangeFiles::WriteAt(file, offset, data, size / 2);
+            if (half_) FileWrites::WriteAt(file, offset, data, size / 2);
             WaitForTheKill();
         }
-        return ExchangeFiles::WriteAt(file, offset, data, size);
+        return FileWrites::WriteAt(file, offset, data, size);
     }
     bool Sync(const RawFile& file) override {
         if (++count_ == k_) WaitForTheKill();
-        return ExchangeFiles::Sync(file);
+        return FileWrites::Sync(file);
     }
     bool CatalogueChange(const std::function<bool()>& change) override {
         if (++count_ == k_) WaitForTheKill();
@@ -89,7 +89,7 @@ std::string Expected() {
         Catalogue catalogue(data);
         StopAtChange files(k, half, ready[1]);
         SubjectMerge merge(catalogue, s, files);
-        if (!catalogue.LoadCatalogue() || !merge.StartFile(mtr)) ::_exit(2);
+        if (!catalogue.LoadCatalogue() || !StartMerge(merge, mtr)) ::_exit(2);
         while (!merge.Done())
             if (!merge.Step(kSlice)) ::_exit(2);
         ::_exit(3); // finished without reaching change k
@@ -182,13 +182,13 @@ TEST(SubjectMergeKilled, TheNextMergeOrTheRepairLeavesASoundSubject) {
             } else if (!point.nextMergeGoesOn) {
                 const auto before = Snapshot(data.dir.Path());
                 SubjectMerge refused(data.catalogue, s);
-                EXPECT_FALSE(refused.StartFile(mtr));
+                EXPECT_FALSE(StartMerge(refused, mtr));
                 EXPECT_EQ(Snapshot(data.dir.Path()), before);
                 ASSERT_TRUE(RepairSubjectFiles(data.catalogue, s).has_value());
             }
 
             SubjectMerge again(data.catalogue, s);
-            ASSERT_TRUE(again.StartFile(mtr)) << again.Error();
+            ASSERT_TRUE(StartMerge(again, mtr)) << again.Error();
             ASSERT_TRUE(again.Run()) << again.Error();
             if (point.nextMergeGoesOn && !repairFirst) {
                 // The next merge cut what the kill left and kept every flag it found.

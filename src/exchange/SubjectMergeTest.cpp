@@ -1,4 +1,4 @@
-#include "exchange/SubjectMerge.h"
+#include "bank/SubjectMerge.h"
 
 #include "ExchangeTestSupport.h"
 #include "bank/SubjectFiles.h"
@@ -94,7 +94,7 @@ TEST(SubjectMerge, AddsExactlyTheQuestionsTheSubjectLacks) {
             const std::string oldIndex = ReadBytes(data.catalogue.IndexFile(s));
             TempDir in;
             SubjectMerge merge(data.catalogue, s);
-            ASSERT_TRUE(merge.StartFile(WriteMtr(in, c.incoming))) << merge.Error();
+            ASSERT_TRUE(StartMerge(merge, WriteMtr(in, c.incoming))) << merge.Error();
             EXPECT_EQ(merge.Total(), c.incoming.size());
             while (!merge.Done()) ASSERT_TRUE(merge.Step(slice)) << merge.Error();
             EXPECT_EQ(merge.Added(), c.added.size());
@@ -139,11 +139,11 @@ TEST(SubjectMerge, TheSameFileTwiceAddsNothingTheSecondTime) {
     TempDir in;
     const fs::path file = WriteMtr(in, {Rec4("B"), Rec4("a"), Rec4("C")});
     SubjectMerge first(data.catalogue, s);
-    ASSERT_TRUE(first.StartFile(file) && first.Run());
+    ASSERT_TRUE(StartMerge(first, file) && first.Run());
     EXPECT_EQ(first.Added(), 2u);
     const auto after = Snapshot(data.dir.Path());
     SubjectMerge second(data.catalogue, s);
-    ASSERT_TRUE(second.StartFile(file) && second.Run());
+    ASSERT_TRUE(StartMerge(second, file) && second.Run());
     EXPECT_EQ(second.Added(), 0u);
     EXPECT_EQ(Snapshot(data.dir.Path()), after);
 }
@@ -153,7 +153,7 @@ TEST(SubjectMerge, StoppingHalfWayLeavesAConsistentSubject) {
     const int s = data.AddSubject("Historia", {Rec4("A")});
     TempDir in;
     SubjectMerge merge(data.catalogue, s);
-    ASSERT_TRUE(merge.StartFile(WriteMtr(in, {Rec4("B"), Rec4("A"), Rec4("C"), Rec4("D")})));
+    ASSERT_TRUE(StartMerge(merge, WriteMtr(in, {Rec4("B"), Rec4("A"), Rec4("C"), Rec4("D")})));
     ASSERT_TRUE(merge.Step(3));
     EXPECT_EQ(merge.Checked(), 3u);
     EXPECT_EQ(merge.Added(), 2u);
@@ -169,7 +169,7 @@ TEST(SubjectMerge, CancellingHalfWayCutsEverythingBack) {
     TempDir in;
     const auto before = Snapshot(data.dir.Path());
     SubjectMerge merge(data.catalogue, s);
-    ASSERT_TRUE(merge.StartFile(WriteMtr(in, {Rec4("B"), Rec4("A"), Rec4("C"), Rec4("D")})));
+    ASSERT_TRUE(StartMerge(merge, WriteMtr(in, {Rec4("B"), Rec4("A"), Rec4("C"), Rec4("D")})));
     ASSERT_TRUE(merge.Step(3));
     ASSERT_EQ(merge.Added(), 2u);
     merge.Cancel();
@@ -189,7 +189,7 @@ TEST(SubjectMerge, WhatFollowsTheLastIndexedQuestionIsCutBeforeAppending) {
     WriteBytes(paths.questionFile, Rec4("A") + Rec4("B") + leftover);
     TempDir in;
     SubjectMerge merge(data.catalogue, s);
-    ASSERT_TRUE(merge.StartFile(WriteMtr(in, {Rec4("C"), Rec4("A"), Rec4("E")}))) << merge.Error();
+    ASSERT_TRUE(StartMerge(merge, WriteMtr(in, {Rec4("C"), Rec4("A"), Rec4("E")}))) << merge.Error();
     ASSERT_TRUE(merge.Run());
     EXPECT_EQ(merge.Added(), 2u); // C was never part of the subject
     EXPECT_EQ(Questions(data.catalogue, s),
@@ -209,7 +209,7 @@ TEST(SubjectMerge, AFailingWriteCutsEverythingBack) {
     for (;; ++k) {
         FailingFiles files(k);
         SubjectMerge merge(data.catalogue, s, files);
-        ASSERT_TRUE(merge.StartFile(file));
+        ASSERT_TRUE(StartMerge(merge, file));
         bool ok = true;
         while (ok && !merge.Done()) ok = merge.Step(2); // several slices
         if (!files.Failed()) {
@@ -260,7 +260,7 @@ TEST(SubjectMerge, RefusesASubjectWhoseFilesDisagreeWithTheCatalogue) {
         const auto before = Snapshot(data.dir.Path());
         TempDir in;
         SubjectMerge merge(data.catalogue, s);
-        EXPECT_FALSE(merge.StartFile(WriteMtr(in, {Rec4("C")})));
+        EXPECT_FALSE(StartMerge(merge, WriteMtr(in, {Rec4("C")})));
         EXPECT_FALSE(merge.Error().empty());
         EXPECT_FALSE(merge.Step(10));
         EXPECT_EQ(Snapshot(data.dir.Path()), before);

@@ -1,7 +1,8 @@
 #include "exchange/TFormActualizarMateria.h"
 
 #include "bank/Catalogue.h"
-#include "exchange/SubjectMerge.h"
+#include "bank/SubjectMerge.h"
+#include "exchange/MtrFile.h"
 #include "platform/Dialogs.h"
 #include "platform/QtText.h"
 
@@ -91,7 +92,7 @@ bool TFormActualizarMateria::Prepare(Catalogue& catalogue, int subject,
     subjectName_ = ToQString(catalogue.subjectNames[static_cast<std::size_t>(subject)]);
     merge_ = std::make_unique<SubjectMerge>(catalogue, subject);
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const bool started = merge_->StartFile(mtr);
+    const bool started = StartMerge(*merge_, mtr);
     QApplication::restoreOverrideCursor();
     if (!started) {
         dialogs_.Error(parentWidget(), QStringLiteral("\nNo se puede actualizar la materia ") +

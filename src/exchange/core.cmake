@@ -1,8 +1,6 @@
 vexamo_core_library(exchange SOURCES
-  src/exchange/ExchangeFiles.cpp
   src/exchange/MtrFile.cpp
   src/exchange/SubjectExchange.cpp
-  src/exchange/SubjectMerge.cpp
   DEPS vexamo_bank_core)
 
 vexamo_core_test(exchange_core_tests

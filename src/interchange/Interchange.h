@@ -4,7 +4,7 @@
 // Windows-1252 QuestionTexts, plus every question they had to leave out with its line and a
 // Spanish reason. The writers take stored questions and give UTF-8 text.
 
-#include "authoring/QuestionEditing.h"
+#include "bank/QuestionRecord.h"
 
 #include <cstddef>
 #include <functional>

@@ -252,7 +252,7 @@ void Accept(ImportResult& result, const Candidate& candidate) {
     std::vector<const std::string*> stored{&texts.question};
     for (std::size_t a = 0; a < count; ++a) stored.push_back(&texts.answers[a]);
     for (std::size_t f = 0; f < stored.size(); ++f)
-        if (stored[f]->size() > kMaxFieldLength) {
+        if (stored[f]->size() > kMaxLineLength) {
             Skip(result, line,
                  labels[f] + " tiene " + std::to_string(stored[f]->size()) +
                      " caracteres; una línea admite como máximo 1023");
@@ -271,8 +271,8 @@ void Accept(ImportResult& result, const Candidate& candidate) {
             return;
         }
     // Whatever else the editor would refuse is refused here too.
-    if (const auto failure = ValidateQuestion(texts, count == 4)) {
-        Skip(result, line, std::string(Trim(failure->message)));
+    if (const RecordParse check = CheckRecordToWrite(ToRecord(texts), count == 4); !check.ok()) {
+        Skip(result, line, std::string(Trim(RecordToWriteMessage(check.broken))));
         return;
     }
     result.questions.push_back(std::move(imported));

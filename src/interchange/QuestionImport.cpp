@@ -2,7 +2,7 @@
 
 #include "bank/Catalogue.h"
 #include "bank/SubjectFiles.h"
-#include "exchange/SubjectMerge.h"
+#include "bank/SubjectMerge.h"
 #include "interchange/SubjectQuestions.h"
 #include "platform/Counted.h"
 #include "platform/Files.h"

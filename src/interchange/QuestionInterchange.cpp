@@ -5,7 +5,7 @@
 #include "bank/Catalogue.h"
 #include "bank/SubjectFiles.h"
 #include "bank/SubjectMaintenance.h"
-#include "exchange/SubjectMerge.h"
+#include "bank/SubjectMerge.h"
 #include "interchange/QuestionImport.h"
 #include "interchange/SubjectQuestions.h"
 #include "interchange/TFormColumnasCsv.h"

@@ -2,6 +2,7 @@
 // Questions between a subject's files and the interchange formats: all of a subject's
 // questions for an export, and the files of a new subject filled from an import.
 
+#include "bank/SubjectFill.h"
 #include "interchange/Interchange.h"
 
 #include <cstdint>
@@ -11,23 +12,16 @@
 
 namespace vexamo {
 
-class Catalogue;
 struct SubjectPaths;
 
 // The subject's `count` questions in order, as stored; nullopt when one cannot be read.
 std::optional<std::vector<QuestionTexts>> ReadSubjectQuestions(const SubjectPaths& paths,
                                                                std::uint32_t count);
 
-// The question file's bytes for `questions` and the offset of each record in them.
-struct SubjectBytes {
-    std::string questionFile;
-    std::vector<std::uint32_t> offsets;
-};
+// The question file's bytes for `questions` (BuildQuestionRecord) and their offsets.
 SubjectBytes BuildSubjectBytes(const std::vector<ImportedQuestion>& questions);
 
-// Fills an empty subject: its question file and index are replaced atomically, then its count
-// is written into the catalogue, which is reloaded. False, with `why` (Spanish, UTF-8), when
-// the subject is not empty or a file cannot be written; the subject is then left as it was.
+// FillEmptySubject of the questions' bytes.
 bool FillEmptySubject(Catalogue& catalogue, int subject,
                       const std::vector<ImportedQuestion>& questions, std::string& why);
 

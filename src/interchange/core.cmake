@@ -12,7 +12,7 @@ vexamo_core_library(interchange SOURCES
   src/interchange/MoodleXmlFormat.cpp
   src/interchange/QuestionImport.cpp
   src/interchange/SubjectQuestions.cpp
-  DEPS vexamo_authoring_core vexamo_bank_core vexamo_exchange_core pugixml::pugixml)
+  DEPS vexamo_bank_core pugixml::pugixml)
 
 vexamo_core_test(interchange_core_tests
   SOURCES src/interchange/ReadersTest.cpp src/interchange/CsvColumnsTest.cpp src/interchange/WritersTest.cpp

@@ -3,7 +3,7 @@ vexamo_ui_library(interchange SOURCES
   src/interchange/TFormColumnasCsv.cpp
   src/interchange/TFormImportarPreguntas.cpp
   src/interchange/TFormInformeImportacion.cpp
-  DEPS vexamo_interchange_core vexamo_exchange_core vexamo_bank_ui vexamo_platform_ui)
+  DEPS vexamo_interchange_core vexamo_bank_ui vexamo_platform_ui)
 
 vexamo_ui_test(interchange_ui_tests
   SOURCES src/interchange/QuestionInterchangeTest.cpp

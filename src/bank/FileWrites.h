@@ -1,6 +1,7 @@
 #pragma once
-// Every change the exchange makes to the disk goes through ExchangeFiles, so that a test can
-// make the k-th of them fail and check that nothing is left half done.
+// Every change the subject's writers (the merge, the .mtr import) make to the disk goes
+// through FileWrites, so that a test can make the k-th of them fail and check that nothing is
+// left half done.
 
 #include "platform/RawFile.h"
 
@@ -10,9 +11,9 @@
 
 namespace vexamo {
 
-class ExchangeFiles {
-public:
-    virtual ~ExchangeFiles() = default;
+class FileWrites {
+  public:
+    virtual ~FileWrites() = default;
 
     // Writes all `size` bytes at `offset`.
     virtual bool WriteAt(const RawFile& file, std::int64_t offset, const void* data,
@@ -29,6 +30,6 @@ public:
 };
 
 // The real disk.
-ExchangeFiles& DiskFiles();
+FileWrites& DiskFiles();
 
 } // namespace vexamo

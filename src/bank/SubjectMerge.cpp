@@ -1,4 +1,4 @@
-#include "exchange/SubjectMerge.h"
+#include "bank/SubjectMerge.h"
 
 #include "bank/Catalogue.h"
 #include "bank/QuestionRecord.h"
@@ -78,7 +78,7 @@ private:
 struct SubjectMerge::State {
     Catalogue& catalogue;
     int subject;
-    ExchangeFiles& files;
+    FileWrites& files;
     SubjectPaths paths;
     QuestionSet incoming;
     std::string existing;               // the subject's question file as it was
@@ -92,7 +92,7 @@ struct SubjectMerge::State {
     bool failed = false;
     std::string error;
 
-    State(Catalogue& c, int s, ExchangeFiles& f) : catalogue(c), subject(s), files(f) {}
+    State(Catalogue& c, int s, FileWrites& f) : catalogue(c), subject(s), files(f) {}
 
     bool Refuse(std::string why) {
         error = std::move(why);
@@ -190,29 +190,25 @@ void SubjectMerge::State::CutBack() {
     added = 0;
 }
 
-SubjectMerge::SubjectMerge(Catalogue& catalogue, int subject, ExchangeFiles& files)
+SubjectMerge::SubjectMerge(Catalogue& catalogue, int subject, FileWrites& files)
     : state_(std::make_unique<State>(catalogue, subject, files)) {}
 
 SubjectMerge::~SubjectMerge() = default;
 
-bool SubjectMerge::StartFile(const std::filesystem::path& mtr) {
-    MtrContents contents;
-    std::string why;
-    if (!ReadMtr(mtr, contents, why)) return state_->Refuse(why);
-    if (!state_->LoadSubject()) return false;
-    state_->incoming = std::move(contents.questions);
-    state_->started = true;
-    return true;
-}
-
 bool SubjectMerge::Start(QuestionSet questions) {
     std::string why;
     if (!CheckQuestionSection(questions.bytes, questions.starts, why)) return state_->Refuse(why);
+    return StartChecked(std::move(questions));
+}
+
+bool SubjectMerge::StartChecked(QuestionSet questions) {
     if (!state_->LoadSubject()) return false;
     state_->incoming = std::move(questions);
     state_->started = true;
     return true;
 }
+
+bool SubjectMerge::Refuse(std::string why) { return state_->Refuse(std::move(why)); }
 
 bool SubjectMerge::Step(std::uint32_t maxQuestions) {
     State& s = *state_;

@@ -11,8 +11,8 @@
 // count, then the catalogue count: the files agree at every moment. A failed write cuts the
 // files and the counts back to where they were before the merge.
 
-#include "exchange/ExchangeFiles.h"
-#include "exchange/MtrFile.h"
+#include "bank/FileWrites.h"
+#include "bank/QuestionSet.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -25,16 +25,20 @@ class Catalogue;
 
 class SubjectMerge {
 public:
-    SubjectMerge(Catalogue& catalogue, int subject, ExchangeFiles& files = DiskFiles());
+    SubjectMerge(Catalogue& catalogue, int subject, FileWrites& files = DiskFiles());
     ~SubjectMerge();
     SubjectMerge(const SubjectMerge&) = delete;
     SubjectMerge& operator=(const SubjectMerge&) = delete;
 
-    // Reads and checks the .mtr file, then Start(questions).
-    bool StartFile(const std::filesystem::path& mtr);
+    // Checks the questions (CheckQuestionSection), then StartChecked.
+    bool Start(QuestionSet questions);
     // Checks the subject (its index count and size must agree with the catalogue) and reads
     // its questions. False with Error() set; nothing is written then.
-    bool Start(QuestionSet questions);
+    // Questions a reader has checked already (a .mtr file read by ReadMtr).
+    bool StartChecked(QuestionSet questions);
+    // Ends the merge before it started, for a source of questions that could not be read:
+    // Error() says `why`. Always false.
+    bool Refuse(std::string why);
 
     // Checks (and appends) up to `maxQuestions` more incoming questions. False when a write
     // failed: the files are cut back, Error() says why, and the merge is over (Failed()).
