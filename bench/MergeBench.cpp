@@ -6,7 +6,7 @@
 
 #include "bank/Catalogue.h"
 #include "bank/SubjectMerge.h"
-#include "exchange/MtrFile.h"
+#include "mtr/MtrFile.h"
 #include "platform/Files.h"
 
 #include "BenchSupport.h"

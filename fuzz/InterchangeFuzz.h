@@ -6,7 +6,7 @@
 // same question.
 
 #include "authoring/QuestionEditing.h"
-#include "interchange/Interchange.h"
+#include "quizformats/Interchange.h"
 
 #include <cstdint>
 #include <cstdlib>

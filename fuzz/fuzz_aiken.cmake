@@ -1,1 +1,1 @@
-vexamo_fuzz_target(fuzz_aiken SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/fuzz_aiken.cpp DEPS vexamo_interchange_core)
+vexamo_fuzz_target(fuzz_aiken SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/fuzz_aiken.cpp DEPS vexamo_quizformats_core)

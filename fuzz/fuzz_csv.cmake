@@ -1,1 +1,1 @@
-vexamo_fuzz_target(fuzz_csv SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/fuzz_csv.cpp DEPS vexamo_interchange_core)
+vexamo_fuzz_target(fuzz_csv SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/fuzz_csv.cpp DEPS vexamo_quizformats_core)

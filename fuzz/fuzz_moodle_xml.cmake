@@ -1,1 +1,1 @@
-vexamo_fuzz_target(fuzz_moodle_xml SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/fuzz_moodle_xml.cpp DEPS vexamo_interchange_core)
+vexamo_fuzz_target(fuzz_moodle_xml SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/fuzz_moodle_xml.cpp DEPS vexamo_quizformats_core)

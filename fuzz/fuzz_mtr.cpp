@@ -11,9 +11,9 @@
 
 #include "bank/Catalogue.h"
 #include "bank/SubjectFiles.h"
-#include "exchange/MtrFile.h"
-#include "exchange/SubjectExchange.h"
-#include "exchange/SubjectMerge.h"
+#include "mtr/MtrFile.h"
+#include "mtr/SubjectExchange.h"
+#include "mtr/SubjectMerge.h"
 #include "platform/Files.h"
 #include "platform/LittleEndian.h"
 #include "ScratchFolder.h"

@@ -2,8 +2,8 @@
 
 #include "bank/Catalogue.h"
 #include "bank/SubjectMaintenance.h"
-#include "interchange/CsvColumns.h"
-#include "interchange/TFormInformeImportacion.h"
+#include "quizformats/CsvColumns.h"
+#include "quizformats/TFormInformeImportacion.h"
 #include "platform/DataFolder.h"
 #include "platform/QtText.h"
 #include "platform/SingleInstance.h"

@@ -4,7 +4,7 @@
 // as "Importar preguntas..." and "Exportar preguntas...", print to the terminal, and refuse a
 // data folder that a running copy of the program owns.
 
-#include "interchange/QuestionImport.h"
+#include "quizformats/QuestionImport.h"
 
 #include <QString>
 #include <QStringList>

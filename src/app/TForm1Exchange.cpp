@@ -4,7 +4,7 @@
 #include "app/TForm1.h"
 
 #include "bank/SubjectListsPanel.h"
-#include "exchange/ExchangeCommands.h"
+#include "mtr/ExchangeCommands.h"
 #include "platform/Dialogs.h"
 
 #include <QAction>

@@ -12,7 +12,7 @@
 #include "bank/SubjectFiles.h"
 #include "bank/SubjectListsPanel.h"
 #include "documents/TestDocumentCommands.h"
-#include "exchange/SubjectExchange.h"
+#include "mtr/SubjectExchange.h"
 #include "platform/Icons.h"
 #include "platform/SingleInstance.h"
 #include "practice/TFormPregunta.h"

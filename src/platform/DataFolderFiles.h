@@ -19,7 +19,7 @@ inline constexpr const char* kBackgroundPictureFileName = "Vexamo fondo.jpg";
 // The temporary test document, which older versions wrote into the data folder (ours goes to
 // a private temporary folder, documents/ExportFolder.h).
 inline constexpr std::string_view kExportFileName = "test_tmp.rtf";
-// The column choices remembered for spreadsheets imported before (interchange/CsvColumns.h).
+// The column choices remembered for spreadsheets imported before (quizformats/CsvColumns.h).
 inline constexpr const char* kCsvColumnsFileName = "Vexamo columnas.txt";
 // The executable: a build or unpacked copy keeps its data beside it.
 inline constexpr const char* kProgramFileName = "vexamo";

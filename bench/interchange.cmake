@@ -1,2 +1,0 @@
-add_executable(bench_interchange ${CMAKE_CURRENT_SOURCE_DIR}/InterchangeBench.cpp)
-target_link_libraries(bench_interchange PRIVATE vexamo_interchange_core benchmark::benchmark)

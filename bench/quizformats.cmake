@@ -1,0 +1,2 @@
+add_executable(bench_quizformats ${CMAKE_CURRENT_SOURCE_DIR}/QuizFormatsBench.cpp)
+target_link_libraries(bench_quizformats PRIVATE vexamo_quizformats_core benchmark::benchmark)
