@@ -22,16 +22,16 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <random>
 #include <string>
 #include <vector>
 
 #include <sys/resource.h>
-#include <unistd.h>
 #include <time.h>
+#include <unistd.h>
 
 namespace {
 
@@ -41,7 +41,8 @@ using vexamo::SubjectPaths;
 constexpr std::size_t kTargetBytes = 50u * 1024 * 1024;
 
 void PutLE32(std::string& s, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) s += static_cast<char>((v >> (8 * i)) & 0xFF);
+    for (int i = 0; i < 4; ++i)
+        s += static_cast<char>((v >> (8 * i)) & 0xFF);
 }
 
 // A subject of ~50 MB: sentences of common Spanish words (Windows-1252), a few questions with
@@ -51,19 +52,78 @@ struct Subject {
         folder = fs::temp_directory_path() / ("vexamo-bench-" + std::to_string(::getpid()));
         fs::create_directories(folder);
         paths = {folder / "Materia.txt", folder / "Off_Materia.bin"};
-        const std::vector<std::string> words = {
-            "el", "la", "de", "que", "y", "en", "los", "del", "se", "las", "por", "un", "para",
-            "con", "no", "una", "su", "al", "lo", "como", "m\xE1s", "pero", "sus", "le", "ya",
-            "o", "este", "s\xED", "porque", "esta", "entre", "cuando", "muy", "sin", "sobre",
-            "tambi\xE9n", "me", "hasta", "hay", "donde", "quien", "desde", "todo", "nos",
-            "durante", "todos", "uno", "ley", "art\xED" "culo", "derecho", "Estado", "Gobierno",
-            "Cortes", "tribunal", "recurso", "plazo", "procedimiento", "administraci\xF3n",
-            "ciudadanos", "p\xFA" "blico", "norma", "reglamento", "competencia", "municipio"};
+        const std::vector<std::string> words = {"el",
+                                                "la",
+                                                "de",
+                                                "que",
+                                                "y",
+                                                "en",
+                                                "los",
+                                                "del",
+                                                "se",
+                                                "las",
+                                                "por",
+                                                "un",
+                                                "para",
+                                                "con",
+                                                "no",
+                                                "una",
+                                                "su",
+                                                "al",
+                                                "lo",
+                                                "como",
+                                                "m\xE1s",
+                                                "pero",
+                                                "sus",
+                                                "le",
+                                                "ya",
+                                                "o",
+                                                "este",
+                                                "s\xED",
+                                                "porque",
+                                                "esta",
+                                                "entre",
+                                                "cuando",
+                                                "muy",
+                                                "sin",
+                                                "sobre",
+                                                "tambi\xE9n",
+                                                "me",
+                                                "hasta",
+                                                "hay",
+                                                "donde",
+                                                "quien",
+                                                "desde",
+                                                "todo",
+                                                "nos",
+                                                "durante",
+                                                "todos",
+                                                "uno",
+                                                "ley",
+                                                "art\xED"
+                                                "culo",
+                                                "derecho",
+                                                "Estado",
+                                                "Gobierno",
+                                                "Cortes",
+                                                "tribunal",
+                                                "recurso",
+                                                "plazo",
+                                                "procedimiento",
+                                                "administraci\xF3n",
+                                                "ciudadanos",
+                                                "p\xFA"
+                                                "blico",
+                                                "norma",
+                                                "reglamento",
+                                                "competencia",
+                                                "municipio"};
         std::mt19937 rng(12345);
         auto sentence = [&](int n) {
             std::string s;
             for (int i = 0; i < n; ++i) {
-                if (i) s += ' ';
+                if (i)
+                    s += ' ';
                 s += words[rng() % words.size()];
             }
             return s;
@@ -76,15 +136,18 @@ struct Subject {
             std::string q(1, '\xBF');
             q += sentence(14 + static_cast<int>(rng() % 12));
             const unsigned r = rng() % 100;
-            if (r == 0) q += " de la CONSTITUCI\xD3N";
-            if (r == 1) q += " de la Corona";
+            if (r == 0)
+                q += " de la CONSTITUCI\xD3N";
+            if (r == 1)
+                q += " de la Corona";
             q += "?";
             file += q;
             file += "\r\n";
             const int answers = rng() % 4 ? 4 : 5;
             for (int a = 0; a < answers; ++a) {
                 std::string ans = sentence(4 + static_cast<int>(rng() % 6));
-                if (rng() % 200 == 0) ans += " Constituci\xF3n";
+                if (rng() % 200 == 0)
+                    ans += " Constituci\xF3n";
                 file += ans;
                 file += "\r\n";
             }
@@ -93,9 +156,12 @@ struct Subject {
             file += "\r\n\r\n";
         }
         PutLE32(index, static_cast<std::uint32_t>(offsets.size()));
-        for (std::uint32_t o : offsets) PutLE32(index, o);
-        std::ofstream(paths.questionFile, std::ios::binary).write(file.data(), static_cast<std::streamsize>(file.size()));
-        std::ofstream(paths.indexFile, std::ios::binary).write(index.data(), static_cast<std::streamsize>(index.size()));
+        for (std::uint32_t o : offsets)
+            PutLE32(index, o);
+        std::ofstream(paths.questionFile, std::ios::binary)
+            .write(file.data(), static_cast<std::streamsize>(file.size()));
+        std::ofstream(paths.indexFile, std::ios::binary)
+            .write(index.data(), static_cast<std::streamsize>(index.size()));
         bytes = file.size();
         count = static_cast<std::uint32_t>(offsets.size());
     }
@@ -117,8 +183,10 @@ Subject& TheSubject() {
 std::string Quote(const std::string& s) {
     std::string q = "'";
     for (char c : s) {
-        if (c == '\'') q += "'\\''";
-        else q += c;
+        if (c == '\'')
+            q += "'\\''";
+        else
+            q += c;
     }
     return q + "'";
 }
@@ -145,10 +213,11 @@ struct GrepTiming {
 };
 
 // Runs grep -c over the file `runs` times; returns the best times and the count it printed.
-GrepTiming TimeGrep(const std::vector<std::string>& topics, bool ignoreCase,
-                                 const fs::path& file, int runs) {
+GrepTiming TimeGrep(const std::vector<std::string>& topics, bool ignoreCase, const fs::path& file,
+                    int runs) {
     std::string cmd = "LC_ALL=C grep -c -F";
-    if (ignoreCase) cmd += " -i";
+    if (ignoreCase)
+        cmd += " -i";
     for (const std::string& t : topics) {
         cmd += " -e ";
         cmd += Quote(t);
@@ -161,11 +230,14 @@ GrepTiming TimeGrep(const std::vector<std::string>& topics, bool ignoreCase,
         const double cpuStart = ChildrenCpuSeconds();
         const auto start = std::chrono::steady_clock::now();
         FILE* pipe = ::popen(cmd.c_str(), "r");
-        if (!pipe) return {};
+        if (!pipe)
+            return {};
         char out[64] = {};
-        if (std::fgets(out, sizeof out, pipe)) timing.lines = std::atol(out);
+        if (std::fgets(out, sizeof out, pipe))
+            timing.lines = std::atol(out);
         ::pclose(pipe);
-        const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double s =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         timing.bestSeconds = std::min(timing.bestSeconds, s);
         timing.bestCpuSeconds = std::min(timing.bestCpuSeconds, ChildrenCpuSeconds() - cpuStart);
     }
@@ -183,7 +255,8 @@ void RunFilter(benchmark::State& state, const std::string& topicText,
         const double cpuStart = ThreadCpuSeconds();
         const auto start = std::chrono::steady_clock::now();
         const vexamo::CandidatePool pool = vexamo::FilterByTopics(bank, 0, options);
-        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        best = std::min(
+            best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
         bestCpu = std::min(bestCpu, ThreadCpuSeconds() - cpuStart);
         matches = pool.size;
         benchmark::DoNotOptimize(pool.numbers.data());
@@ -233,12 +306,15 @@ struct Bank {
             std::string file, index;
             PutLE32(index, kBankQuestions);
             for (std::uint32_t q = 0; q < kBankQuestions; ++q) {
-                PutLE32(index, static_cast<std::uint32_t>(file.size()) | (rng() % 2 ? 0x80000000u : 0u));
-                file += "\xBFPregunta " + std::to_string(q) + " de la materia " + std::to_string(s) +
-                        "?\r\nuno\r\ndos\r\ntres\r\ncuatro\r\n=a\r\n\r\n";
+                PutLE32(index,
+                        static_cast<std::uint32_t>(file.size()) | (rng() % 2 ? 0x80000000u : 0u));
+                file += "\xBFPregunta " + std::to_string(q) + " de la materia " +
+                        std::to_string(s) + "?\r\nuno\r\ndos\r\ntres\r\ncuatro\r\n=a\r\n\r\n";
             }
-            std::ofstream(p.questionFile, std::ios::binary).write(file.data(), static_cast<std::streamsize>(file.size()));
-            std::ofstream(p.indexFile, std::ios::binary).write(index.data(), static_cast<std::streamsize>(index.size()));
+            std::ofstream(p.questionFile, std::ios::binary)
+                .write(file.data(), static_cast<std::streamsize>(file.size()));
+            std::ofstream(p.indexFile, std::ios::binary)
+                .write(index.data(), static_cast<std::streamsize>(index.size()));
             paths.push_back(p);
             names.push_back(name);
         }
@@ -259,7 +335,7 @@ Bank& TheBank() {
 
 // SubjectFilesAccess that counts the flag lookups.
 class CountingAccess : public vexamo::SubjectFilesAccess {
-public:
+  public:
     using SubjectFilesAccess::SubjectFilesAccess;
     bool IsAsked(int subject, std::uint32_t question) override {
         ++lookups;
@@ -273,8 +349,10 @@ std::size_t ReadEveryIndex(const Bank& bank, std::vector<char>& buffer) {
     std::size_t total = 0;
     for (const SubjectPaths& p : bank.paths) {
         const int fd = ::open(p.indexFile.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) continue;
-        for (ssize_t n; (n = ::read(fd, buffer.data(), buffer.size())) > 0;) total += static_cast<std::size_t>(n);
+        if (fd < 0)
+            continue;
+        for (ssize_t n; (n = ::read(fd, buffer.data(), buffer.size())) > 0;)
+            total += static_cast<std::size_t>(n);
         ::close(fd);
     }
     return total;
@@ -287,7 +365,8 @@ void BM_AssembleGeneralNoRepeat(benchmark::State& state) {
     // An exam type whose counts add up to 200: two questions from each of the first 72
     // subjects, one from each of the other 56.
     vexamo::TestOptions options;
-    for (int s = 0; s < kBankSubjects; ++s) options.rows.push_back({s, s < 72 ? 2 : 1});
+    for (int s = 0; s < kBankSubjects; ++s)
+        options.rows.push_back({s, s < 72 ? 2 : 1});
     options.noRepeat = true;
     const vexamo::ConfirmFewer never = [](const std::string&, int) { return false; };
 
@@ -299,8 +378,10 @@ void BM_AssembleGeneralNoRepeat(benchmark::State& state) {
         vexamo::Mt19937Random random(seed++);
         const double cpuStart = ThreadCpuSeconds();
         const auto start = std::chrono::steady_clock::now();
-        const vexamo::AssemblyResult result = vexamo::AssembleTest(options, access, random, never, plan);
-        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        const vexamo::AssemblyResult result =
+            vexamo::AssembleTest(options, access, random, never, plan);
+        best = std::min(
+            best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
         bestCpu = std::min(bestCpu, ThreadCpuSeconds() - cpuStart);
         if (!result.ok() || result.totalQuestions != 200) {
             state.SkipWithError("the assembly did not give 200 questions");
@@ -316,7 +397,9 @@ void BM_AssembleGeneralNoRepeat(benchmark::State& state) {
         const double cpuStart = ThreadCpuSeconds();
         const auto start = std::chrono::steady_clock::now();
         bytes = ReadEveryIndex(bank, buffer);
-        readBest = std::min(readBest, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        readBest = std::min(
+            readBest,
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
         readBestCpu = std::min(readBestCpu, ThreadCpuSeconds() - cpuStart);
     }
     benchmark::DoNotOptimize(bytes);

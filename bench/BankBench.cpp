@@ -40,19 +40,30 @@ SubjectPaths MakeSubject(int megabytes) {
         seed = seed * 1103515245u + 12345u;
         return (seed >> 8) % range;
     };
-    const std::string words[] = {"ley ", "art\xED" "culo ", "plazo ", "recurso ", "\xF3rgano ",
-                                 "procedimiento ", "de ", "la ", "el ", "administraci\xF3n "};
+    const std::string words[] = {"ley ",
+                                 "art\xED"
+                                 "culo ",
+                                 "plazo ",
+                                 "recurso ",
+                                 "\xF3rgano ",
+                                 "procedimiento ",
+                                 "de ",
+                                 "la ",
+                                 "el ",
+                                 "administraci\xF3n "};
     std::string record;
     std::size_t written = 0;
     while (written < target) {
         record.clear();
         auto line = [&](std::uint32_t minWords, std::uint32_t spread) {
-            for (std::uint32_t w = minWords + next(spread); w > 0; --w) record += words[next(10)];
+            for (std::uint32_t w = minWords + next(spread); w > 0; --w)
+                record += words[next(10)];
             record += "\r\n";
         };
         line(8, 30);
         const int answers = next(4) == 0 ? 5 : 4;
-        for (int a = 0; a < answers; ++a) line(2, 12);
+        for (int a = 0; a < answers; ++a)
+            line(2, 12);
         record += '=';
         record += static_cast<char>('A' + next(static_cast<std::uint32_t>(answers)));
         record += "\r\n\r\n";
@@ -69,14 +80,14 @@ long StatusKb(const char* field) {
     std::string line;
     const std::string key = std::string(field) + ":";
     while (std::getline(in, line))
-        if (line.rfind(key, 0) == 0) return std::atol(line.c_str() + key.size());
+        if (line.rfind(key, 0) == 0)
+            return std::atol(line.c_str() + key.size());
     return -1;
 }
 
 // Peak resident memory added by `work`: the high-water mark is reset to the current size
 // first (clear_refs "5"), so earlier peaks of the process do not hide the figure.
-template <typename Work>
-long PeakGrowthKb(Work&& work) {
+template <typename Work> long PeakGrowthKb(Work&& work) {
     {
         std::ofstream reset("/proc/self/clear_refs");
         reset << "5";
@@ -86,7 +97,9 @@ long PeakGrowthKb(Work&& work) {
     return StatusKb("VmHWM") - before;
 }
 
-std::uint64_t FileSize(const SubjectPaths& p) { return fs::file_size(p.questionFile); }
+std::uint64_t FileSize(const SubjectPaths& p) {
+    return fs::file_size(p.questionFile);
+}
 
 // The subject whose size in MB is the benchmark's argument.
 const SubjectPaths& SubjectOf(const benchmark::State& state) {
@@ -100,7 +113,8 @@ void BM_PlainRead(benchmark::State& state) {
         const int fd = ::open(p.questionFile.c_str(), O_RDONLY);
         std::uint64_t sum = 0;
         ssize_t n;
-        while ((n = ::read(fd, buffer.data(), buffer.size())) > 0) sum += buffer[n - 1];
+        while ((n = ::read(fd, buffer.data(), buffer.size())) > 0)
+            sum += buffer[n - 1];
         ::close(fd);
         benchmark::DoNotOptimize(sum);
     }
@@ -110,7 +124,8 @@ void BM_PlainRead(benchmark::State& state) {
 void BM_RebuildIndex(benchmark::State& state) {
     const SubjectPaths& p = SubjectOf(state);
     std::uint32_t count = 0;
-    for (auto _ : state) count = vexamo::RebuildIndexFile(p).value_or(0);
+    for (auto _ : state)
+        count = vexamo::RebuildIndexFile(p).value_or(0);
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * FileSize(p)));
     state.counters["questions"] = count;
 }
@@ -153,10 +168,11 @@ void BM_WholeFilePeakMemory(benchmark::State& state) {
     long peak = 0;
     for (auto _ : state) {
         peak = std::max(peak, PeakGrowthKb([&] {
-            std::ifstream in(p.questionFile, std::ios::binary);
-            std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-            benchmark::DoNotOptimize(all.data());
-        }));
+                            std::ifstream in(p.questionFile, std::ios::binary);
+                            std::string all((std::istreambuf_iterator<char>(in)),
+                                            std::istreambuf_iterator<char>());
+                            benchmark::DoNotOptimize(all.data());
+                        }));
     }
     state.counters["peak_kB"] = static_cast<double>(peak);
 }
@@ -167,13 +183,13 @@ BENCHMARK(BM_RebuildIndexPeakMemory)->Arg(5)->Arg(50)->Iterations(3)->Unit(bench
 BENCHMARK(BM_ScanBlocksPeakMemory)->Arg(5)->Arg(50)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WholeFilePeakMemory)->Arg(5)->Arg(50)->Iterations(3)->Unit(benchmark::kMillisecond);
 
-
 } // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     const vexamo::bench::ScratchFolder folder("vexamo-bench-bank");
-    if (!folder.ok()) return 1;
+    if (!folder.ok())
+        return 1;
     gFolder = folder.Path();
     gSubjects[5] = MakeSubject(5);
     gSubjects[50] = MakeSubject(50);
@@ -183,8 +199,9 @@ int main(int argc, char** argv) {
     const double plain = collector.Counter("BM_PlainRead/50", "bytes_per_second");
     const double rebuild = collector.Counter("BM_RebuildIndex/50", "bytes_per_second");
     if (plain > 0 && rebuild > 0)
-        std::printf("RebuildIndex 50 MB: %.0f MB/s; plain read: %.0f MB/s; ratio %.2f (goal >= 0.30)\n",
-                    rebuild / 1e6, plain / 1e6, rebuild / plain);
+        std::printf(
+            "RebuildIndex 50 MB: %.0f MB/s; plain read: %.0f MB/s; ratio %.2f (goal >= 0.30)\n",
+            rebuild / 1e6, plain / 1e6, rebuild / plain);
     auto peak = [&](const char* bench, int mb) {
         return collector.Counter(std::string(bench) + "/" + std::to_string(mb), "peak_kB");
     };

@@ -22,16 +22,19 @@ namespace vexamo::bench {
 // iteration and its counters under "function/arguments" ("BM_RecordResult/50"; the function
 // alone when it takes none).
 class FigureCollector : public benchmark::ConsoleReporter {
-public:
+  public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& r : runs) {
-            if (r.error_occurred || r.run_type != Run::RT_Iteration || r.iterations == 0) continue;
+            if (r.error_occurred || r.run_type != Run::RT_Iteration || r.iterations == 0)
+                continue;
             std::string key = r.run_name.function_name;
-            if (!r.run_name.args.empty()) key += "/" + r.run_name.args;
+            if (!r.run_name.args.empty())
+                key += "/" + r.run_name.args;
             Figures& f = figures_[key];
             f.seconds = r.real_accumulated_time / static_cast<double>(r.iterations);
-            for (const auto& [name, counter] : r.counters) f.counters[name] = counter.value;
+            for (const auto& [name, counter] : r.counters)
+                f.counters[name] = counter.value;
         }
     }
     // 0 for a benchmark that did not run (filtered out, or failed).
@@ -41,12 +44,13 @@ public:
     }
     double Counter(const std::string& key, const std::string& counter) const {
         const auto it = figures_.find(key);
-        if (it == figures_.end()) return 0.0;
+        if (it == figures_.end())
+            return 0.0;
         const auto c = it->second.counters.find(counter);
         return c == it->second.counters.end() ? 0.0 : c->second;
     }
 
-private:
+  private:
     struct Figures {
         double seconds = 0;
         std::map<std::string, double> counters;
@@ -56,14 +60,16 @@ private:
 
 // A fresh folder under /tmp, removed with everything in it when the object goes.
 class ScratchFolder {
-public:
+  public:
     explicit ScratchFolder(const std::string& prefix) {
         std::string pattern = "/tmp/" + prefix + "-XXXXXX";
-        if (::mkdtemp(pattern.data())) path_ = pattern;
+        if (::mkdtemp(pattern.data()))
+            path_ = pattern;
     }
     ~ScratchFolder() {
         std::error_code ec;
-        if (!path_.empty()) std::filesystem::remove_all(path_, ec);
+        if (!path_.empty())
+            std::filesystem::remove_all(path_, ec);
     }
     ScratchFolder(const ScratchFolder&) = delete;
     ScratchFolder& operator=(const ScratchFolder&) = delete;
@@ -71,7 +77,7 @@ public:
     bool ok() const { return !path_.empty(); }
     const std::filesystem::path& Path() const { return path_; }
 
-private:
+  private:
     std::filesystem::path path_;
 };
 
@@ -83,7 +89,8 @@ inline std::string PlainUsersFile(const std::vector<std::string>& names, int res
         PutLE32(s.data() + at, static_cast<std::uint32_t>(v));
     };
     std::size_t area = 16;
-    while (3 * static_cast<std::size_t>(results) > area) area += 16;
+    while (3 * static_cast<std::size_t>(results) > area)
+        area += 16;
     const std::size_t users = names.size();
     std::string plain(32 + 8 * users, '\0');
     put(plain, 0, users);

@@ -28,7 +28,8 @@ const std::string& Plain() {
     static const std::string data = [] {
         std::string s(kBufferSize, '\0');
         std::mt19937 rng(42);
-        for (auto& c : s) c = static_cast<char>(rng());
+        for (auto& c : s)
+            c = static_cast<char>(rng());
         return s;
     }();
     return data;
@@ -49,16 +50,22 @@ void RunStream(benchmark::State& state, const std::string& input, bool encrypt) 
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kBufferSize));
 }
 
-void BM_StreamEncrypt(benchmark::State& state) { RunStream(state, Plain(), true); }
-void BM_StreamDecrypt(benchmark::State& state) { RunStream(state, Encrypted(), false); }
+void BM_StreamEncrypt(benchmark::State& state) {
+    RunStream(state, Plain(), true);
+}
+void BM_StreamDecrypt(benchmark::State& state) {
+    RunStream(state, Encrypted(), false);
+}
 
 void BM_MemoryEncrypt(benchmark::State& state) {
-    for (auto _ : state) benchmark::DoNotOptimize(vexamo::TripleDESEncrypt(Plain(), Key()).size());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(vexamo::TripleDESEncrypt(Plain(), Key()).size());
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kBufferSize));
 }
 
 void BM_MemoryDecrypt(benchmark::State& state) {
-    for (auto _ : state) benchmark::DoNotOptimize(vexamo::TripleDESDecrypt(Encrypted(), Key()).size());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(vexamo::TripleDESDecrypt(Encrypted(), Key()).size());
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kBufferSize));
 }
 
@@ -69,7 +76,8 @@ void RunLibcrypto(benchmark::State& state, const std::string& input, bool encryp
     for (auto _ : state) {
         int n = 0, m = 0;
         auto* dst = reinterpret_cast<unsigned char*>(out.data());
-        if (EVP_CipherInit_ex(ctx, EVP_des_ede_ecb(), nullptr, Key().data(), nullptr, encrypt) != 1 ||
+        if (EVP_CipherInit_ex(ctx, EVP_des_ede_ecb(), nullptr, Key().data(), nullptr, encrypt) !=
+                1 ||
             EVP_CIPHER_CTX_set_padding(ctx, 0) != 1 ||
             EVP_CipherUpdate(ctx, dst, &n, reinterpret_cast<const unsigned char*>(input.data()),
                              static_cast<int>(input.size() / 8 * 8)) != 1 ||
@@ -83,8 +91,12 @@ void RunLibcrypto(benchmark::State& state, const std::string& input, bool encryp
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kBufferSize));
 }
 
-void BM_LibcryptoEncrypt(benchmark::State& state) { RunLibcrypto(state, Plain(), true); }
-void BM_LibcryptoDecrypt(benchmark::State& state) { RunLibcrypto(state, Encrypted(), false); }
+void BM_LibcryptoEncrypt(benchmark::State& state) {
+    RunLibcrypto(state, Plain(), true);
+}
+void BM_LibcryptoDecrypt(benchmark::State& state) {
+    RunLibcrypto(state, Encrypted(), false);
+}
 
 BENCHMARK(BM_StreamEncrypt)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_LibcryptoEncrypt)->Unit(benchmark::kMillisecond)->MinTime(1.0);
@@ -92,7 +104,6 @@ BENCHMARK(BM_StreamDecrypt)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_LibcryptoDecrypt)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_MemoryEncrypt)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_MemoryDecrypt)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-
 
 } // namespace
 
@@ -105,7 +116,8 @@ int main(int argc, char** argv) {
         const double a = collector.Counter(ours, "bytes_per_second");
         const double b = collector.Counter(anchor, "bytes_per_second");
         if (a > 0 && b > 0)
-            std::printf("%s 8 MB: ours %.1f MB/s, libcrypto DES-EDE-ECB %.1f MB/s, ratio %.2f (goal >= 0.80)\n",
+            std::printf("%s 8 MB: ours %.1f MB/s, libcrypto DES-EDE-ECB %.1f MB/s, ratio %.2f "
+                        "(goal >= 0.80)\n",
                         what, a / 1e6, b / 1e6, a / b);
     };
     line("Stream encryption", "BM_StreamEncrypt", "BM_LibcryptoEncrypt");

@@ -90,19 +90,19 @@ void BM_ReadAndDecryptOnce(benchmark::State& state) {
 BENCHMARK(BM_OpenHistoryToFirstTick)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_ReadAndDecryptOnce)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
-
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     const vexamo::bench::ScratchFolder folder("vexamo-bench-history");
-    if (!folder.ok()) return 1;
+    if (!folder.ok())
+        return 1;
     gFile = folder.Path() / vexamo::kUsersFileName;
-    std::ofstream(gFile, std::ios::binary | std::ios::trunc)
-        << vexamo::TripleDESEncrypt(vexamo::bench::PlainUsersFile({kUser}, kResults),
-                                  vexamo::UsersFileKey());
+    std::ofstream(gFile, std::ios::binary | std::ios::trunc) << vexamo::TripleDESEncrypt(
+        vexamo::bench::PlainUsersFile({kUser}, kResults), vexamo::UsersFileKey());
 
     vexamo::bench::FigureCollector collector;
     benchmark::RunSpecifiedBenchmarks(&collector);

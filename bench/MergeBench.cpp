@@ -34,22 +34,26 @@ std::string Record(const std::string& question) {
 
 std::string SwapCase(std::string text) {
     for (char& c : text) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-        else if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 32);
+        else if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c + 32);
     }
     return text;
 }
 
 struct Case {
-    fs::path folder;   // the data folder as it starts
-    fs::path mtr;      // the incoming file
-    fs::path incoming; // its question section alone, for awk
+    fs::path folder;                             // the data folder as it starts
+    fs::path mtr;                                // the incoming file
+    fs::path incoming;                           // its question section alone, for awk
     std::map<std::string, std::string> original; // relative path -> bytes
 };
 
 std::map<std::pair<int, int>, Case> gCases;
 
-std::string Key(int n, int repeats) { return std::to_string(n) + "/" + std::to_string(repeats); }
+std::string Key(int n, int repeats) {
+    return std::to_string(n) + "/" + std::to_string(repeats);
+}
 
 Case Make(int n, int repeats) {
     Case c;
@@ -61,8 +65,10 @@ Case Make(int n, int repeats) {
     std::string existing, index(4, '\0'), incoming, incomingIndex(4, '\0');
     std::vector<std::string> questions;
     for (int i = 0; i < n; ++i) {
-        const std::string q = "Pregunta " + std::to_string(i) + " del banco: cual de estas "
-                              "afirmaciones sobre el tema " + std::to_string(i % 97) + " es cierta?";
+        const std::string q = "Pregunta " + std::to_string(i) +
+                              " del banco: cual de estas "
+                              "afirmaciones sobre el tema " +
+                              std::to_string(i % 97) + " es cierta?";
         questions.push_back(q);
         char word[4];
         vexamo::PutLE32(word, static_cast<std::uint32_t>(existing.size()));
@@ -72,10 +78,11 @@ Case Make(int n, int repeats) {
     vexamo::PutLE32(index.data(), static_cast<std::uint32_t>(n));
     const int repeated = n * repeats / 100;
     for (int j = 0; j < n; ++j) {
-        const std::string q = j < repeated ? SwapCase(questions[static_cast<std::size_t>(j * 7919 % n)])
-                                           : "Nueva pregunta " + std::to_string(j) +
-                                                 ": que afirmacion sobre el asunto " +
-                                                 std::to_string(j % 89) + " es la correcta?";
+        const std::string q = j < repeated
+                                  ? SwapCase(questions[static_cast<std::size_t>(j * 7919 % n)])
+                                  : "Nueva pregunta " + std::to_string(j) +
+                                        ": que afirmacion sobre el asunto " +
+                                        std::to_string(j % 89) + " es la correcta?";
         char word[4];
         vexamo::PutLE32(word, static_cast<std::uint32_t>(incoming.size()));
         incomingIndex.append(word, 4);
@@ -89,13 +96,15 @@ Case Make(int n, int repeats) {
     c.incoming = c.mtr;
     c.incoming.replace_extension(".txt");
     vexamo::WriteFileAtomically(
-        c.mtr, vexamo::BuildMtr(vexamo::SubjectRecord::Make("Materia", static_cast<std::uint32_t>(n)),
-                                incomingIndex, incoming),
+        c.mtr,
+        vexamo::BuildMtr(vexamo::SubjectRecord::Make("Materia", static_cast<std::uint32_t>(n)),
+                         incomingIndex, incoming),
         fs::perms(0644));
     vexamo::WriteFileAtomically(c.incoming, incoming, fs::perms(0644));
     for (const auto& e : fs::recursive_directory_iterator(c.folder))
         if (e.is_regular_file())
-            c.original[fs::relative(e.path(), c.folder).string()] = *vexamo::ReadWholeFile(e.path());
+            c.original[fs::relative(e.path(), c.folder).string()] =
+                *vexamo::ReadWholeFile(e.path());
     return c;
 }
 
@@ -126,10 +135,9 @@ void BM_Merge(benchmark::State& state) {
 }
 
 // Folds a-z (LC_ALL=C toupper), one line per key; the keys of the second file not in the first.
-const char* kAwk =
-    "LC_ALL=C awk 'BEGIN { RS = \"\\r\\n\\r\\n\" } "
-    "NR == FNR { k = toupper($0); gsub(/\\r\\n/, \"|\", k); seen[k] = 1; next } "
-    "{ k = toupper($0); gsub(/\\r\\n/, \"|\", k); if (!(k in seen)) print k }' ";
+const char* kAwk = "LC_ALL=C awk 'BEGIN { RS = \"\\r\\n\\r\\n\" } "
+                   "NR == FNR { k = toupper($0); gsub(/\\r\\n/, \"|\", k); seen[k] = 1; next } "
+                   "{ k = toupper($0); gsub(/\\r\\n/, \"|\", k); if (!(k in seen)) print k }' ";
 
 void BM_AwkAnchor(benchmark::State& state) {
     const Case& c = gCases.at({static_cast<int>(state.range(0)), static_cast<int>(state.range(1))});
@@ -150,7 +158,8 @@ void BM_AwkAnchor(benchmark::State& state) {
         char buffer[1 << 16];
         std::size_t n;
         while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-            for (std::size_t i = 0; i < n; ++i) lines += buffer[i] == '\n';
+            for (std::size_t i = 0; i < n; ++i)
+                lines += buffer[i] == '\n';
         if (::pclose(pipe) != 0) {
             state.SkipWithError("awk failed");
             break;
@@ -161,7 +170,8 @@ void BM_AwkAnchor(benchmark::State& state) {
 
 void Sizes(benchmark::internal::Benchmark* b) {
     for (int n : kSizes)
-        for (int r : kRepeats) b->Args({n, r});
+        for (int r : kRepeats)
+            b->Args({n, r});
     b->Unit(benchmark::kMillisecond)->Iterations(5);
 }
 
@@ -173,10 +183,12 @@ BENCHMARK(BM_AwkAnchor)->Apply(Sizes);
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     const vexamo::bench::ScratchFolder folder("vexamo-bench-merge");
-    if (!folder.ok()) return 1;
+    if (!folder.ok())
+        return 1;
     gRoot = folder.Path();
     for (int n : kSizes)
-        for (int r : kRepeats) gCases.emplace(std::make_pair(n, r), Make(n, r));
+        for (int r : kRepeats)
+            gCases.emplace(std::make_pair(n, r), Make(n, r));
 
     vexamo::bench::FigureCollector collector;
     benchmark::RunSpecifiedBenchmarks(&collector);
@@ -188,13 +200,15 @@ int main(int argc, char** argv) {
             const std::string key = Key(n, r);
             const double merge = collector.Seconds("BM_Merge/" + key);
             const double awk = collector.Seconds("BM_AwkAnchor/" + key);
-            if (merge <= 0 || awk <= 0) continue;
+            if (merge <= 0 || awk <= 0)
+                continue;
             const double added = collector.Counter("BM_Merge/" + key, "added");
             const double expected = collector.Counter("BM_AwkAnchor/" + key, "added");
             std::printf("%8d %7d%% %12.2f %12.2f %7.2f %10.0f %12.1f%s\n", n, r, merge * 1e3,
                         awk * 1e3, merge / awk, added, merge * 1e9 / (2.0 * n),
                         added == expected ? "" : "  (awk found a different number!)");
-            if (added != expected) status = 1;
+            if (added != expected)
+                status = 1;
         }
     }
     std::printf("goal: ratio <= 2 at every size; ns per question (N + M) about constant\n");

@@ -3,9 +3,9 @@
 // the same run; the ratio of the two is printed at the end.
 
 #include "bank/Catalogue.h"
+#include "platform/Files.h"
 #include "quizformats/Interchange.h"
 #include "quizformats/SubjectQuestions.h"
-#include "platform/Files.h"
 
 #include "BenchSupport.h"
 
@@ -30,21 +30,28 @@ std::string MakeGift() {
         seed = seed * 1103515245u + 12345u;
         return (seed >> 8) % range;
     };
-    const char* words[] = {"ley ", "artículo ", "plazo ", "recurso ", "órgano ", "procedimiento ",
-                           "de ", "la ", "el ", "administración ", "sanción ", "año "};
+    const char* words[] = {"ley ",    "artículo ",       "plazo ",   "recurso ",
+                           "órgano ", "procedimiento ",  "de ",      "la ",
+                           "el ",     "administración ", "sanción ", "año "};
     std::string gift;
     for (int q = 0; q < kQuestions; ++q) {
-        if (q % 100 == 0) gift += "// Bloque " + std::to_string(q / 100) + "\n";
-        if (q % 7 == 0) gift += "::P" + std::to_string(q) + ":: ";
-        for (std::uint32_t w = 8 + next(30); w > 0; --w) gift += words[next(12)];
+        if (q % 100 == 0)
+            gift += "// Bloque " + std::to_string(q / 100) + "\n";
+        if (q % 7 == 0)
+            gift += "::P" + std::to_string(q) + ":: ";
+        for (std::uint32_t w = 8 + next(30); w > 0; --w)
+            gift += words[next(12)];
         gift += "\\: ¿cuál es correcta? {\n";
         const std::uint32_t answers = next(4) == 0 ? 5 : 4;
         const std::uint32_t right = next(answers);
         for (std::uint32_t a = 0; a < answers; ++a) {
             gift += a == right ? "\t=" : "\t~";
-            for (std::uint32_t w = 2 + next(10); w > 0; --w) gift += words[next(12)];
-            if (next(5) == 0) gift += "\\= 3 ";
-            if (next(3) == 0) gift += "#comentario";
+            for (std::uint32_t w = 2 + next(10); w > 0; --w)
+                gift += words[next(12)];
+            if (next(5) == 0)
+                gift += "\\= 3 ";
+            if (next(3) == 0)
+                gift += "#comentario";
             gift += "\n";
         }
         gift += "}\n\n";
@@ -96,7 +103,8 @@ BENCHMARK(BM_ImportGiftIntoNewSubject)->UseRealTime()->Unit(benchmark::kMillisec
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     const vexamo::bench::ScratchFolder folder("vexamo-bench-interchange");
-    if (!folder.ok()) return 1;
+    if (!folder.ok())
+        return 1;
     gFolder = folder.Path();
     gGift = gFolder / "preguntas.gift";
     {
@@ -109,10 +117,11 @@ int main(int argc, char** argv) {
     const double import = collector.Seconds("BM_ImportGiftIntoNewSubject");
     const double questions = collector.Counter("BM_ImportGiftIntoNewSubject", "questions");
     if (plain > 0 && import > 0)
-        std::printf("GIFT import of %.0f questions (%.1f MB) into a new subject: %.1f ms; plain read "
-                    "of the file: %.3f ms; ratio %.0f\n",
-                    questions, static_cast<double>(fs::file_size(gGift)) / 1e6, import * 1e3,
-                    plain * 1e3, import / plain);
+        std::printf(
+            "GIFT import of %.0f questions (%.1f MB) into a new subject: %.1f ms; plain read "
+            "of the file: %.3f ms; ratio %.0f\n",
+            questions, static_cast<double>(fs::file_size(gGift)) / 1e6, import * 1e3, plain * 1e3,
+            import / plain);
     benchmark::Shutdown();
     return 0;
 }

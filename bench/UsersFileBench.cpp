@@ -25,7 +25,8 @@ fs::path gFolder;
 // `kUsers` users, "usuario0" onwards, with `results` entries each.
 std::string PlainUsers(int results) {
     std::vector<std::string> names;
-    for (int u = 0; u < kUsers; ++u) names.push_back("usuario" + std::to_string(u));
+    for (int u = 0; u < kUsers; ++u)
+        names.push_back("usuario" + std::to_string(u));
     return vexamo::bench::PlainUsersFile(names, results);
 }
 
@@ -58,7 +59,8 @@ void RunRecordResult(benchmark::State& state) {
 // The floor: decrypting the file once and encrypting it once, in memory.
 void RunFloor(benchmark::State& state) {
     const int results = static_cast<int>(state.range(0));
-    const std::string encrypted = vexamo::TripleDESEncrypt(PlainUsers(results), vexamo::UsersFileKey());
+    const std::string encrypted =
+        vexamo::TripleDESEncrypt(PlainUsers(results), vexamo::UsersFileKey());
     for (auto _ : state) {
         const std::string plain = vexamo::TripleDESDecrypt(encrypted, vexamo::UsersFileKey());
         benchmark::DoNotOptimize(vexamo::TripleDESEncrypt(plain, vexamo::UsersFileKey()).size());
@@ -66,19 +68,23 @@ void RunFloor(benchmark::State& state) {
     state.counters["file_kB"] = static_cast<double>(encrypted.size()) / 1024.0;
 }
 
-void BM_RecordResult(benchmark::State& state) { RunRecordResult(state); }
-void BM_DecryptPlusEncrypt(benchmark::State& state) { RunFloor(state); }
+void BM_RecordResult(benchmark::State& state) {
+    RunRecordResult(state);
+}
+void BM_DecryptPlusEncrypt(benchmark::State& state) {
+    RunFloor(state);
+}
 
 BENCHMARK(BM_RecordResult)->Arg(50)->Arg(53)->Unit(benchmark::kMillisecond)->Iterations(200);
 BENCHMARK(BM_DecryptPlusEncrypt)->Arg(50)->Arg(53)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-
 
 } // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     const vexamo::bench::ScratchFolder folder("vexamo-bench-users");
-    if (!folder.ok()) return 1;
+    if (!folder.ok())
+        return 1;
     gFolder = folder.Path();
     vexamo::bench::FigureCollector collector;
     benchmark::RunSpecifiedBenchmarks(&collector);
@@ -86,9 +92,10 @@ int main(int argc, char** argv) {
         const double ours = collector.Seconds(std::string("BM_RecordResult/") + results);
         const double floor = collector.Seconds(std::string("BM_DecryptPlusEncrypt/") + results);
         if (ours > 0 && floor > 0)
-            std::printf("RecordResult, 1000 users with %s results: %.2f ms; decrypt + encrypt floor "
-                        "%.2f ms; ratio %.2f (goal <= 3)\n",
-                        results, ours * 1e3, floor * 1e3, ours / floor);
+            std::printf(
+                "RecordResult, 1000 users with %s results: %.2f ms; decrypt + encrypt floor "
+                "%.2f ms; ratio %.2f (goal <= 3)\n",
+                results, ours * 1e3, floor * 1e3, ours / floor);
     }
     benchmark::Shutdown();
     return 0;

@@ -20,8 +20,8 @@ namespace {
 constexpr int kMinAnswers = 4;
 constexpr int kMaxAnswers = 5;
 constexpr int kMaxCount = 255; // a count byte of the exam type record
-constexpr fs::perms kQuestionFileMode = fs::perms::owner_read | fs::perms::owner_write |
-                                       fs::perms::group_read | fs::perms::others_read;
+constexpr fs::perms kQuestionFileMode =
+    fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read;
 
 struct Line {
     int number = 0;
@@ -30,27 +30,31 @@ struct Line {
 
 std::string RightTrim(std::string_view s) {
     std::size_t end = s.size();
-    while (end > 0 && (s[end - 1] == ' ' || s[end - 1] == '\t' || s[end - 1] == '\r')) --end;
+    while (end > 0 && (s[end - 1] == ' ' || s[end - 1] == '\t' || s[end - 1] == '\r'))
+        --end;
     return std::string(s.substr(0, end));
 }
 
 std::string Trim(std::string_view s) {
     std::string t = RightTrim(s);
     std::size_t begin = 0;
-    while (begin < t.size() && (t[begin] == ' ' || t[begin] == '\t')) ++begin;
+    while (begin < t.size() && (t[begin] == ' ' || t[begin] == '\t'))
+        ++begin;
     return t.substr(begin);
 }
 
 // Splits UTF-8 text into numbered lines (LF or CR LF), without a leading byte-order mark.
 std::vector<Line> SplitLines(std::string_view text) {
-    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+    if (text.starts_with("\xEF\xBB\xBF"))
+        text.remove_prefix(3);
     std::vector<Line> lines;
     int number = 0;
     while (!text.empty()) {
         const std::size_t end = text.find('\n');
         const std::string_view raw = text.substr(0, end);
         lines.push_back({++number, RightTrim(raw)});
-        if (end == std::string_view::npos) break;
+        if (end == std::string_view::npos)
+            break;
         text.remove_prefix(end + 1);
     }
     return lines;
@@ -89,7 +93,8 @@ bool FinishQuestion(const std::vector<Line>& block, const std::string& where,
         return false;
     }
     const Line& keyLine = block.back();
-    if (keyLine.text.size() != 2 || keyLine.text[0] != '=' || !IsKeyLetter(static_cast<unsigned char>(keyLine.text[1]))) {
+    if (keyLine.text.size() != 2 || keyLine.text[0] != '=' ||
+        !IsKeyLetter(static_cast<unsigned char>(keyLine.text[1]))) {
         error =
             At(where, keyLine.number) + "se esperaba la clave: \"=\" y una letra de la a a la e.";
         return false;
@@ -115,7 +120,8 @@ bool FinishQuestion(const std::vector<Line>& block, const std::string& where,
             return false;
         }
         std::string stored;
-        if (!ToStoredLine(line, where, stored, error)) return false;
+        if (!ToStoredLine(line, where, stored, error))
+            return false;
         if (i == 0)
             question.text = std::move(stored);
         else
@@ -125,12 +131,15 @@ bool FinishQuestion(const std::vector<Line>& block, const std::string& where,
     return true;
 }
 
-std::string Display(const fs::path& file) { return file.filename().string(); }
+std::string Display(const fs::path& file) {
+    return file.filename().string();
+}
 
 // The whole file, or nullopt with the message naming it.
 std::optional<std::string> ReadSource(const fs::path& file, std::string& error) {
     std::optional<std::string> text = ReadWholeFile(file);
-    if (!text) error = "No se puede leer " + file.string() + ".";
+    if (!text)
+        error = "No se puede leer " + file.string() + ".";
     return text;
 }
 
@@ -142,7 +151,8 @@ bool ParseSubjectText(std::string_view text, const std::string& where, SourceSub
     std::vector<Line> block;
     for (const Line& line : SplitLines(text)) {
         if (Trim(line.text).empty()) {
-            if (!block.empty() && !FinishQuestion(block, where, subject, error)) return false;
+            if (!block.empty() && !FinishQuestion(block, where, subject, error))
+                return false;
             block.clear();
         } else if (line.text.starts_with('#') && block.empty()) {
             continue;
@@ -150,7 +160,8 @@ bool ParseSubjectText(std::string_view text, const std::string& where, SourceSub
             block.push_back(line);
         }
     }
-    if (!block.empty() && !FinishQuestion(block, where, subject, error)) return false;
+    if (!block.empty() && !FinishQuestion(block, where, subject, error))
+        return false;
     if (subject.questions.empty()) {
         error = where + ": no contiene ninguna pregunta.";
         return false;
@@ -165,7 +176,8 @@ bool ParseExamTypesText(std::string_view text, const std::string& where,
     std::set<std::string> subjectsOfExam;
     for (const Line& line : SplitLines(text)) {
         const std::string content = Trim(line.text);
-        if (content.empty() || content.starts_with('#')) continue;
+        if (content.empty() || content.starts_with('#'))
+            continue;
         if (content.starts_with('[')) {
             if (!content.ends_with(']')) {
                 error = At(where, line.number) + "falta el \"]\" que cierra el nombre del examen.";
@@ -229,8 +241,10 @@ bool LoadDemoSource(const fs::path& folder, DemoSource& source, std::string& err
     source = {};
     const fs::path examFile = folder / kExamTypesFileName;
     const std::optional<std::string> examText = ReadSource(examFile, error);
-    if (!examText) return false;
-    if (!ParseExamTypesText(*examText, Display(examFile), source.examTypes, error)) return false;
+    if (!examText)
+        return false;
+    if (!ParseExamTypesText(*examText, Display(examFile), source.examTypes, error))
+        return false;
 
     std::vector<fs::path> files;
     std::error_code ec;
@@ -265,8 +279,10 @@ bool LoadDemoSource(const fs::path& folder, DemoSource& source, std::string& err
             return false;
         }
         const std::optional<std::string> text = ReadSource(file, error);
-        if (!text) return false;
-        if (!ParseSubjectText(*text, Display(file), subject, error)) return false;
+        if (!text)
+            return false;
+        if (!ParseSubjectText(*text, Display(file), subject, error))
+            return false;
         source.subjects.push_back(std::move(subject));
     }
 
@@ -303,18 +319,20 @@ namespace {
 
 // Removes what a failed build created, so that the builder can simply run again.
 class Undo {
-public:
+  public:
     explicit Undo(fs::path catalogue) : catalogue_(std::move(catalogue)) {}
     ~Undo() {
-        if (done_) return;
+        if (done_)
+            return;
         std::error_code ec;
-        for (const fs::path& folder : folders_) fs::remove_all(folder, ec);
+        for (const fs::path& folder : folders_)
+            fs::remove_all(folder, ec);
         fs::remove(catalogue_, ec);
     }
     void AddFolder(fs::path folder) { folders_.push_back(std::move(folder)); }
     void Keep() { done_ = true; }
 
-private:
+  private:
     fs::path catalogue_;
     std::vector<fs::path> folders_;
     bool done_ = false;
@@ -435,7 +453,8 @@ int RunDemoBankBuilder(int argc, const char* const* argv, std::ostream& out, std
         return 1;
     }
     std::size_t questions = 0;
-    for (const SourceSubject& s : source.subjects) questions += s.questions.size();
+    for (const SourceSubject& s : source.subjects)
+        questions += s.questions.size();
     out << "Banco de demostración creado en " << dataFolder.string() << ": "
         << source.examTypes.size() << " tipos de examen, " << source.subjects.size()
         << " materias, " << questions << " preguntas.\n";

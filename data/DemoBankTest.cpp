@@ -36,23 +36,27 @@ std::vector<PlainQuestion> ReadPlainQuestions(const fs::path& file) {
     while (pos <= text.size()) {
         const std::size_t end = std::min(text.find('\n', pos), text.size());
         std::string line = text.substr(pos, end - pos);
-        while (!line.empty() && (line.back() == ' ' || line.back() == '\t')) line.pop_back();
+        while (!line.empty() && (line.back() == ' ' || line.back() == '\t'))
+            line.pop_back();
         if (line.empty()) {
-            if (!current.lines.empty()) questions.push_back(current);
+            if (!current.lines.empty())
+                questions.push_back(current);
             current = {};
         } else if (!(line[0] == '#' && current.lines.empty())) {
             current.lines.push_back(line);
         }
         pos = end + 1;
     }
-    if (!current.lines.empty()) questions.push_back(current);
+    if (!current.lines.empty())
+        questions.push_back(current);
     return questions;
 }
 
 std::vector<fs::path> SubjectFiles(const fs::path& folder) {
     std::vector<fs::path> files;
     for (const auto& entry : fs::directory_iterator(folder))
-        if (entry.path().extension() == ".txt") files.push_back(entry.path());
+        if (entry.path().extension() == ".txt")
+            files.push_back(entry.path());
     std::sort(files.begin(), files.end());
     return files;
 }
@@ -115,7 +119,8 @@ TEST(DemoBankTest, ShippedSourcesBuildALoadableBankWithEveryQuestionReadable) {
         const std::size_t end = std::min(list.find('\n', pos), list.size());
         const std::string line = list.substr(pos, end - pos);
         pos = end + 1;
-        if (line.empty() || line[0] == '#') continue;
+        if (line.empty() || line[0] == '#')
+            continue;
         if (line[0] == '[') {
             examNames.push_back(line.substr(1, line.find(']') - 1));
             included.emplace_back();
@@ -123,7 +128,8 @@ TEST(DemoBankTest, ShippedSourcesBuildALoadableBankWithEveryQuestionReadable) {
         }
         const std::size_t eq = line.rfind('=');
         std::string name = line.substr(0, eq);
-        while (!name.empty() && name.back() == ' ') name.pop_back();
+        while (!name.empty() && name.back() == ' ')
+            name.pop_back();
         included.back()[name] = std::stoi(line.substr(eq + 1));
     }
     ASSERT_GE(examNames.size(), 2u);
@@ -161,7 +167,8 @@ TEST(DemoBankTest, QuestionFileAndIndexHoldExactlyTheEditorsRecords) {
 
     const std::string first = "\xBFS\xEDmbolo del sodio?\r\nNa\r\nS\r\nSo\r\nNi\r\n=a\r\n\r\n";
     const std::string second =
-        "\xBF" "Cu\xE1l es un gas noble?\r\n  Ne\xF3n\r\nOx\xEDgeno\r\nCloro\r\nHidr\xF3geno\r\n"
+        "\xBF"
+        "Cu\xE1l es un gas noble?\r\n  Ne\xF3n\r\nOx\xEDgeno\r\nCloro\r\nHidr\xF3geno\r\n"
         "Nitr\xF3geno\r\n=A\r\n\r\n";
     const fs::path folder = data / "Química básica";
     EXPECT_EQ(ReadBytes(folder / "Química básica.txt"), first + second);
@@ -193,7 +200,8 @@ struct BadSource {
 std::string CaseName(const ::testing::TestParamInfo<BadSource>& info) {
     std::string name = info.param.what;
     for (char& c : name)
-        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+        if (!std::isalnum(static_cast<unsigned char>(c)))
+            c = '_';
     return name;
 }
 
@@ -300,7 +308,9 @@ int RunProgram(const std::string& arguments) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-std::string Quoted(const fs::path& p) { return "'" + p.string() + "'"; }
+std::string Quoted(const fs::path& p) {
+    return "'" + p.string() + "'";
+}
 
 TEST(DemoBankTest, ProgramBuildsOnceAndThenRefusesToTouchTheCatalogue) {
     TempDir data;

@@ -24,12 +24,16 @@ inline void CheckRecord(const QuestionTexts& texts) {
     int keys = 0;
     KeyLineScanner scanner;
     for (const char c : record)
-        if (scanner.Feed(static_cast<unsigned char>(c))) ++keys;
-    if (keys != 1) std::abort();
+        if (scanner.Feed(static_cast<unsigned char>(c)))
+            ++keys;
+    if (keys != 1)
+        std::abort();
     std::size_t line = 0;
     for (const char c : record) {
-        if (c == '\r' || c == '\n') line = 0;
-        else if (++line > kMaxLineLength) std::abort();
+        if (c == '\r' || c == '\n')
+            line = 0;
+        else if (++line > kMaxLineLength)
+            std::abort();
     }
 }
 
@@ -41,10 +45,12 @@ inline int CheckReader(const std::uint8_t* data, std::size_t size, Reader reader
                        QuestionFormat format) {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     const auto text = DecodeText(bytes);
-    if (!text) return 0;
+    if (!text)
+        return 0;
     std::size_t last = 0;
     const ImportResult result = reader(*text, [&](std::size_t done, std::size_t total) {
-        if (total != text->size() || done > total || done < last) std::abort();
+        if (total != text->size() || done > total || done < last)
+            std::abort();
         last = done;
     });
     if (result.refused) {
@@ -55,25 +61,31 @@ inline int CheckReader(const std::uint8_t* data, std::size_t size, Reader reader
     std::vector<QuestionTexts> accepted;
     for (const ImportedQuestion& q : result.questions) {
         const bool four = q.texts.answers[4].empty();
-        if (ValidateQuestion(q.texts, four)) std::abort();
+        if (ValidateQuestion(q.texts, four))
+            std::abort();
         if (q.texts.letter.size() != 1 || q.texts.letter[0] < 'A' || q.texts.letter[0] > 'E')
             std::abort();
-        if (q.line < 1) std::abort();
+        if (q.line < 1)
+            std::abort();
         CheckRecord(q.texts);
         accepted.push_back(q.texts);
     }
     for (const SkippedQuestion& s : result.skipped)
-        if (s.line < 1 || s.reason.empty()) std::abort();
-    if (accepted.empty()) return 0;
+        if (s.line < 1 || s.reason.empty())
+            std::abort();
+    if (accepted.empty())
+        return 0;
 
     const std::string written = WriteQuestions(format, accepted, "Materia");
     const auto again = DecodeText(written);
-    if (!again) std::abort();
+    if (!again)
+        std::abort();
     const ImportResult reread = reader(*again, {});
     if (reread.refused || !reread.skipped.empty() || reread.questions.size() != accepted.size())
         std::abort();
     for (std::size_t k = 0; k < accepted.size(); ++k)
-        if (!Same(reread.questions[k].texts, accepted[k])) std::abort();
+        if (!Same(reread.questions[k].texts, accepted[k]))
+            std::abort();
     return 0;
 }
 

@@ -27,7 +27,8 @@ inline const std::filesystem::path& ScratchFolder(const char* prefix) {
     if (!scratch::folder) {
         const fs::path base = fs::is_directory("/dev/shm") ? "/dev/shm" : fs::temp_directory_path();
         std::string tmpl = (base / (std::string(prefix) + "-XXXXXX")).string();
-        if (!::mkdtemp(tmpl.data())) std::abort();
+        if (!::mkdtemp(tmpl.data()))
+            std::abort();
         std::atexit(scratch::Remove);
         scratch::folder = new fs::path(tmpl);
     }

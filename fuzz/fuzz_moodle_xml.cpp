@@ -3,5 +3,6 @@
 #include "InterchangeFuzz.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    return vexamo::fuzz::CheckReader(data, size, &vexamo::ReadMoodleXml, vexamo::QuestionFormat::MoodleXml);
+    return vexamo::fuzz::CheckReader(data, size, &vexamo::ReadMoodleXml,
+                                     vexamo::QuestionFormat::MoodleXml);
 }

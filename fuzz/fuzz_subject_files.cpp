@@ -4,8 +4,8 @@
 //
 // Input: two bytes giving the index length L, L bytes of index, then the question file.
 
-#include "bank/SubjectFiles.h"
 #include "ScratchFolder.h"
+#include "bank/SubjectFiles.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -17,7 +17,9 @@
 namespace {
 namespace fs = std::filesystem;
 
-const fs::path& Folder() { return vexamo::fuzz::ScratchFolder("vexamo-fuzz-subject"); }
+const fs::path& Folder() {
+    return vexamo::fuzz::ScratchFolder("vexamo-fuzz-subject");
+}
 
 void Write(const fs::path& file, const std::uint8_t* data, std::size_t size) {
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
@@ -39,23 +41,28 @@ void ScanBlocks(const vexamo::SubjectPaths& paths, std::uint32_t count, std::siz
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (size < 2) return 0;
+    if (size < 2)
+        return 0;
     const fs::path& dir = Folder();
     const vexamo::SubjectPaths paths{dir / "Materia.txt", dir / "Off_Materia.bin"};
-    const std::size_t indexLength = std::min<std::size_t>(size - 2, data[0] | (data[1] & 0x0F) << 8);
+    const std::size_t indexLength =
+        std::min<std::size_t>(size - 2, data[0] | (data[1] & 0x0F) << 8);
     const bool noIndex = data[1] & 0x10;
     const bool noQuestions = data[1] & 0x20;
     std::error_code ec;
     fs::remove(paths.indexFile, ec);
     fs::remove(paths.questionFile, ec);
-    if (!noIndex) Write(paths.indexFile, data + 2, indexLength);
-    if (!noQuestions) Write(paths.questionFile, data + 2 + indexLength, size - 2 - indexLength);
+    if (!noIndex)
+        Write(paths.indexFile, data + 2, indexLength);
+    if (!noQuestions)
+        Write(paths.questionFile, data + 2 + indexLength, size - 2 - indexLength);
     const std::uint64_t fileSize = noQuestions ? 0 : size - 2 - indexLength;
 
     const std::uint32_t count = vexamo::IndexCount(paths);
     for (std::uint32_t n = 0; n < std::min<std::uint32_t>(count, 8) + 1; ++n) {
         if (const auto q = vexamo::ReadQuestion(paths, n)) {
-            if (q->text.size() > vexamo::kMaxLineLength || q->answers.size() > 5) std::abort();
+            if (q->text.size() > vexamo::kMaxLineLength || q->answers.size() > 5)
+                std::abort();
         }
         (void)vexamo::IsAsked(paths, n);
     }
@@ -63,18 +70,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ScanBlocks(paths, std::min<std::uint32_t>(claimed, 64), 1 + data[0] % 64);
     vexamo::MarkAsked(paths, data[0] % 4);
     vexamo::ClearAsked(paths);
-    if (count && vexamo::IsAsked(paths, 0)) std::abort(); // ClearAsked cleared every flag
+    if (count && vexamo::IsAsked(paths, 0))
+        std::abort(); // ClearAsked cleared every flag
 
     const auto rebuilt = vexamo::RebuildIndexFile(paths);
-    if (!rebuilt) std::abort();
-    if (vexamo::IndexCount(paths) != *rebuilt) std::abort();
+    if (!rebuilt)
+        std::abort();
+    if (vexamo::IndexCount(paths) != *rebuilt)
+        std::abort();
     std::int64_t previous = -1;
     for (std::uint32_t n = 0; n < *rebuilt; ++n) {
         const auto entry = vexamo::IndexEntry(paths, n);
-        if (!entry || (*entry & vexamo::kAskedFlag)) std::abort();
-        if (static_cast<std::int64_t>(*entry) <= previous || *entry >= fileSize) std::abort();
+        if (!entry || (*entry & vexamo::kAskedFlag))
+            std::abort();
+        if (static_cast<std::int64_t>(*entry) <= previous || *entry >= fileSize)
+            std::abort();
         previous = *entry;
-        if (n < 4 && !vexamo::ReadQuestion(paths, n)) std::abort();
+        if (n < 4 && !vexamo::ReadQuestion(paths, n))
+            std::abort();
     }
     ScanBlocks(paths, std::min<std::uint32_t>(*rebuilt, 64), 16);
     return 0;

@@ -16,10 +16,13 @@
 namespace {
 namespace fs = std::filesystem;
 
-const fs::path& Folder() { return vexamo::fuzz::ScratchFolder("vexamo-fuzz-users"); }
+const fs::path& Folder() {
+    return vexamo::fuzz::ScratchFolder("vexamo-fuzz-users");
+}
 
 void Check(bool condition) {
-    if (!condition) std::abort();
+    if (!condition)
+        std::abort();
 }
 
 void Decryption(const std::string& bytes, const vexamo::TKey128& key) {
@@ -44,7 +47,8 @@ void Decryption(const std::string& bytes, const vexamo::TKey128& key) {
         // Whole blocks but the last, then the 0 to 7 bytes its count keeps; a tail is ignored.
         const std::size_t blocks = bytes.size() / 8;
         Check(memory.size() >= 8 * (blocks - 1) && memory.size() <= 8 * (blocks - 1) + 7);
-        Check(memory.compare(0, 8 * (blocks - 1), vexamo::TripleDESDecrypt(bytes.substr(0, 8 * blocks), key), 0,
+        Check(memory.compare(0, 8 * (blocks - 1),
+                             vexamo::TripleDESDecrypt(bytes.substr(0, 8 * blocks), key), 0,
                              8 * (blocks - 1)) == 0);
     }
     Check(vexamo::TripleDESDecrypt(vexamo::TripleDESEncrypt(bytes, key), key) == bytes);
@@ -67,7 +71,8 @@ void Lookups(vexamo::TArchivoVexamousers& users, const std::string& extraName) {
         Check(history.size() == static_cast<std::size_t>(found ? count : 0));
         Check(users.UserExists(name) == (found ? info.historyBytes : -1));
         Check(users.GetUserPassword(name).size() <= 28);
-        if (found) Check(info.entryCount * 3 <= info.historyBytes);
+        if (found)
+            Check(info.entryCount * 3 <= info.historyBytes);
     }
 }
 
@@ -85,7 +90,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     vexamo::TArchivoVexamousers users;
     users.OpenUsersFile(file);
-    const std::string extra = size > 0 ? bytes.substr(0, std::min<std::size_t>(size, data[0] % 20)) : "";
+    const std::string extra =
+        size > 0 ? bytes.substr(0, std::min<std::size_t>(size, data[0] % 20)) : "";
     Lookups(users, extra);
 
     // Changes, each followed by the lookups on what it wrote. A file that is not intact is
@@ -109,7 +115,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Lookups(users, target);
     const int before = static_cast<int>(users.ListUsers().size());
     change([&] {
-        if (users.AddUser("fuzz", "clave") >= 0) Check(static_cast<int>(users.ListUsers().size()) >= before);
+        if (users.AddUser("fuzz", "clave") >= 0)
+            Check(static_cast<int>(users.ListUsers().size()) >= before);
     });
     Lookups(users, "fuzz");
     change([&] { users.DeleteUser(target); });
@@ -117,7 +124,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     change([&] { users.SetAdminPassword("admin"); });
     Lookups(users, extra);
     change([&] {
-        if (users.DeleteAllUsers()) Check(users.ListUsers().empty());
+        if (users.DeleteAllUsers())
+            Check(users.ListUsers().empty());
     });
     return 0;
 }

@@ -2,11 +2,11 @@
 
 #include "bank/Catalogue.h"
 #include "bank/SubjectMaintenance.h"
-#include "quizformats/CsvColumns.h"
-#include "quizformats/TFormInformeImportacion.h"
 #include "platform/DataFolder.h"
 #include "platform/QtText.h"
 #include "platform/SingleInstance.h"
+#include "quizformats/CsvColumns.h"
+#include "quizformats/TFormInformeImportacion.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -32,7 +32,8 @@ bool IsNewDataFolder(const fs::path& folder) {
 
 DemoBankOffer OfferDemoBank(Dialogs& dialogs, const fs::path& dataFolder,
                             const fs::path& demoSource) {
-    if (!Exists(demoSource / demo::kExamTypesFileName)) return DemoBankOffer::NoSources;
+    if (!Exists(demoSource / demo::kExamTypesFileName))
+        return DemoBankOffer::NoSources;
     if (dialogs.Message(nullptr, MessageKind::Confirmation, kOffer, Yes | No, Yes) != Yes) {
         return DemoBankOffer::Declined;
     }
@@ -44,7 +45,8 @@ DemoBankOffer OfferDemoBank(Dialogs& dialogs, const fs::path& dataFolder,
         built = demo::LoadDemoSource(demoSource, source, error) &&
                 demo::BuildDemoBank(source, dataFolder, error);
     }
-    if (built) return DemoBankOffer::Built;
+    if (built)
+        return DemoBankOffer::Built;
     dialogs.Error(nullptr, QStringLiteral("\nNo se ha podido crear el banco de demostración.\n") +
                                QString::fromStdString(error));
     return DemoBankOffer::Failed;
@@ -52,7 +54,8 @@ DemoBankOffer OfferDemoBank(Dialogs& dialogs, const fs::path& dataFolder,
 
 bool ProvideBackgroundPicture(const fs::path& resources, const fs::path& dataFolder) {
     const fs::path target = dataFolder / kBackgroundPictureFileName;
-    if (Exists(target)) return true;
+    if (Exists(target))
+        return true;
     std::error_code error;
     return fs::copy_file(resources / kBackgroundPictureFileName, target, error);
 }

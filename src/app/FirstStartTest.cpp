@@ -16,7 +16,8 @@ using testing::ScriptedDialogs;
 using testing::TempDir;
 using testing::WriteBytes;
 
-const QString kOffer = QStringLiteral("¿Quieres empezar con el banco de preguntas de demostración?");
+const QString kOffer =
+    QStringLiteral("¿Quieres empezar con el banco de preguntas de demostración?");
 
 // Two subjects, one exam type taking one question of each.
 void WriteSources(const fs::path& folder, std::string_view secondKey = "=a\n") {
@@ -82,7 +83,7 @@ TEST(FirstStart, BrokenSourcesAreReportedAndLeaveNoCatalogue) {
 TEST(FirstStart, WithoutSourcesNothingIsAsked) {
     TempDir base;
     fs::create_directories(base / "demo"); // present but empty
-    ScriptedDialogs dialogs;             // any prompt would fail the test
+    ScriptedDialogs dialogs;               // any prompt would fail the test
     EXPECT_EQ(OfferDemoBank(dialogs, base.Path(), base / "demo"), DemoBankOffer::NoSources);
     EXPECT_EQ(OfferDemoBank(dialogs, base.Path(), base / "falta"), DemoBankOffer::NoSources);
     EXPECT_TRUE(dialogs.Messages().empty());
@@ -102,7 +103,8 @@ TEST(FirstStart, AFolderIsNewUntilItHoldsACatalogueOrAUsersFile) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file ? c.file : "empty");
         TempDir data;
-        if (c.file) WriteBytes(data / c.file, "x");
+        if (c.file)
+            WriteBytes(data / c.file, "x");
         EXPECT_EQ(IsNewDataFolder(data.Path()), c.isNew);
     }
 }

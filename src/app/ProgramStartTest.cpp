@@ -21,7 +21,9 @@ namespace {
 namespace fs = std::filesystem;
 using testing::TempDir;
 
-QString Text(const fs::path& path) { return QFile::decodeName(path.c_str()); }
+QString Text(const fs::path& path) {
+    return QFile::decodeName(path.c_str());
+}
 
 struct Finished {
     int exitCode = -1; // -1 when it did not end normally within the time
@@ -57,8 +59,8 @@ TEST(ProgramStart, HelpAndVersionAnswerInSpanishWithoutADisplay) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.argument);
-        const Finished run =
-            RunToEnd(QStringLiteral(VEXAMO_PROGRAM), {QString::fromLatin1(c.argument)}, environment);
+        const Finished run = RunToEnd(QStringLiteral(VEXAMO_PROGRAM),
+                                      {QString::fromLatin1(c.argument)}, environment);
         EXPECT_EQ(run.exitCode, 0);
         for (const QString& part : c.parts) {
             EXPECT_TRUE(run.output.contains(part)) << run.output.toStdString();
@@ -100,7 +102,7 @@ TEST(ProgramStart, WithoutADisplayItSaysWhyInSpanishAndEnds) {
 
 // Runs until the test ends, then is killed.
 class RunningProgram {
-public:
+  public:
     RunningProgram(const QStringList& arguments, const QProcessEnvironment& environment,
                    const std::optional<testing::OtherUser>& user = std::nullopt,
                    const QString& program = QStringLiteral(VEXAMO_PROGRAM)) {
@@ -132,7 +134,7 @@ public:
         return output_;
     }
 
-private:
+  private:
     QProcess process_;
     QString errors_;
     QString output_;
@@ -184,10 +186,9 @@ TEST(ProgramStart, TwoProgramsWithTwoDataFoldersRunAtOnce) {
     }
 
     // A third start on the first folder hands over to its owner and ends.
-    const Finished third = RunToEnd(QStringLiteral(VEXAMO_PROGRAM),
-                                    {QStringLiteral("--data-folder"), first,
-                                     QStringLiteral("tema.mtr")},
-                                    environment);
+    const Finished third =
+        RunToEnd(QStringLiteral(VEXAMO_PROGRAM),
+                 {QStringLiteral("--data-folder"), first, QStringLiteral("tema.mtr")}, environment);
     EXPECT_EQ(third.exitCode, 0);
     EXPECT_TRUE(one.Running());
     EXPECT_TRUE(two.Running());

@@ -20,19 +20,25 @@ bool IsSpace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
 }
 
-std::string_view YesNo(bool on) { return on ? "SI" : "NO"; }
+std::string_view YesNo(bool on) {
+    return on ? "SI" : "NO";
+}
 
 // "%-30s: %-3s\n"
 void AppendPadded(std::string& out, std::string_view name, std::string_view value) {
     out += name;
-    if (name.size() < 30) out.append(30 - name.size(), ' ');
+    if (name.size() < 30)
+        out.append(30 - name.size(), ' ');
     out += ": ";
     out += value;
-    if (value.size() < 3) out.append(3 - value.size(), ' ');
+    if (value.size() < 3)
+        out.append(3 - value.size(), ' ');
     out += '\n';
 }
 
-void AppendNumber(std::string& out, std::int64_t v) { out += std::to_string(v); }
+void AppendNumber(std::string& out, std::int64_t v) {
+    out += std::to_string(v);
+}
 
 bool IsFieldText(std::string_view text, std::size_t maxLength) {
     return !text.empty() && text.size() <= maxLength &&
@@ -44,7 +50,8 @@ std::optional<std::int32_t> Number(std::string_view token) {
     std::int32_t v = 0;
     const char* end = token.data() + token.size();
     const auto [ptr, ec] = std::from_chars(token.data(), end, v);
-    if (ec != std::errc() || ptr != end) return std::nullopt;
+    if (ec != std::errc() || ptr != end)
+        return std::nullopt;
     return v;
 }
 
@@ -59,9 +66,11 @@ Words Split(std::string_view bytes) {
     std::size_t i = 0, line = 0;
     while (i < bytes.size()) {
         for (; i < bytes.size() && IsSpace(bytes[i]); ++i)
-            if (bytes[i] == '\n') ++line;
+            if (bytes[i] == '\n')
+                ++line;
         const std::size_t start = i;
-        while (i < bytes.size() && !IsSpace(bytes[i])) ++i;
+        while (i < bytes.size() && !IsSpace(bytes[i]))
+            ++i;
         if (i > start) {
             w.t.push_back(bytes.substr(start, i - start));
             w.line.push_back(line);
@@ -73,13 +82,15 @@ Words Split(std::string_view bytes) {
 template <std::size_t N>
 int IndexOf(const std::array<std::string_view, N>& names, std::string_view name) {
     for (std::size_t i = 0; i < N; ++i)
-        if (names[i] == name) return static_cast<int>(i);
+        if (names[i] == name)
+            return static_cast<int>(i);
     return -1;
 }
 
 int NumberFieldIndex(std::string_view name) {
     for (std::size_t i = 0; i < kSettingsNumberFields.size(); ++i)
-        if (kSettingsNumberFields[i].name == name) return static_cast<int>(i);
+        if (kSettingsNumberFields[i].name == name)
+            return static_cast<int>(i);
     return -1;
 }
 
@@ -97,7 +108,8 @@ void ReadOptions(const std::vector<std::string_view>& t, std::size_t begin, std:
             s.testEspecifico = name == "TestEspecifico";
             continue;
         }
-        if (i + 2 >= end || t[i + 1] != ":") continue;
+        if (i + 2 >= end || t[i + 1] != ":")
+            continue;
         const std::string_view value = t[i + 2];
         const auto number = Number(value);
         const bool yes = value == "SI", no = value == "NO";
@@ -130,7 +142,8 @@ void ReadOptions(const std::vector<std::string_view>& t, std::size_t begin, std:
                 taken = true;
             }
         }
-        if (taken) i += 2;
+        if (taken)
+            i += 2;
     }
 }
 
@@ -145,7 +158,8 @@ void ReadWindows(const Words& words, std::size_t begin, std::size_t end, bool fo
     std::size_t usedUpTo = begin; // tokens before this belong to a block
     for (std::size_t i = begin; i < end; ++i) {
         const int w = IndexOf(kSettingsWindows, t[i]);
-        if (w < 0 || i + 4 >= end) continue;
+        if (w < 0 || i + 4 >= end)
+            continue;
         if (line[i + 1] == line[i] || line[i + 4] != line[i + 1] ||
             (i + 5 < t.size() && line[i + 5] == line[i + 1]))
             continue;
@@ -154,21 +168,27 @@ void ReadWindows(const Words& words, std::size_t begin, std::size_t end, bool fo
         for (std::size_t k = 0; k < 4 && ok; ++k) {
             const auto n = Number(t[i + 1 + k]);
             ok = n.has_value();
-            if (ok) v[k] = *n;
+            if (ok)
+                v[k] = *n;
         }
-        if (!ok) continue;
+        if (!ok)
+            continue;
         if (v[2] > 0 && v[3] > 0)
             s.windows[static_cast<std::size_t>(w)] = WindowGeometry{v[0], v[1], v[2], v[3]};
         i += 4;
         usedUpTo = i + 1;
     }
-    if (!fontMayFollow || end == 0 || end - 1 < usedUpTo) return;
+    if (!fontMayFollow || end == 0 || end - 1 < usedUpTo)
+        return;
     // The font is a line of its own (its spaces were written "_").
-    if (end >= 2 && line[end - 2] == line[end - 1]) return;
-    if (end < t.size() && line[end] == line[end - 1]) return;
+    if (end >= 2 && line[end - 2] == line[end - 1])
+        return;
+    if (end < t.size() && line[end] == line[end - 1])
+        return;
     const std::string_view font = t[end - 1];
     // A number or a window name there is what is left of a cut block, not a font.
-    if (Number(font) || IndexOf(kSettingsWindows, font) >= 0) return;
+    if (Number(font) || IndexOf(kSettingsWindows, font) >= 0)
+        return;
     s.fontName.assign(font);
     std::replace(s.fontName.begin(), s.fontName.end(), '_', ' ');
 }
@@ -178,7 +198,8 @@ void ReadColours(const std::vector<std::string_view>& t, std::size_t begin, Sett
         if (t[i + 1] != ":" || (t[i] != kQuestionColourWord && t[i] != kAnswerColourWord))
             continue;
         const auto n = Number(t[i + 2]);
-        if (!n || *n < 0 || *n > 0xFFFFFF) continue;
+        if (!n || *n < 0 || *n > 0xFFFFFF)
+            continue;
         (t[i] == kQuestionColourWord ? s.questionColour : s.answerColour) = *n;
         i += 2;
     }
@@ -241,14 +262,16 @@ std::string FormatSettings(const SettingsData& s) {
 
 SettingsData ParseSettings(std::string_view bytes, SettingsData s) {
     bytes = bytes.substr(0, kMaxSettingsBytes);
-    if (bytes.substr(0, kBom.size()) == kBom) bytes.remove_prefix(kBom.size());
+    if (bytes.substr(0, kBom.size()) == kBom)
+        bytes.remove_prefix(kBom.size());
     const Words words = Split(bytes);
     const std::vector<std::string_view>& t = words.t;
     const std::size_t none = t.size();
 
     auto find = [&](std::size_t from, auto&& pred) {
         for (std::size_t i = from; i < t.size(); ++i)
-            if (pred(t[i])) return i;
+            if (pred(t[i]))
+                return i;
         return none;
     };
     const std::size_t heading = find(0, [](std::string_view w) { return w == kSettingsHeading; });
@@ -265,17 +288,18 @@ SettingsData ParseSettings(std::string_view bytes, SettingsData s) {
         windowsBegin = state + 1;
         if (rest.empty() && state + 1 < t.size()) {
             rest = t[state + 1];
-            if (Number(rest)) windowsBegin = state + 2;
+            if (Number(rest))
+                windowsBegin = state + 2;
         }
-        if (const auto n = Number(rest)) s.windowState = (*n >= 0 && *n <= 2) ? *n : 0;
+        if (const auto n = Number(rest))
+            s.windowState = (*n >= 0 && *n <= 2) ? *n : 0;
     } else if (heading != none) {
         windowsBegin = heading + 1;
     }
     if (windowsBegin != none) {
-        const std::size_t colours =
-            find(windowsBegin, [](std::string_view w) {
-                return w == kQuestionColourWord || w == kAnswerColourWord;
-            });
+        const std::size_t colours = find(windowsBegin, [](std::string_view w) {
+            return w == kQuestionColourWord || w == kAnswerColourWord;
+        });
         ReadWindows(words, windowsBegin, colours, colours != none, s);
     }
     ReadColours(t, 0, s);
@@ -285,7 +309,8 @@ SettingsData ParseSettings(std::string_view bytes, SettingsData s) {
 std::optional<SettingsData> ReadSettingsFile(const std::filesystem::path& file,
                                              const SettingsData& current) {
     std::ifstream in(file, std::ios::binary);
-    if (!in) return std::nullopt;
+    if (!in)
+        return std::nullopt;
     std::string bytes(kMaxSettingsBytes, '\0');
     in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     bytes.resize(static_cast<std::size_t>(in.gcount()));

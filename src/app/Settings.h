@@ -20,10 +20,17 @@ namespace vexamo {
 inline constexpr std::size_t kMaxSettingsBytes = 64 * 1024;
 
 // Check boxes of the main window, in the order the file holds them.
-inline constexpr std::array<std::string_view, 11> kSettingsCheckBoxes = {
-    "CheckTitulo",   "CheckFechaHora",   "CheckMarcaAgua", "CheckColumnas",
-    "CheckerNumPreguntas", "CheckerTiempo", "CheckerAgruparPreguntas", "CheckerNoRepetir",
-    "CheckTemas",    "CheckInclResp",    "CheckMayMin"};
+inline constexpr std::array<std::string_view, 11> kSettingsCheckBoxes = {"CheckTitulo",
+                                                                         "CheckFechaHora",
+                                                                         "CheckMarcaAgua",
+                                                                         "CheckColumnas",
+                                                                         "CheckerNumPreguntas",
+                                                                         "CheckerTiempo",
+                                                                         "CheckerAgruparPreguntas",
+                                                                         "CheckerNoRepetir",
+                                                                         "CheckTemas",
+                                                                         "CheckInclResp",
+                                                                         "CheckMayMin"};
 inline constexpr int kCheckTemas = 8; // always stored off
 
 struct NumberFieldSpec {
@@ -40,10 +47,18 @@ inline constexpr std::array<NumberFieldSpec, 5> kSettingsNumberFields = {{
 }};
 
 // Windows of the program; a window's position here is the number written before its name.
-inline constexpr std::array<std::string_view, 12> kSettingsWindows = {
-    "Form1",           "FormAcercaDe",     "FormImportarMateria",   "FormNuevaPregunta",
-    "FormPregunta",    "FormActualizarMateria", "FormNuevoAdministrador", "FormInicioSesion",
-    "FormNuevoUsuario", "FormHistorial",   "FormCambiarContrasena", "FormPerfilUsuario"};
+inline constexpr std::array<std::string_view, 12> kSettingsWindows = {"Form1",
+                                                                      "FormAcercaDe",
+                                                                      "FormImportarMateria",
+                                                                      "FormNuevaPregunta",
+                                                                      "FormPregunta",
+                                                                      "FormActualizarMateria",
+                                                                      "FormNuevoAdministrador",
+                                                                      "FormInicioSesion",
+                                                                      "FormNuevoUsuario",
+                                                                      "FormHistorial",
+                                                                      "FormCambiarContrasena",
+                                                                      "FormPerfilUsuario"};
 
 inline constexpr std::string_view kSettingsHeading = "//_Configuraci\xF3n_de_las_ventanas";
 
@@ -58,18 +73,18 @@ struct WindowGeometry {
 struct SettingsData {
     std::int32_t panelMateriasInHeight = 176;
     std::int32_t panelExportarImprimirHeight = 247;
-    bool optionsOpen = true;         // BotonOpciones of the main window down
-    bool testOptionsOpen = true;     // BotonOpciones of the test window down
-    std::int32_t examType = 0;       // position in the exam type selector, >= 0
-    std::array<bool, kSettingsCheckBoxes.size()> checks = {false, true, true, true, false, false,
+    bool optionsOpen = true;     // BotonOpciones of the main window down
+    bool testOptionsOpen = true; // BotonOpciones of the test window down
+    std::int32_t examType = 0;   // position in the exam type selector, >= 0
+    std::array<bool, kSettingsCheckBoxes.size()> checks = {false, true,  true,  true, false, false,
                                                            false, false, false, true, false};
-    bool tamanoFuente12 = true;      // else TamanoFuente8
-    bool testEspecifico = false;     // else TestGeneral
+    bool tamanoFuente12 = true;  // else TamanoFuente8
+    bool testEspecifico = false; // else TestGeneral
     std::array<std::string, kSettingsNumberFields.size()> numbers = {"16", "10", "10", "10", "20"};
-    std::int32_t windowState = 0;    // Form1: 0 normal, 1 minimised, 2 maximised
+    std::int32_t windowState = 0; // Form1: 0 normal, 1 minimised, 2 maximised
     // Absent: never stored, the window stays where its design puts it.
     std::array<std::optional<WindowGeometry>, kSettingsWindows.size()> windows{};
-    std::string fontName;            // Windows-1252; empty: none selected
+    std::string fontName;              // Windows-1252; empty: none selected
     std::int32_t questionColour = 128; // 0xBBGGRR, red in the low byte: maroon
     std::int32_t answerColour = 0;     // black
 

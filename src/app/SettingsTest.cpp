@@ -24,7 +24,8 @@ SettingsData Changed() {
     s.optionsOpen = false;
     s.testOptionsOpen = false;
     s.examType = 3;
-    for (std::size_t i = 0; i < s.checks.size(); ++i) s.checks[i] = !s.checks[i];
+    for (std::size_t i = 0; i < s.checks.size(); ++i)
+        s.checks[i] = !s.checks[i];
     s.checks[kCheckTemas] = false;
     s.tamanoFuente12 = false;
     s.testEspecifico = true;
@@ -50,7 +51,8 @@ TEST(SettingsFormat, ChangedItemsAreWrittenWhereTheyBelong) {
           "FormPregunta->BotonOpciones : NO\n", "ComboExamenes : 3\n",
           "CheckTitulo                   : SI \n", "\nTamanoFuente8\nTestEspecifico\n",
           "NumPreguntas                  : 140\n", "Form1_WindowState= 2\n",
-          "4 FormPregunta\n-1 400 404 300\n\n", "\nTimes_New_Roman\nShapeColorPreguntas : 16744448\n",
+          "4 FormPregunta\n-1 400 404 300\n\n",
+          "\nTimes_New_Roman\nShapeColorPreguntas : 16744448\n",
           "ShapeColorRespuestas : 1193046\n"})
         EXPECT_NE(f.find(line), std::string::npos) << line;
 }
@@ -98,7 +100,8 @@ TEST(SettingsParse, CrLfAndByteOrderMarkAreTolerated) {
     const std::string written = FormatSettings(Changed());
     std::string crlf;
     for (char c : written) {
-        if (c == '\n') crlf += '\r';
+        if (c == '\n')
+            crlf += '\r';
         crlf += c;
     }
     EXPECT_EQ(ParseSettings(crlf), Changed());
@@ -123,19 +126,22 @@ TEST(SettingsParse, FileCutAtEveryByteKeepsWhatItCouldNotRead) {
         auto partOf = [](std::int32_t got, std::int32_t def, std::int32_t stored) {
             return got == def || std::to_string(stored).starts_with(std::to_string(got));
         };
-        EXPECT_TRUE(partOf(got.panelMateriasInHeight, d.panelMateriasInHeight,
-                           full.panelMateriasInHeight)) << n;
+        EXPECT_TRUE(
+            partOf(got.panelMateriasInHeight, d.panelMateriasInHeight, full.panelMateriasInHeight))
+            << n;
         EXPECT_TRUE(partOf(got.examType, d.examType, full.examType)) << n;
         EXPECT_TRUE(partOf(got.answerColour, d.answerColour, full.answerColour)) << n;
         for (std::size_t i = 0; i < got.numbers.size(); ++i)
             EXPECT_TRUE(got.numbers[i] == d.numbers[i] || got.numbers[i] == full.numbers[i] ||
                         // a number cut after its first digit is still a number that fits
-                        full.numbers[i].starts_with(got.numbers[i])) << n;
+                        full.numbers[i].starts_with(got.numbers[i]))
+                << n;
         for (std::size_t i = 0; i < got.windows.size(); ++i)
             EXPECT_TRUE(!got.windows[i] || got.windows[i] == full.windows[i] ||
                         // only the last digit of the height can be cut
                         (got.windows[i]->top == full.windows[i]->top &&
-                         got.windows[i]->width == full.windows[i]->width)) << n;
+                         got.windows[i]->width == full.windows[i]->width))
+                << n;
         EXPECT_TRUE(got.fontName.empty() || full.fontName.starts_with(got.fontName)) << n;
         EXPECT_TRUE(partOf(got.questionColour, d.questionColour, full.questionColour)) << n;
     }
@@ -146,22 +152,27 @@ TEST(SettingsParse, EachMissingLineLosesOnlyItsItem) {
     const std::string f = FormatSettings(Changed());
     std::vector<std::string> lines;
     std::istringstream in(f);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
     int lost = 0;
     for (std::size_t skip = 0; skip < lines.size(); ++skip) {
-        if (lines[skip].empty()) continue;
+        if (lines[skip].empty())
+            continue;
         std::string cut;
         for (std::size_t i = 0; i < lines.size(); ++i)
-            if (i != skip) cut += lines[i] + "\n";
+            if (i != skip)
+                cut += lines[i] + "\n";
         const SettingsData got = ParseSettings(cut);
         const std::string again = FormatSettings(got);
         // The rewritten file differs from the original by at most the one line's item.
         std::vector<std::string> againLines;
         std::istringstream in2(again);
-        for (std::string line; std::getline(in2, line);) againLines.push_back(line);
+        for (std::string line; std::getline(in2, line);)
+            againLines.push_back(line);
         ASSERT_EQ(againLines.size(), lines.size()) << skip;
         int differing = 0;
-        for (std::size_t i = 0; i < lines.size(); ++i) differing += lines[i] != againLines[i];
+        for (std::size_t i = 0; i < lines.size(); ++i)
+            differing += lines[i] != againLines[i];
         // A window's name line takes its geometry line with it.
         EXPECT_LE(differing, 1) << "line " << skip << ": " << lines[skip];
         lost += differing;
@@ -190,16 +201,26 @@ TEST_P(SettingsDamage, KeepsCurrentValueForTheDamagedItemOnly) {
     SettingsData expected = Changed();
     const SettingsData def;
     const std::string name = d.name;
-    if (name == "panel") expected.panelMateriasInHeight = def.panelMateriasInHeight;
-    if (name == "combo") expected.examType = def.examType;
-    if (name == "check") expected.checks[0] = def.checks[0];
-    if (name == "tiempo") expected.numbers[3] = def.numbers[3];
-    if (name == "preguntas") expected.numbers[4] = def.numbers[4];
-    if (name == "state") expected.windowState = 0;
-    if (name == "window") expected.windows[4].reset();
-    if (name == "colour") expected.questionColour = def.questionColour;
-    if (name == "answer") expected.answerColour = def.answerColour;
-    if (name == "font") expected.fontName = def.fontName;
+    if (name == "panel")
+        expected.panelMateriasInHeight = def.panelMateriasInHeight;
+    if (name == "combo")
+        expected.examType = def.examType;
+    if (name == "check")
+        expected.checks[0] = def.checks[0];
+    if (name == "tiempo")
+        expected.numbers[3] = def.numbers[3];
+    if (name == "preguntas")
+        expected.numbers[4] = def.numbers[4];
+    if (name == "state")
+        expected.windowState = 0;
+    if (name == "window")
+        expected.windows[4].reset();
+    if (name == "colour")
+        expected.questionColour = def.questionColour;
+    if (name == "answer")
+        expected.answerColour = def.answerColour;
+    if (name == "font")
+        expected.fontName = def.fontName;
     EXPECT_EQ(FormatSettings(got), FormatSettings(expected));
     EXPECT_EQ(got, expected);
 }
@@ -240,21 +261,23 @@ INSTANTIATE_TEST_SUITE_P(
         Damage{"answer", "ShapeColorRespuestas : 1193046\n", ""},
         Damage{"font", "\nTimes_New_Roman\n", "\n\n"},
         Damage{"font", "\nTimes_New_Roman\n", "\nTimes New Roman\n"},
-        Damage{"font", "\nTimes_New_Roman\nShapeColorPreguntas", "\nTimes_New_Roman ShapeColorPreguntas"},
+        Damage{"font", "\nTimes_New_Roman\nShapeColorPreguntas",
+               "\nTimes_New_Roman ShapeColorPreguntas"},
         // Items that change nothing: an extra window block, one with a name we do not have,
         // a repeated window block in another position, an unknown item.
         Damage{"none", "11 FormPerfilUsuario", "12 FormOtra\n1 2 3 4\n\n11 FormPerfilUsuario"},
         Damage{"none", "0 Form1", "0 FormVieja\n7 7 7 7\n\n0 Form1"},
         Damage{"none", "ComboExamenes", "Desconocido : 5\nComboExamenes"},
-        Damage{"none", "//_Configuraci\xF3n_de_las_ventanas", "//_Configuraci\xC3\xB3n_de_las_ventanas"}),
+        Damage{"none", "//_Configuraci\xF3n_de_las_ventanas",
+               "//_Configuraci\xC3\xB3n_de_las_ventanas"}),
     [](const ::testing::TestParamInfo<Damage>& info) {
         return std::string(info.param.name) + "_" + std::to_string(info.index);
     });
 
 TEST(SettingsParse, ReadsOnlyTheFirst64KiB) {
     std::string f(kMaxSettingsBytes - 25, ' ');
-    f += "ComboExamenes : 7\n";                // inside the limit
-    f += "PanelMateriasIn : 55\n";             // crosses it
+    f += "ComboExamenes : 7\n";    // inside the limit
+    f += "PanelMateriasIn : 55\n"; // crosses it
     const SettingsData got = ParseSettings(f);
     EXPECT_EQ(got.examType, 7);
     EXPECT_EQ(got.panelMateriasInHeight, 176);
@@ -263,7 +286,8 @@ TEST(SettingsParse, ReadsOnlyTheFirst64KiB) {
 TEST(SettingsParse, GarbageLoadsWithoutCrashAndStaysInRange) {
     std::mt19937 rng(12345);
     std::string garbage(1 << 20, '\0');
-    for (char& c : garbage) c = static_cast<char>(rng());
+    for (char& c : garbage)
+        c = static_cast<char>(rng());
     // Mixed with real words so that the reader gets past its first steps.
     const std::string words = FormatSettings(Changed());
     for (std::size_t at = 0; at + words.size() < garbage.size(); at += 4096 + rng() % 4096)
@@ -303,8 +327,9 @@ TEST(SettingsFile, FailedReplaceLeavesTheOldBytes) {
 }
 
 TEST(SettingsHelpers, ExamTypeBeyondTheCatalogueSelectsTheFirst) {
-    const struct { int position, count, expected; } cases[] = {
-        {0, 3, 0}, {2, 3, 2}, {3, 3, 0}, {-1, 3, 0}, {0, 0, 0}, {5, 0, 0}};
+    const struct {
+        int position, count, expected;
+    } cases[] = {{0, 3, 0}, {2, 3, 2}, {3, 3, 0}, {-1, 3, 0}, {0, 0, 0}, {5, 0, 0}};
     for (const auto& c : cases)
         EXPECT_EQ(ClampExamType(c.position, c.count), c.expected) << c.position << "/" << c.count;
 }

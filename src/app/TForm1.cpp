@@ -13,14 +13,14 @@
 #include "mtr/ExchangeCommands.h"
 #include "mtr/TFormActualizarMateria.h"
 #include "mtr/TFormImportarMateria.h"
-#include "quizformats/QuestionInterchange.h"
 #include "platform/DataFolderFiles.h"
 #include "platform/Desktop.h"
-#include "platform/Icons.h"
 #include "platform/Dialogs.h"
+#include "platform/Icons.h"
 #include "platform/QtText.h"
 #include "practice/TFormPregunta.h"
 #include "practice/TestOptionsPanel.h"
+#include "quizformats/QuestionInterchange.h"
 #include "users/TFormCambiarContrasena.h"
 #include "users/TFormHistorial.h"
 #include "users/TFormInicioSesion.h"
@@ -28,11 +28,11 @@
 #include "users/TFormNuevoUsuario.h"
 #include "users/TFormPerfilUsuario.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QHBoxLayout>
-#include <QAction>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -58,7 +58,7 @@ const QString kClosedCaption = QStringLiteral("Opciones  >>");
 // made narrower than the panels clips their right-hand part instead of squeezing them over
 // each other (a fixed-width panel keeps its width, so a squeezing layout overlaps them).
 class ClippingHost : public QWidget {
-public:
+  public:
     explicit ClippingHost(QWidget* parent) : QWidget(parent) {}
 
     void SetContent(QWidget* content) {
@@ -71,20 +71,22 @@ public:
         return QSize(1, content_ ? content_->minimumSizeHint().height() : 0);
     }
 
-protected:
+  protected:
     void resizeEvent(QResizeEvent* event) override {
         QWidget::resizeEvent(event);
         Place();
     }
     bool eventFilter(QObject* watched, QEvent* event) override {
         // A panel shown or hidden changes the width the content needs.
-        if (watched == content_ && event->type() == QEvent::LayoutRequest) Place();
+        if (watched == content_ && event->type() == QEvent::LayoutRequest)
+            Place();
         return QWidget::eventFilter(watched, event);
     }
 
-private:
+  private:
     void Place() {
-        if (!content_) return;
+        if (!content_)
+            return;
         content_->setGeometry(0, 0, std::max(width(), content_->minimumSizeHint().width()),
                               height());
     }
@@ -120,8 +122,8 @@ TForm1::TForm1(std::filesystem::path dataFolder, const std::filesystem::path& re
     formCambiarContrasena_ = new TFormCambiarContrasena(state_->Users(), dialogs_, this);
     formPerfilUsuario_ = new TFormPerfilUsuario(state_->Users(), dialogs_, this);
     formHistorial_ = new TFormHistorial(state_->Users(), dialogs_, *formPerfilUsuario_, this);
-    logInCycle_ = std::make_unique<LogInCycle>(*state_, *formNuevoAdministrador_,
-                                               *formInicioSesion_, this);
+    logInCycle_ =
+        std::make_unique<LogInCycle>(*state_, *formNuevoAdministrador_, *formInicioSesion_, this);
     imports_ = new ImportQueue(*state_, this);
     // An import could change or delete a subject any of these windows is using; the help
     // window, which uses none, is left out.
@@ -157,7 +159,9 @@ TForm1::TForm1(std::filesystem::path dataFolder, const std::filesystem::path& re
 
 TForm1::~TForm1() = default;
 
-const QStringList& TForm1::PendingImports() const { return imports_->Pending(); }
+const QStringList& TForm1::PendingImports() const {
+    return imports_->Pending();
+}
 
 void TForm1::ConnectMenus() {
     auto on = [this](const char* name, auto handler) {
@@ -244,9 +248,8 @@ void TForm1::BuildPanels() {
     // ApplyRoleAndModeRules alone decides it.
     lists_->AttachCompanions(testOptions_->CheckerNumPreguntas(), documentOptions_->EditTitulo(),
                              nullptr);
-    connect(lists_->TestEspecifico(), &QRadioButton::toggled, this, [this] {
-        menus_->ApplyRoleAndMode(state_->CurrentRole(), lists_->IsSpecificMode());
-    });
+    connect(lists_->TestEspecifico(), &QRadioButton::toggled, this,
+            [this] { menus_->ApplyRoleAndMode(state_->CurrentRole(), lists_->IsSpecificMode()); });
     lists_->SetTopicOptions(testOptions_->TopicOptions());
     documentOptions_->SetDefaultTitleSource([this] { return DefaultTitle(); });
 
@@ -282,16 +285,12 @@ void TForm1::BuildPanels() {
             [this] { questionInterchange_->ImportQuestions(); });
     connect(&menus_->At("MenuExportarPreguntas"), &QAction::triggered, this,
             [this] { questionInterchange_->ExportQuestions(lists_->SelectedSubject()); });
-    lists_->AddListCommand(QStringLiteral("Importar preguntas..."),
-                           QStringLiteral("ImportarPreguntasPopUp"), false,
-                           [this](int, bool included) {
-                               questionInterchange_->ImportQuestions(included);
-                           });
-    lists_->AddListCommand(QStringLiteral("Exportar preguntas..."),
-                           QStringLiteral("ExportarPreguntasPopUp"), true,
-                           [this](int subject, bool) {
-                               questionInterchange_->ExportQuestions(subject);
-                           });
+    lists_->AddListCommand(
+        QStringLiteral("Importar preguntas..."), QStringLiteral("ImportarPreguntasPopUp"), false,
+        [this](int, bool included) { questionInterchange_->ImportQuestions(included); });
+    lists_->AddListCommand(
+        QStringLiteral("Exportar preguntas..."), QStringLiteral("ExportarPreguntasPopUp"), true,
+        [this](int subject, bool) { questionInterchange_->ExportQuestions(subject); });
 }
 
 void TForm1::MenuTestWordClick() {
@@ -356,10 +355,12 @@ void TForm1::setVisible(bool visible) {
         inFormShow_ = true;
         const bool goOn = FormShow();
         inFormShow_ = false;
-        if (!goOn) return; // the program is ending: the window never appears
+        if (!goOn)
+            return; // the program is ending: the window never appears
     }
     QMainWindow::setVisible(visible);
-    if (visible) settings_->ApplyPanelHeights(); // the layout has given the panels their room by now
+    if (visible)
+        settings_->ApplyPanelHeights(); // the layout has given the panels their room by now
 }
 
 void TForm1::BindSettings() {
@@ -410,12 +411,15 @@ void TForm1::SetOptionsOpen(bool open) {
     resize(open ? kOpenWidth : kClosedWidth, height());
 }
 
-void TForm1::BotonOpcionesClick() { SetOptionsOpen(botonOpciones_->text() == kClosedCaption); }
+void TForm1::BotonOpcionesClick() {
+    SetOptionsOpen(botonOpciones_->text() == kClosedCaption);
+}
 
 void TForm1::resizeEvent(QResizeEvent* event) {
     QMainWindow::resizeEvent(event);
     const int limit = optionsOpen_ ? kOpenWidth : kClosedWidth;
-    if (width() > limit) resize(limit, height());
+    if (width() > limit)
+        resize(limit, height());
 }
 
 void TForm1::MenuSalirClick() {
@@ -435,36 +439,46 @@ void TForm1::MenuCerrarSesionClick() {
 }
 
 void TForm1::MenuCambiarContrasenaClick() {
-    if (state_->CurrentRole() == kRoleGuest) return;
-    if (!formCambiarContrasena_->Prepare(state_->CurrentRole(), state_->CurrentUserName())) return;
+    if (state_->CurrentRole() == kRoleGuest)
+        return;
+    if (!formCambiarContrasena_->Prepare(state_->CurrentRole(), state_->CurrentUserName()))
+        return;
     if (dialogs_.Exec(formCambiarContrasena_) == QDialog::Accepted)
         formCambiarContrasena_->ApplyChange();
 }
 
 void TForm1::MenuGestionarUsuariosClick() {
-    if (!state_->IsAdministrator()) return;
-    if (formHistorial_->PrepareManagement()) dialogs_.Exec(formHistorial_);
+    if (!state_->IsAdministrator())
+        return;
+    if (formHistorial_->PrepareManagement())
+        dialogs_.Exec(formHistorial_);
 }
 
 void TForm1::MenuHistorialClick() {
-    if (!state_->IsNamedUser()) return;
-    if (formHistorial_->PrepareOwnHistory(state_->CurrentUserName())) dialogs_.Exec(formHistorial_);
+    if (!state_->IsNamedUser())
+        return;
+    if (formHistorial_->PrepareOwnHistory(state_->CurrentUserName()))
+        dialogs_.Exec(formHistorial_);
 }
 
 void TForm1::MenuAyudaClick() {
     // Few desktops can open the compiled help; the program's own help window always works.
     const std::filesystem::path chm = state_->DataFolder() / kHelpFileName;
     std::error_code error;
-    if (std::filesystem::is_regular_file(chm, error) && OpenDocument(chm)) return;
+    if (std::filesystem::is_regular_file(chm, error) && OpenDocument(chm))
+        return;
     formAyuda_->ShowHelp();
 }
 
-void TForm1::MenuAcercaDeClick() { dialogs_.Exec(formAcercaDe_); }
+void TForm1::MenuAcercaDeClick() {
+    dialogs_.Exec(formAcercaDe_);
+}
 
 void TForm1::MenuNuevaPreguntaClick() {
     const int subject = lists_->SelectedSubject();
     if (subject < 0 || subject >= state_->GetCatalogue().SubjectCount()) {
-        dialogs_.Information(this, QStringLiteral("\nNo hay ninguna materia a la que añadir preguntas."));
+        dialogs_.Information(this,
+                             QStringLiteral("\nNo hay ninguna materia a la que añadir preguntas."));
         return;
     }
     formNuevaPregunta_->AddQuestions(subject);
@@ -492,9 +506,12 @@ void TForm1::ExitProcess(int code) {
 }
 
 void TForm1::Terminate() {
-    QMetaObject::invokeMethod(qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
 }
 
-bool TForm1::OpenDocument(const std::filesystem::path& file) { return OpenWithDesktop(file); }
+bool TForm1::OpenDocument(const std::filesystem::path& file) {
+    return OpenWithDesktop(file);
+}
 
 } // namespace vexamo

@@ -4,10 +4,10 @@
 
 #include "app/TForm1.h"
 
-#include "ScriptedDialogs.h"
-#include "app/MainWindowTestSupport.h"
 #include "DefaultSettingsFile.h"
+#include "ScriptedDialogs.h"
 #include "TempDir.h"
+#include "app/MainWindowTestSupport.h"
 #include "app/Settings.h"
 #include "app/TFormAcercaDe.h"
 #include "bank/SubjectListsPanel.h"

@@ -35,11 +35,11 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QStyle>
 #include <QTableWidget>
 #include <QTest>
-#include <QRegularExpression>
 #include <QTextBrowser>
 #include <QTimer>
 #include <QToolButton>
@@ -196,8 +196,8 @@ TEST_P(MainWindowRoles, LogInSetsRoleCaptionAndMenus) {
     EXPECT_EQ(form.State().CurrentRole(), c.role);
     EXPECT_EQ(form.State().CurrentUserName(), QString::fromUtf8(c.userName));
     EXPECT_EQ(form.MenuUsuario()->title(), QString::fromUtf8(c.caption));
-    for (QMenu* menu : {form.MenuArchivo(), form.MenuExamen(), form.MenuMateria(),
-                        form.MenuHerramientas()}) {
+    for (QMenu* menu :
+         {form.MenuArchivo(), form.MenuExamen(), form.MenuMateria(), form.MenuHerramientas()}) {
         EXPECT_EQ(MenuShown(menu), c.administrator) << menu->title().toStdString();
     }
     // A hidden menu's shortcut must not work either.
@@ -237,7 +237,8 @@ TEST_P(MainWindowRoles, LogInSetsRoleCaptionAndMenus) {
         // The main window's own button; the test window has buttons of the same names.
         QToolButton* button = nullptr;
         for (auto* candidate : form.findChildren<QToolButton*>(QString::fromLatin1(name)))
-            if (candidate->window() == &form) button = candidate;
+            if (candidate->window() == &form)
+                button = candidate;
         ASSERT_NE(button, nullptr) << name;
         QTest::mouseClick(button, Qt::LeftButton);
         EXPECT_EQ(dialogs.Messages().size(), 1u) << name;
@@ -325,7 +326,8 @@ TEST_P(MainWindowLogOut, CerrarSesionAsksAndLogsOutOnlyOnYes) {
     dialogs.ClearMessages();
     dialogs.ExpectMessage(GetParam().answer);
     // Only a log-out shows the log-in; ScriptedDialogs fails on one that was not scripted.
-    if (GetParam().loggedOut) ScriptLogIn(dialogs, Choice::Guest);
+    if (GetParam().loggedOut)
+        ScriptLogIn(dialogs, Choice::Guest);
     form->MenuItem(QStringLiteral("MenuCerrarSesion"))->trigger();
 
     ASSERT_EQ(dialogs.Messages().size(), 1u);
@@ -381,7 +383,8 @@ TEST_P(MainWindowRoleAndMode, EliminarExamenOnlyForTheAdministratorInGeneralMode
         if (step == Step::Specific || step == Step::General) {
             (step == Step::Specific ? specific : general)->click();
         } else {
-            if (shown) dialogs.ExpectMessage(Yes); // "Cerrar sesión" asks first
+            if (shown)
+                dialogs.ExpectMessage(Yes); // "Cerrar sesión" asks first
             if (step == Step::Administrator)
                 ScriptLogIn(dialogs, Choice::Administrator, QStringLiteral("jefe"));
             else if (step == Step::User)
@@ -473,7 +476,8 @@ TEST_F(MainWindowTest, SalirShortcutReachesTheConfirmation) {
 TEST_F(MainWindowTest, OptionsButtonTogglesCaptionWidthAndPanel) {
     auto form = AdministratorWindow();
     // The test window has a button of the same name: take the main window's own.
-    auto* button = Child<QPushButton>(Child<QWidget>(form.get(), "PanelIzquierdo"), "BotonOpciones");
+    auto* button =
+        Child<QPushButton>(Child<QWidget>(form.get(), "PanelIzquierdo"), "BotonOpciones");
     auto* panel = Child<QWidget>(form.get(), "PanelOpciones");
     // With no settings file the options start open.
     EXPECT_EQ(button->text(), QStringLiteral("Opciones  <<"));
@@ -550,15 +554,17 @@ class MainWindowHelp : public MainWindowTest, public ::testing::WithParamInterfa
 
 TEST_P(MainWindowHelp, OpensTheChmWithTheDesktopOrElseShowsItsOwnHelp) {
     const HelpCase& c = GetParam();
-    if (c.chm == Chm::File) testing::WriteBytes(dir / "Vexamo.chm", "ITSF");
-    if (c.chm == Chm::Folder) fs::create_directory(dir / "Vexamo.chm");
+    if (c.chm == Chm::File)
+        testing::WriteBytes(dir / "Vexamo.chm", "ITSF");
+    if (c.chm == Chm::Folder)
+        fs::create_directory(dir / "Vexamo.chm");
     auto form = AdministratorWindow();
     form->openSucceeds = c.openSucceeds;
     dialogs.ClearMessages();
     form->MenuItem(QStringLiteral("MenuAyuda"))->trigger();
 
-    EXPECT_EQ(form->opened, c.desktopAsked ? std::vector<fs::path>{dir / "Vexamo.chm"}
-                                           : std::vector<fs::path>{});
+    EXPECT_EQ(form->opened,
+              c.desktopAsked ? std::vector<fs::path>{dir / "Vexamo.chm"} : std::vector<fs::path>{});
     EXPECT_EQ(form->FormAyuda().isVisible(), c.ownWindow);
     EXPECT_TRUE(dialogs.Messages().empty()) << dialogs.LastMessage().toStdString();
 }
@@ -610,11 +616,12 @@ TEST_F(MainWindowTest, HelpNamesEveryShortcutTheDataFolderRuleAndSaysTu) {
 
     int shortcuts = 0;
     for (QAction* action : form->menuBar()->findChildren<QAction*>()) {
-        if (action->shortcut().isEmpty()) continue;
+        if (action->shortcut().isEmpty())
+            continue;
         ++shortcuts;
         const QString keys = action->shortcut().toString(QKeySequence::PortableText);
-        EXPECT_TRUE(text.contains(keys)) << keys.toStdString() << " "
-                                         << action->text().toStdString();
+        EXPECT_TRUE(text.contains(keys))
+            << keys.toStdString() << " " << action->text().toStdString();
     }
     EXPECT_GE(shortcuts, 11) << "the menus were found";
 
@@ -630,7 +637,9 @@ TEST_F(MainWindowTest, HelpNamesEveryShortcutTheDataFolderRuleAndSaysTu) {
     }
 }
 
-QImage IconPicture(const QIcon& icon) { return icon.pixmap(16, 16).toImage(); }
+QImage IconPicture(const QIcon& icon) {
+    return icon.pixmap(16, 16).toImage();
+}
 
 TEST_F(MainWindowTest, PrintButtonsShowAPrinterNotAFloppyDisk) {
     auto form = AdministratorWindow();
@@ -639,11 +648,13 @@ TEST_F(MainWindowTest, PrintButtonsShowAPrinterNotAFloppyDisk) {
     const QImage printer = IconPicture(PrinterIcon());
     ASSERT_NE(printer, floppy);
     // The main window's button and the running test's.
-    for (QWidget* window : {static_cast<QWidget*>(form.get()),
-                            static_cast<QWidget*>(&form->FormPregunta())}) {
+    for (QWidget* window :
+         {static_cast<QWidget*>(form.get()), static_cast<QWidget*>(&form->FormPregunta())}) {
         QToolButton* button = nullptr;
-        for (auto* candidate : window->findChildren<QToolButton*>(QStringLiteral("TestImpresora"))) {
-            if (candidate->window() == window) button = candidate;
+        for (auto* candidate :
+             window->findChildren<QToolButton*>(QStringLiteral("TestImpresora"))) {
+            if (candidate->window() == window)
+                button = candidate;
         }
         ASSERT_NE(button, nullptr) << window->objectName().toStdString();
         EXPECT_EQ(IconPicture(button->icon()), printer) << window->objectName().toStdString();
@@ -658,7 +669,8 @@ TEST_F(MainWindowTest, AGuestTakesANewlyDrawnTestAsPdfAndToTheWordProcessor) {
         const int subject = catalogue.FindSubject("Historia");
         std::string text;
         for (int q = 0; q < 4; ++q)
-            text += "Pregunta " + std::to_string(q) + "\r\nuno\r\ndos\r\ntres\r\ncuatro\r\n=c\r\n\r\n";
+            text +=
+                "Pregunta " + std::to_string(q) + "\r\nuno\r\ndos\r\ntres\r\ncuatro\r\n=c\r\n\r\n";
         testing::WriteBytes(catalogue.QuestionFile(subject), text);
         ASSERT_TRUE(RebuildIndex(catalogue, subject));
         ASSERT_TRUE(catalogue.LoadCatalogue());
@@ -681,7 +693,8 @@ TEST_F(MainWindowTest, AGuestTakesANewlyDrawnTestAsPdfAndToTheWordProcessor) {
     dialogs.ExpectFileName(QString::fromStdString(pdf.string()));
     QToolButton* button = nullptr;
     for (auto* candidate : form.findChildren<QToolButton*>(QStringLiteral("TestPdf")))
-        if (candidate->window() == &form) button = candidate;
+        if (candidate->window() == &form)
+            button = candidate;
     ASSERT_NE(button, nullptr);
     QTest::mouseClick(button, Qt::LeftButton);
     ASSERT_TRUE(fs::exists(pdf));
@@ -689,7 +702,8 @@ TEST_F(MainWindowTest, AGuestTakesANewlyDrawnTestAsPdfAndToTheWordProcessor) {
         const auto pages = testing::ReadPdfWords(pdf);
         ASSERT_TRUE(pages && pages->size() == 2u);
         int questions = 0;
-        for (const auto& word : pages->front().words) questions += word.text == "Pregunta";
+        for (const auto& word : pages->front().words)
+            questions += word.text == "Pregunta";
         EXPECT_EQ(questions, 3);
         EXPECT_TRUE(pages->back().Has("(solución)"));
         EXPECT_TRUE(pages->back().Has("3."));
@@ -733,7 +747,8 @@ TEST_F(MainWindowTest, CambiarContrasenaChangesTheLoggedInUsersPassword) {
     dialogs.ExpectExec([](QDialog* dialog) {
         auto* change = qobject_cast<TFormCambiarContrasena*>(dialog);
         EXPECT_NE(change, nullptr);
-        if (change == nullptr) return int(QDialog::Rejected);
+        if (change == nullptr)
+            return int(QDialog::Rejected);
         change->FormShow();
         Child<QLineEdit>(change, "EditContrasenaActual")->setText(QStringLiteral("a1"));
         Child<QLineEdit>(change, "EditContrasena1")->setText(QStringLiteral("nueva"));
@@ -799,8 +814,8 @@ TEST_F(MainWindowTest, SubjectsAreImportedFromTheMenuAndTheIncludedListPopup) {
     const std::string record = "Uno?\r\na\r\nb\r\nc\r\nd\r\n=A\r\n\r\n";
     auto mtr = [&](const std::string& name) {
         const fs::path path = files / (name + ".mtr");
-        testing::WriteBytes(path, BuildMtr(SubjectRecord::Make(name, 1), std::string("\1\0\0\0\0\0\0\0", 8),
-                                  record));
+        testing::WriteBytes(path, BuildMtr(SubjectRecord::Make(name, 1),
+                                           std::string("\1\0\0\0\0\0\0\0", 8), record));
         return QString::fromStdString(path.string());
     };
     auto form = AdministratorWindow();
@@ -809,13 +824,15 @@ TEST_F(MainWindowTest, SubjectsAreImportedFromTheMenuAndTheIncludedListPopup) {
         auto* table = Child<QTableWidget>(form.get(), list);
         QStringList out;
         for (int row = 0; row < table->rowCount(); ++row)
-            if (table->item(row, 0)) out << table->item(row, 0)->text();
+            if (table->item(row, 0))
+                out << table->item(row, 0)->text();
         return out;
     };
 
     dialogs.ExpectFileName(mtr("Cine"));
     form->MenuItem(QStringLiteral("MenuImportarMateria"))->trigger();
-    EXPECT_EQ(dialogs.LastMessage(), QStringLiteral("\nLa materia \"Cine\" se ha importado correctamente"));
+    EXPECT_EQ(dialogs.LastMessage(),
+              QStringLiteral("\nLa materia \"Cine\" se ha importado correctamente"));
     EXPECT_TRUE(names("ListaMateriasOut").contains(QStringLiteral("Cine")));
     EXPECT_FALSE(names("ListaMateriasIn").contains(QStringLiteral("Cine")));
 
@@ -833,9 +850,9 @@ TEST_F(MainWindowTest, SubjectsAreImportedFromTheMenuAndTheIncludedListPopup) {
 TEST_F(MainWindowTest, AHandedOverSubjectFileIsImportedAtTheNextTick) {
     TempDir files;
     const fs::path path = files / "Cine.mtr";
-    testing::WriteBytes(path, BuildMtr(SubjectRecord::Make("Cine", 1),
-                                       std::string("\1\0\0\0\0\0\0\0", 8),
-                                       "Uno?\r\na\r\nb\r\nc\r\nd\r\n=A\r\n\r\n"));
+    testing::WriteBytes(path,
+                        BuildMtr(SubjectRecord::Make("Cine", 1), std::string("\1\0\0\0\0\0\0\0", 8),
+                                 "Uno?\r\na\r\nb\r\nc\r\nd\r\n=A\r\n\r\n"));
     auto form = AdministratorWindow();
     dialogs.ClearMessages();
     form->ReceiveParameters({QString::fromStdString(path.string())});
@@ -862,7 +879,8 @@ TEST_F(MainWindowTest, TheListPopupExportsTheSubjectOfItsRow) {
     TempDir files;
     dialogs.ExpectFileName(QString::fromStdString((files / "c.mtr").string()));
     Child<QAction>(form.get(), "ExportarMateriaPopUpOut")->trigger();
-    EXPECT_EQ(dialogs.LastMessage(), QStringLiteral("\nLa materia \"Cine\" se ha exportado correctamente"));
+    EXPECT_EQ(dialogs.LastMessage(),
+              QStringLiteral("\nLa materia \"Cine\" se ha exportado correctamente"));
     MtrContents contents;
     std::string why;
     ASSERT_TRUE(ReadMtr(files / "c.mtr", contents, why)) << why;
@@ -943,12 +961,14 @@ TEST_P(MainWindowMenus, ItemHasItsCaptionShortcutAndPlace) {
     ASSERT_NE(item, nullptr);
     EXPECT_EQ(item->objectName(), QString::fromLatin1(c.name));
     EXPECT_EQ(item->text(), QString::fromUtf8(c.caption));
-    EXPECT_EQ(item->shortcut().toString(QKeySequence::PortableText), QString::fromLatin1(c.shortcut));
+    EXPECT_EQ(item->shortcut().toString(QKeySequence::PortableText),
+              QString::fromLatin1(c.shortcut));
     EXPECT_EQ(item->isEnabled(), c.enabledForAdministrator);
     // The menu that holds it.
     bool placed = false;
     for (QMenu* menu : form->findChildren<QMenu*>()) {
-        if (menu->title() == QString::fromUtf8(c.menu) && menu->actions().contains(item)) placed = true;
+        if (menu->title() == QString::fromUtf8(c.menu) && menu->actions().contains(item))
+            placed = true;
     }
     EXPECT_TRUE(placed) << c.menu;
 }
@@ -959,7 +979,8 @@ INSTANTIATE_TEST_SUITE_P(Items, MainWindowMenus, ::testing::ValuesIn(kMenus),
 TEST_F(MainWindowTest, MenuBarOrderAndSeparators) {
     auto form = AdministratorWindow();
     QStringList titles;
-    for (QAction* action : form->menuBar()->actions()) titles << action->text();
+    for (QAction* action : form->menuBar()->actions())
+        titles << action->text();
     EXPECT_EQ(titles, (QStringList{"&Administrador", "&Archivo", "&Examen", "&Materia",
                                    "&Herramientas", "&Info"}));
     auto layout = [](QMenu* menu) {
@@ -983,10 +1004,10 @@ TEST_F(MainWindowTest, MenuBarOrderAndSeparators) {
 TEST_F(MainWindowTest, ParametersFromASecondStartQueueTheSubjectFiles) {
     auto form = AdministratorWindow();
     form->ReceiveParameters({QStringLiteral("/tmp/a.mtr"), QStringLiteral("notas.txt"),
-                             QStringLiteral("B.MTR"), QStringLiteral("mtr"), QStringLiteral("c.Mtr")});
+                             QStringLiteral("B.MTR"), QStringLiteral("mtr"),
+                             QStringLiteral("c.Mtr")});
     form->ReceiveParameters({QStringLiteral("d.mtr")});
-    EXPECT_EQ(form->PendingImports(),
-              (QStringList{"/tmp/a.mtr", "B.MTR", "c.Mtr", "d.mtr"}));
+    EXPECT_EQ(form->PendingImports(), (QStringList{"/tmp/a.mtr", "B.MTR", "c.Mtr", "d.mtr"}));
     EXPECT_TRUE(form->isVisible());
 }
 
@@ -1070,14 +1091,16 @@ TEST_F(MainWindowTest, SecondStartInAnotherProcessReachesTheImportQueueWhole) {
                      &TForm1::ReceiveParameters);
 
     QStringList parameters;
-    for (int i = 0; i < 12; ++i) parameters << QStringLiteral("/datos/tema%1.mtr").arg(i);
+    for (int i = 0; i < 12; ++i)
+        parameters << QStringLiteral("/datos/tema%1.mtr").arg(i);
     parameters[2] = QStringLiteral("/") + QString(296, QLatin1Char('a')) + QStringLiteral(".mtr");
     parameters[3] = QStringLiteral("/") + QString(1000, QLatin1Char('b')) + QStringLiteral(".mtr");
     EXPECT_EQ(RunProcess(QStringLiteral(VEXAMO_SINGLE_INSTANCE_SENDER),
                          QStringList{guard.ServerName(), QStringLiteral("10000")} + parameters),
               0);
     // The timer may have ticked while the second start ran; if not, tick it now.
-    if (imported.empty()) form->Imports().TimerImportarMateriasTimer();
+    if (imported.empty())
+        form->Imports().TimerImportarMateriasTimer();
     ASSERT_EQ(imported.size(), 1u);
     EXPECT_EQ(imported.front(), parameters);
     EXPECT_TRUE(form->PendingImports().isEmpty());

@@ -7,7 +7,7 @@ namespace vexamo {
 
 class TFormAcercaDe : public QDialog {
     Q_OBJECT
-public:
+  public:
     explicit TFormAcercaDe(QWidget* parent = nullptr);
 };
 

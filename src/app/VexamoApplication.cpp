@@ -15,7 +15,8 @@ namespace {
 
 void Report(Dialogs* dialogs, const QString& text) {
     // The box must be usable even if the failure came with a busy cursor on.
-    while (QGuiApplication::overrideCursor() != nullptr) QGuiApplication::restoreOverrideCursor();
+    while (QGuiApplication::overrideCursor() != nullptr)
+        QGuiApplication::restoreOverrideCursor();
     if (dialogs != nullptr) {
         dialogs->Error(nullptr, text);
     } else {
@@ -41,7 +42,8 @@ VexamoApplication::VexamoApplication(int& argc, char** argv) : QApplication(argc
 QTranslator* InstallToolkitTranslation() {
     auto* translation = new QTranslator(QCoreApplication::instance());
     if (!translation->load(QLocale(QLocale::Spanish, QLocale::Spain), QStringLiteral("qtbase"),
-                           QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+                           QStringLiteral("_"),
+                           QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
         delete translation;
         return nullptr;
     }

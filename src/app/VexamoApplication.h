@@ -21,12 +21,12 @@ QTranslator* InstallToolkitTranslation();
 
 class VexamoApplication : public QApplication {
     Q_OBJECT
-public:
+  public:
     VexamoApplication(int& argc, char** argv);
     void SetDialogs(Dialogs* dialogs) { dialogs_ = dialogs; }
     bool notify(QObject* receiver, QEvent* event) override;
 
-private:
+  private:
     Dialogs* dialogs_ = nullptr;
 };
 

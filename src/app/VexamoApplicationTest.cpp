@@ -63,10 +63,12 @@ DialogButton AnswerRealBox(MessageKind kind, int buttons, QMessageBox::StandardB
     QTimer script;
     QObject::connect(&script, &QTimer::timeout, [&] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (box == nullptr) return; // not up yet
+        if (box == nullptr)
+            return; // not up yet
         script.stop();
         seen.title = box->windowTitle();
-        for (QAbstractButton* button : box->buttons()) seen.buttons << button->text();
+        for (QAbstractButton* button : box->buttons())
+            seen.buttons << button->text();
         box->button(answer)->click();
     });
     script.start(0);
@@ -86,9 +88,12 @@ TEST(VexamoApplication, WithTheTranslationLoadedMessageBoxesAreSpanish) {
         QStringList captions;
     };
     const Case cases[] = {
-        {MessageKind::Confirmation, Yes | No, QMessageBox::No, No, "Confirmación",
-         {"&Sí", "&No"}},
-        {MessageKind::Warning, Yes | No | Cancel, QMessageBox::Yes, Yes, "Advertencia",
+        {MessageKind::Confirmation, Yes | No, QMessageBox::No, No, "Confirmación", {"&Sí", "&No"}},
+        {MessageKind::Warning,
+         Yes | No | Cancel,
+         QMessageBox::Yes,
+         Yes,
+         "Advertencia",
          {"&Sí", "&No", "Cancelar"}},
         {MessageKind::Information, Ok, QMessageBox::Ok, Ok, "Información", {"Aceptar"}},
         {MessageKind::Error, Ok, QMessageBox::Ok, Ok, "Error", {"Aceptar"}},

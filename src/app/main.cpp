@@ -72,15 +72,17 @@ int main(int argc, char** argv) {
     // "--help" and "--version" answer without a display.
     {
         QStringList arguments;
-        for (int i = 1; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+        for (int i = 1; i < argc; ++i)
+            arguments << QString::fromLocal8Bit(argv[i]);
         const vexamo::StartupChoice early = vexamo::ChooseDataFolder(arguments, {});
         // A start from a terminal sees a refused command line even without a display.
-        if (!early.error.isEmpty()) Print(stderr, early.error.trimmed() + '\n');
+        if (!early.error.isEmpty())
+            Print(stderr, early.error.trimmed() + '\n');
         ToolkitStart::commandLineRefused = !early.error.isEmpty();
         if (early.error.isEmpty() && (early.help || early.version)) {
-            Print(stdout, early.help ? vexamo::HelpText(QStringLiteral("vexamo")) +
-                                           vexamo::BatchHelpText()
-                                     : vexamo::VersionText(QStringLiteral(VEXAMO_VERSION)));
+            Print(stdout, early.help
+                              ? vexamo::HelpText(QStringLiteral("vexamo")) + vexamo::BatchHelpText()
+                              : vexamo::VersionText(QStringLiteral(VEXAMO_VERSION)));
             return 0;
         }
     }
@@ -97,8 +99,8 @@ int main(int argc, char** argv) {
 
     const QString installed =
         QDir::cleanPath(QCoreApplication::applicationDirPath() + '/' + kInstalledResources);
-    const vexamo::DataFolderPlaces places = vexamo::CurrentDataFolderPlaces(
-        QString::fromLatin1(vexamo::kCatalogueFileName), installed);
+    const vexamo::DataFolderPlaces places =
+        vexamo::CurrentDataFolderPlaces(QString::fromLatin1(vexamo::kCatalogueFileName), installed);
     const vexamo::StartupChoice start =
         vexamo::ChooseDataFolder(QCoreApplication::arguments().mid(1), places);
     if (!start.error.isEmpty()) {
@@ -116,7 +118,8 @@ int main(int argc, char** argv) {
     // A second start on the same data folder hands its parameters to the running program and
     // ends; a copy with another data folder runs beside it.
     vexamo::SingleInstance guard(vexamo::SingleInstance::ServerNameFor(start.dataFolder));
-    if (guard.Claim(start.parameters) == vexamo::SingleInstance::Start::HandedOver) return 0;
+    if (guard.Claim(start.parameters) == vexamo::SingleInstance::Start::HandedOver)
+        return 0;
     // Told, not asked: the program runs as it would alone.
     if (!guard.Problem().isEmpty())
         Print(stderr, guard.Problem().trimmed() + '\n');
@@ -134,9 +137,11 @@ int main(int argc, char** argv) {
     QObject::connect(&guard, &vexamo::SingleInstance::ParametersReceived, &form,
                      &vexamo::TForm1::ReceiveParameters);
     // The first show runs the log-in before the event loop is up: its errors are reported too.
-    vexamo::DeliverReportingErrors([&] {
-        form.show();
-        return true;
-    }, &dialogs);
+    vexamo::DeliverReportingErrors(
+        [&] {
+            form.show();
+            return true;
+        },
+        &dialogs);
     return app.exec();
 }

@@ -21,7 +21,8 @@ constexpr std::size_t kCopyChunk = 64 * 1024;
 
 std::optional<std::uint32_t> ReadWord(const RawFile& fd, std::int64_t offset) {
     unsigned char b[4];
-    if (!fd.ReadAt(offset, b, 4)) return std::nullopt;
+    if (!fd.ReadAt(offset, b, 4))
+        return std::nullopt;
     return GetLE32(b);
 }
 
@@ -48,11 +49,12 @@ fs::perms ModeOr(const fs::path& path, fs::perms fallback) {
     return FileMode(path).value_or(fallback);
 }
 
-constexpr fs::perms kNewFileMode = fs::perms::owner_read | fs::perms::owner_write |
-                                   fs::perms::group_read | fs::perms::others_read;
+constexpr fs::perms kNewFileMode =
+    fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read;
 
 std::string TrimTrailingBlanks(std::string s) {
-    while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ') s.pop_back();
+    while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ')
+        s.pop_back();
     return s;
 }
 
@@ -62,7 +64,8 @@ std::string BreaksToBlanks(std::string_view text) {
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (text[i] == '\r' || text[i] == '\n') {
-            if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+            if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+                ++i;
             out += ' ';
         } else {
             out += text[i];
@@ -91,7 +94,8 @@ std::optional<QuestionTexts> ReadStoredQuestion(const SubjectPaths& paths, std::
     // The test's reader, so that the editor shows exactly what a test shows (whatever the
     // line ends of the file).
     const auto stored = ReadQuestion(paths, n);
-    if (!stored) return std::nullopt;
+    if (!stored)
+        return std::nullopt;
     QuestionTexts texts;
     texts.question = stored->text;
     for (std::size_t a = 0; a < stored->answers.size() && a < texts.answers.size(); ++a)
@@ -112,19 +116,19 @@ QuestionTexts CollectInput(std::string_view question, const std::array<std::stri
     return texts;
 }
 
-std::optional<ValidationFailure> ValidateQuestion(const QuestionTexts& texts, bool onlyFourAnswers) {
+std::optional<ValidationFailure> ValidateQuestion(const QuestionTexts& texts,
+                                                  bool onlyFourAnswers) {
     const RecordParse check = CheckRecordToWrite(ToRecord(texts), onlyFourAnswers);
     // The record's lines are the editor's fields in order: question, answers, letter.
     const auto field = static_cast<EditorField>(check.line - 1);
-    if (check.ok()) return std::nullopt;
+    if (check.ok())
+        return std::nullopt;
     // Any other letter is the letter's fault, whatever line the check names.
-    const bool ownField = check.broken == RecordRule::EmptyStatement ||
-                          check.broken == RecordRule::EmptyAnswer ||
-                          check.broken == RecordRule::EmptyKey ||
-                          check.broken == RecordRule::KeyBeyondAnswers ||
-                          check.broken == RecordRule::KeyNamesEmptyAnswer ||
-                          check.broken == RecordRule::LineTooLong ||
-                          check.broken == RecordRule::LooksLikeKeyLine;
+    const bool ownField =
+        check.broken == RecordRule::EmptyStatement || check.broken == RecordRule::EmptyAnswer ||
+        check.broken == RecordRule::EmptyKey || check.broken == RecordRule::KeyBeyondAnswers ||
+        check.broken == RecordRule::KeyNamesEmptyAnswer ||
+        check.broken == RecordRule::LineTooLong || check.broken == RecordRule::LooksLikeKeyLine;
     return ValidationFailure{RecordToWriteMessage(check.broken),
                              ownField ? field : EditorField::Letter};
 }
@@ -138,11 +142,13 @@ bool IsDuplicateQuestion(const SubjectPaths& paths, const QuestionTexts& texts) 
     const std::string candidate = FoldAsciiUpper(BuildQuestionRecord(texts));
     RawFile index(paths.indexFile, O_RDONLY | O_CLOEXEC);
     RawFile file(paths.questionFile, O_RDONLY | O_CLOEXEC);
-    if (!index.ok() || !file.ok()) return false;
+    if (!index.ok() || !file.ok())
+        return false;
     const std::int64_t fileSize = file.Size();
     const std::int64_t indexSize = index.Size();
     const auto count = ReadWord(index, 0);
-    if (!count || fileSize < 0 || indexSize < 4) return false;
+    if (!count || fileSize < 0 || indexSize < 4)
+        return false;
     const std::uint32_t n =
         std::min<std::uint32_t>(*count, static_cast<std::uint32_t>((indexSize - 4) / 4));
 
@@ -152,9 +158,11 @@ bool IsDuplicateQuestion(const SubjectPaths& paths, const QuestionTexts& texts) 
     std::int64_t previous = -1;
     // Walks the offsets in chunks; the span of question i ends where question i + 1 begins.
     auto check = [&](std::int64_t begin, std::int64_t end) {
-        if (end - begin != static_cast<std::int64_t>(candidate.size()) || begin < 0 || end > fileSize)
+        if (end - begin != static_cast<std::int64_t>(candidate.size()) || begin < 0 ||
+            end > fileSize)
             return false;
-        if (!file.ReadAt(begin, stored.data(), stored.size())) return false;
+        if (!file.ReadAt(begin, stored.data(), stored.size()))
+            return false;
         return FoldAsciiUpper(stored) == candidate;
     };
     for (std::uint32_t i = 0; i < n; i += perChunk) {
@@ -164,7 +172,8 @@ bool IsDuplicateQuestion(const SubjectPaths& paths, const QuestionTexts& texts) 
             return false;
         for (std::uint32_t j = 0; j < take; ++j) {
             const std::int64_t offset = GetLE32(&entries[4 * j]) & kOffsetMask;
-            if (previous >= 0 && check(previous, offset)) return true;
+            if (previous >= 0 && check(previous, offset))
+                return true;
             previous = offset;
         }
     }
@@ -186,28 +195,35 @@ SaveResult Append(EditorSubject& subject, const std::string& record,
         RawFile index(paths.indexFile, O_RDONLY | O_CLOEXEC);
         if (index.ok()) {
             const auto stored = ReadWord(index, 0);
-            if (!stored || *stored != count || index.Size() < 4 + 4 * static_cast<std::int64_t>(count))
+            if (!stored || *stored != count ||
+                index.Size() < 4 + 4 * static_cast<std::int64_t>(count))
                 return Inconsistent();
         } else if (count != 0) {
             return Inconsistent();
         }
     }
     // Bytes past the last indexed question would sit between it and the new one.
-    if (!CutUnindexedTail(paths)) return WriteFailed();
+    if (!CutUnindexedTail(paths))
+        return WriteFailed();
 
     if (count == 0) {
         // A subject without questions starts its question file anew.
-        if (!WriteFileAtomically(paths.questionFile, record, ModeOr(paths.questionFile, kNewFileMode)))
+        if (!WriteFileAtomically(paths.questionFile, record,
+                                 ModeOr(paths.questionFile, kNewFileMode)))
             return WriteFailed();
     } else {
         RawFile file(paths.questionFile, O_WRONLY | O_CLOEXEC);
-        if (!file.ok()) return WriteFailed();
+        if (!file.ok())
+            return WriteFailed();
         const std::int64_t size = file.Size();
-        if (size < 0) return WriteFailed();
-        if (size + static_cast<std::int64_t>(record.size()) > kMaxQuestionOffset) return WriteFailed();
+        if (size < 0)
+            return WriteFailed();
+        if (size + static_cast<std::int64_t>(record.size()) > kMaxQuestionOffset)
+            return WriteFailed();
         offset = static_cast<std::uint32_t>(size);
         if (!file.WriteAt(size, record.data(), record.size())) {
-            if (::ftruncate(file.fd(), size) != 0) { /* the index still ends before it */ }
+            if (::ftruncate(file.fd(), size) != 0) { /* the index still ends before it */
+            }
             return WriteFailed();
         }
     }
@@ -237,12 +253,14 @@ SaveResult Edit(EditorSubject& subject, const std::string& record) {
         // along. Only an index that agrees with the count is trusted to say so.
         RawFile index(paths.indexFile, O_RDONLY | O_CLOEXEC);
         const auto stored = index.ok() ? ReadWord(index, 0) : std::nullopt;
-        if (stored && *stored == count && !CutUnindexedTail(paths)) return WriteFailed();
+        if (stored && *stored == count && !CutUnindexedTail(paths))
+            return WriteFailed();
     }
 
     RawFile index(paths.indexFile, O_RDONLY | O_CLOEXEC);
     RawFile file(paths.questionFile, O_RDONLY | O_CLOEXEC);
-    if (!index.ok() || !file.ok()) return Inconsistent();
+    if (!index.ok() || !file.ok())
+        return Inconsistent();
     const std::int64_t indexSize = index.Size();
     const std::int64_t size = file.Size();
     const auto stored = ReadWord(index, 0);
@@ -250,19 +268,23 @@ SaveResult Edit(EditorSubject& subject, const std::string& record) {
         size < 0)
         return Inconsistent();
     const auto entryE = ReadWord(index, 4 + 4 * static_cast<std::int64_t>(n));
-    if (!entryE) return Inconsistent();
+    if (!entryE)
+        return Inconsistent();
     const std::int64_t e = *entryE & kOffsetMask;
     std::int64_t x = size; // end of the edited question
     const bool hasTail = n + 1 < count;
     if (hasTail) {
         const auto entryX = ReadWord(index, 4 + 4 * static_cast<std::int64_t>(n + 1));
-        if (!entryX) return Inconsistent();
+        if (!entryX)
+            return Inconsistent();
         x = *entryX & kOffsetMask;
     }
-    if (e > x || x > size) return Inconsistent();
+    if (e > x || x > size)
+        return Inconsistent();
     const std::int64_t tail = hasTail ? size - x : 0;
     const std::int64_t newSize = e + static_cast<std::int64_t>(record.size()) + tail;
-    if (newSize > kMaxQuestionOffset) return WriteFailed();
+    if (newSize > kMaxQuestionOffset)
+        return WriteFailed();
     const auto shift = static_cast<std::uint32_t>(e + static_cast<std::int64_t>(record.size()) - x);
 
     // Keep the old question file reachable until the index is in place too, so that a failure
@@ -278,7 +300,8 @@ SaveResult Edit(EditorSubject& subject, const std::string& record) {
                    CopyRange(file, x, tail, sink);
         });
     if (!fileOk) {
-        if (haveBackup) fs::remove(backup, ec);
+        if (haveBackup)
+            fs::remove(backup, ec);
         return WriteFailed();
     }
 
@@ -288,7 +311,8 @@ SaveResult Edit(EditorSubject& subject, const std::string& record) {
             for (std::int64_t at = 0; at < indexSize;) {
                 const std::size_t take =
                     static_cast<std::size_t>(std::min<std::int64_t>(indexSize - at, kCopyChunk));
-                if (!index.ReadAt(at, chunk.data(), take)) return false;
+                if (!index.ReadAt(at, chunk.data(), take))
+                    return false;
                 // Chunks are multiples of 4 bytes, so words never straddle them.
                 for (std::size_t k = 0; k + 4 <= take; k += 4) {
                     const std::int64_t word = (at + static_cast<std::int64_t>(k)) / 4; // 0 = count
@@ -297,16 +321,19 @@ SaveResult Edit(EditorSubject& subject, const std::string& record) {
                     else if (word - 1 > n && word - 1 < count)
                         PutLE32(&chunk[k], GetLE32(&chunk[k]) + shift); // flag bit rides along
                 }
-                if (!sink.Write(chunk.data(), take)) return false;
+                if (!sink.Write(chunk.data(), take))
+                    return false;
                 at += static_cast<std::int64_t>(take);
             }
             return true;
         });
     if (!indexOk) {
-        if (haveBackup) fs::rename(backup, paths.questionFile, ec);
+        if (haveBackup)
+            fs::rename(backup, paths.questionFile, ec);
         return WriteFailed();
     }
-    if (haveBackup) fs::remove(backup, ec);
+    if (haveBackup)
+        fs::remove(backup, ec);
     return {};
 }
 

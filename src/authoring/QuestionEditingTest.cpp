@@ -20,9 +20,9 @@ using vexamo::testing::TempDir;
 using vexamo::testing::WriteBytes;
 
 // Three stored questions, written out by hand. Offsets 0, 22 and 52; the file is 74 bytes.
-const std::string kR0 = "P1\r\nA\r\nB\r\nC\r\nD\r\n=a\r\n\r\n";              // 22 bytes
-const std::string kR1 = "P2\r\nA2\r\nB2\r\nC2\r\nD2\r\nE2\r\n=e\r\n\r\n";     // 30 bytes
-const std::string kR2 = "P3\r\nA\r\nB\r\nC\r\nD\r\n=B\r\n\r\n";              // 22 bytes
+const std::string kR0 = "P1\r\nA\r\nB\r\nC\r\nD\r\n=a\r\n\r\n";           // 22 bytes
+const std::string kR1 = "P2\r\nA2\r\nB2\r\nC2\r\nD2\r\nE2\r\n=e\r\n\r\n"; // 30 bytes
+const std::string kR2 = "P3\r\nA\r\nB\r\nC\r\nD\r\n=B\r\n\r\n";           // 22 bytes
 
 std::string Index(std::initializer_list<std::uint32_t> words) {
     std::string bytes(4 * words.size(), '\0');
@@ -41,7 +41,7 @@ QuestionTexts Texts(std::string question, std::array<std::string, 5> answers, st
 }
 
 class SaveQuestionTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         paths_ = {dir_ / "Materia.txt", dir_ / "Off_Materia.bin"};
         WriteBytes(paths_.questionFile, kR0 + kR1 + kR2);
@@ -63,7 +63,8 @@ protected:
         EXPECT_EQ(Hex(ReadBytes(paths_.indexFile)), Hex(index));
         // Nothing left beside them.
         int entries = 0;
-        for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir_.Path())) ++entries;
+        for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir_.Path()))
+            ++entries;
         EXPECT_EQ(entries, 2);
     }
     TempDir dir_;
@@ -89,7 +90,8 @@ TEST_F(SaveQuestionTest, AppendWritesRecordIndexWordAndCounts) {
 
 TEST_F(SaveQuestionTest, EditShorterLowersLaterWordsAndKeepsFlags) {
     EditorSubject subject = Subject(1);
-    ASSERT_TRUE(SaveQuestion(subject, Texts("P", {"a", "b", "c", "d", ""}, "A"), NoCatalogueWrite()).ok());
+    ASSERT_TRUE(
+        SaveQuestion(subject, Texts("P", {"a", "b", "c", "d", ""}, "A"), NoCatalogueWrite()).ok());
     // 30 bytes become 21: question 2 moves from 52 to 43, its flag kept.
     ExpectFiles(kR0 + "P\r\na\r\nb\r\nc\r\nd\r\n=A\r\n\r\n" + kR2,
                 Index({3, 0, 22 | kFlag, 43 | kFlag}));
@@ -121,7 +123,8 @@ TEST_F(SaveQuestionTest, EditReplacesTheFileInsteadOfRewritingItInPlace) {
     const fs::path oldCopy = dir_ / "old-link";
     ASSERT_EQ(::link(paths_.questionFile.c_str(), oldCopy.c_str()), 0);
     EditorSubject subject = Subject(1);
-    ASSERT_TRUE(SaveQuestion(subject, Texts("P", {"a", "b", "c", "d", ""}, "A"), NoCatalogueWrite()).ok());
+    ASSERT_TRUE(
+        SaveQuestion(subject, Texts("P", {"a", "b", "c", "d", ""}, "A"), NoCatalogueWrite()).ok());
     EXPECT_EQ(ReadBytes(oldCopy), kR0 + kR1 + kR2);
     EXPECT_EQ(ReadBytes(paths_.questionFile), kR0 + "P\r\na\r\nb\r\nc\r\nd\r\n=A\r\n\r\n" + kR2);
 }
@@ -143,9 +146,12 @@ TEST_F(SaveQuestionTest, EditOfALargeSubjectStreamsHeadAndTail) {
     WriteBytes(paths_.indexFile, index);
 
     EditorSubject subject = Subject(3000, 6001);
-    ASSERT_TRUE(SaveQuestion(subject, Texts("Corta", {"A", "B", "C", "D", ""}, "b"), NoCatalogueWrite()).ok());
+    ASSERT_TRUE(
+        SaveQuestion(subject, Texts("Corta", {"A", "B", "C", "D", ""}, "b"), NoCatalogueWrite())
+            .ok());
     const std::string shorter = "Corta\r\nA\r\nB\r\nC\r\nD\r\n=b\r\n\r\n";
-    const std::string expected = file.substr(0, offsets[3000]) + shorter + file.substr(offsets[3001]);
+    const std::string expected =
+        file.substr(0, offsets[3000]) + shorter + file.substr(offsets[3001]);
     EXPECT_EQ(ReadBytes(paths_.questionFile), expected);
     const std::string after = ReadBytes(paths_.indexFile);
     const std::uint32_t k = static_cast<std::uint32_t>(record.size() - shorter.size());
@@ -175,12 +181,11 @@ TEST(SaveQuestion, FirstQuestionOfAnEmptySubjectCreatesTheFile) {
     WriteBytes(paths.indexFile, std::string(4, '\0'));
     EditorSubject subject{paths, 0, 0, 0};
     std::uint32_t written = 0;
-    ASSERT_TRUE(SaveQuestion(subject, Texts("Q", {"1", "2", "3", "4", ""}, "b"),
-                             [&](int, std::uint32_t n) {
-                                 written = n;
-                                 return true;
-                             })
-                    .ok());
+    ASSERT_TRUE(
+        SaveQuestion(subject, Texts("Q", {"1", "2", "3", "4", ""}, "b"), [&](int, std::uint32_t n) {
+            written = n;
+            return true;
+        }).ok());
     EXPECT_EQ(ReadBytes(paths.questionFile), "Q\r\n1\r\n2\r\n3\r\n4\r\n=b\r\n\r\n");
     EXPECT_EQ(Hex(ReadBytes(paths.indexFile)), "01 00 00 00 00 00 00 00");
     EXPECT_EQ(written, 1u);
@@ -206,7 +211,8 @@ TEST(SaveQuestion, AppendWritesTheCountIntoTheCatalogueFile) {
     ASSERT_TRUE(catalogue.AddSubject("Historia", 0)) << catalogue.ErrorString();
     EditorSubject subject{PathsOf(catalogue, 0), 0, 0, 0};
     for (const char* question : {"Primera", "Segunda"})
-        ASSERT_TRUE(SaveQuestion(subject, Texts(question, {"a", "b", "c", "d", ""}, "a"), catalogue).ok());
+        ASSERT_TRUE(
+            SaveQuestion(subject, Texts(question, {"a", "b", "c", "d", ""}, "a"), catalogue).ok());
     Catalogue reloaded(dir.Path());
     ASSERT_TRUE(reloaded.LoadCatalogue());
     EXPECT_EQ(reloaded.subjects[0].QuestionCount(), 2u);
@@ -242,13 +248,19 @@ TEST(ReadStoredQuestion, ReadsWhatTheTestReadsWhateverTheLineEnds) {
         std::array<std::string, 5> answers;
         std::string letter;
     } cases[] = {
-        {"LF only", "Qu\xE9?\nuno\ndos\ntres\ncuatro\n=B\n\n", "Qu\xE9?",
-         {"uno", "dos", "tres", "cuatro", ""}, "B"},
+        {"LF only",
+         "Qu\xE9?\nuno\ndos\ntres\ncuatro\n=B\n\n",
+         "Qu\xE9?",
+         {"uno", "dos", "tres", "cuatro", ""},
+         "B"},
         {"LF only, five answers", "Q\n1\n2\n3\n4\n5\n=e\n\n", "Q", {"1", "2", "3", "4", "5"}, "e"},
         {"CR only", "Q\r1\r2\r3\r4\r=c\r\r", "Q", {"1", "2", "3", "4", ""}, "c"},
         {"mixed line ends", "Q\r\n1\n2\r\n3\n4\r\n=d\n\r\n", "Q", {"1", "2", "3", "4", ""}, "d"},
-        {"an answer that begins with =", "Q\r\n=SUMA(A1)\r\n2\r\n3\r\n4\r\n=A\r\n\r\n", "Q",
-         {"=SUMA(A1)", "2", "3", "4", ""}, "A"},
+        {"an answer that begins with =",
+         "Q\r\n=SUMA(A1)\r\n2\r\n3\r\n4\r\n=A\r\n\r\n",
+         "Q",
+         {"=SUMA(A1)", "2", "3", "4", ""},
+         "A"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -321,9 +333,11 @@ class DuplicateTest : public ::testing::TestWithParam<DuplicateCase> {};
 TEST_P(DuplicateTest, BlindOnlyToAsciiCase) {
     TempDir dir;
     const SubjectPaths paths{dir / "m.txt", dir / "Off_Materia.bin"};
-    const std::string spanish = "Capital de Espa\xF1" "a\r\nMadrid\r\nParis\r\nRoma\r\nLisboa\r\n=a\r\n\r\n";
+    const std::string spanish = "Capital de Espa\xF1"
+                                "a\r\nMadrid\r\nParis\r\nRoma\r\nLisboa\r\n=a\r\n\r\n";
     WriteBytes(paths.questionFile, kR0 + spanish + kR1);
-    WriteBytes(paths.indexFile, Index({3, 0, 22 | kFlag, static_cast<std::uint32_t>(22 + spanish.size())}));
+    WriteBytes(paths.indexFile,
+               Index({3, 0, 22 | kFlag, static_cast<std::uint32_t>(22 + spanish.size())}));
     EXPECT_EQ(IsDuplicateQuestion(paths, GetParam().texts), GetParam().duplicate);
 }
 
@@ -334,9 +348,15 @@ INSTANTIATE_TEST_SUITE_P(
         DuplicateCase{"AsciiCase", Texts("p1", {"a", "b", "c", "d", ""}, "A"), true},
         DuplicateCase{"LastQuestion", Texts("p2", {"a2", "b2", "c2", "d2", "e2"}, "E"), true},
         DuplicateCase{"AccentedCaseCounts",
-                      Texts("CAPITAL DE ESPA\xD1" "A", {"MADRID", "PARIS", "ROMA", "LISBOA", ""}, "a"), false},
+                      Texts("CAPITAL DE ESPA\xD1"
+                            "A",
+                            {"MADRID", "PARIS", "ROMA", "LISBOA", ""}, "a"),
+                      false},
         DuplicateCase{"AccentedSameByte",
-                      Texts("CAPITAL DE ESPA\xF1" "A", {"MADRID", "PARIS", "ROMA", "LISBOA", ""}, "a"), true},
+                      Texts("CAPITAL DE ESPA\xF1"
+                            "A",
+                            {"MADRID", "PARIS", "ROMA", "LISBOA", ""}, "a"),
+                      true},
         DuplicateCase{"OtherLetter", Texts("P1", {"A", "B", "C", "D", ""}, "b"), false},
         DuplicateCase{"FifthAnswer", Texts("P1", {"A", "B", "C", "D", "E"}, "a"), false},
         DuplicateCase{"Blank", Texts("P1 ", {"A", "B", "C", "D", ""}, "a"), false}),
@@ -385,29 +405,47 @@ const std::string kKeyLike =
 INSTANTIATE_TEST_SUITE_P(
     Cases, ValidateQuestionTest,
     ::testing::Values(
-        ValidationCase{"Valid", Texts("Q", {"a", "b", "c", "d", ""}, "b"), false, "", EditorField::Letter},
-        ValidationCase{"LowerE", Texts("Q", {"a", "b", "c", "d", "e"}, "e"), false, "", EditorField::Letter},
-        ValidationCase{"HiddenFifthKept", Texts("Q", {"a", "b", "c", "d", "e"}, "a"), true, "", EditorField::Letter},
-        ValidationCase{"NoQuestion", Texts("", {"a", "b", "c", "d", ""}, "a"), false, kFill, EditorField::Question},
-        ValidationCase{"NoThirdAnswer", Texts("Q", {"a", "b", "", "d", ""}, "a"), false, kFill, EditorField::Answer3},
-        ValidationCase{"NoLetter", Texts("Q", {"a", "b", "c", "d", ""}, ""), false, kFill, EditorField::Letter},
-        ValidationCase{"LetterF", Texts("Q", {"a", "b", "c", "d", "e"}, "F"), false, kRevisa, EditorField::Letter},
-        ValidationCase{"LetterZ", Texts("Q", {"a", "b", "c", "d", "e"}, "z"), false, kRevisa, EditorField::Letter},
-        ValidationCase{"EWithFour", Texts("Q", {"a", "b", "c", "d", "e"}, "E"), true, kRevisa, EditorField::Letter},
-        ValidationCase{"EEmpty", Texts("Q", {"a", "b", "c", "d", ""}, "E"), false, kBlank, EditorField::Answer5},
-        ValidationCase{"Digit", Texts("Q", {"a", "b", "c", "d", ""}, "1"), false, kComprueba, EditorField::Letter},
-        ValidationCase{"Accented", Texts("Q", {"a", "b", "c", "d", ""}, "\xE1"), false, kComprueba, EditorField::Letter},
-        ValidationCase{"Punctuation", Texts("Q", {"a", "b", "c", "d", ""}, "["), false, kComprueba, EditorField::Letter},
-        ValidationCase{"Longest", Texts(std::string(1023, 'q'), {"a", "b", "c", "d", ""}, "a"), false, "", EditorField::Letter},
-        ValidationCase{"TooLong", Texts("Q", {"a", std::string(1024, 'b'), "c", "d", ""}, "a"), false, kTooLong, EditorField::Answer2},
-        ValidationCase{"AnswerLikeKey", Texts("Q", {"a", "b", "=5", "d", ""}, "a"), false, kKeyLike, EditorField::Answer3},
-        ValidationCase{"QuestionEndsLikeKey", Texts("Si x=a", {"a", "b", "c", "d", ""}, "a"), false, kKeyLike, EditorField::Question},
-        ValidationCase{"EqualsInside", Texts("2+2=4?", {"x=1", "b", "c", "d", ""}, "a"), false, "", EditorField::Letter}),
+        ValidationCase{"Valid", Texts("Q", {"a", "b", "c", "d", ""}, "b"), false, "",
+                       EditorField::Letter},
+        ValidationCase{"LowerE", Texts("Q", {"a", "b", "c", "d", "e"}, "e"), false, "",
+                       EditorField::Letter},
+        ValidationCase{"HiddenFifthKept", Texts("Q", {"a", "b", "c", "d", "e"}, "a"), true, "",
+                       EditorField::Letter},
+        ValidationCase{"NoQuestion", Texts("", {"a", "b", "c", "d", ""}, "a"), false, kFill,
+                       EditorField::Question},
+        ValidationCase{"NoThirdAnswer", Texts("Q", {"a", "b", "", "d", ""}, "a"), false, kFill,
+                       EditorField::Answer3},
+        ValidationCase{"NoLetter", Texts("Q", {"a", "b", "c", "d", ""}, ""), false, kFill,
+                       EditorField::Letter},
+        ValidationCase{"LetterF", Texts("Q", {"a", "b", "c", "d", "e"}, "F"), false, kRevisa,
+                       EditorField::Letter},
+        ValidationCase{"LetterZ", Texts("Q", {"a", "b", "c", "d", "e"}, "z"), false, kRevisa,
+                       EditorField::Letter},
+        ValidationCase{"EWithFour", Texts("Q", {"a", "b", "c", "d", "e"}, "E"), true, kRevisa,
+                       EditorField::Letter},
+        ValidationCase{"EEmpty", Texts("Q", {"a", "b", "c", "d", ""}, "E"), false, kBlank,
+                       EditorField::Answer5},
+        ValidationCase{"Digit", Texts("Q", {"a", "b", "c", "d", ""}, "1"), false, kComprueba,
+                       EditorField::Letter},
+        ValidationCase{"Accented", Texts("Q", {"a", "b", "c", "d", ""}, "\xE1"), false, kComprueba,
+                       EditorField::Letter},
+        ValidationCase{"Punctuation", Texts("Q", {"a", "b", "c", "d", ""}, "["), false, kComprueba,
+                       EditorField::Letter},
+        ValidationCase{"Longest", Texts(std::string(1023, 'q'), {"a", "b", "c", "d", ""}, "a"),
+                       false, "", EditorField::Letter},
+        ValidationCase{"TooLong", Texts("Q", {"a", std::string(1024, 'b'), "c", "d", ""}, "a"),
+                       false, kTooLong, EditorField::Answer2},
+        ValidationCase{"AnswerLikeKey", Texts("Q", {"a", "b", "=5", "d", ""}, "a"), false, kKeyLike,
+                       EditorField::Answer3},
+        ValidationCase{"QuestionEndsLikeKey", Texts("Si x=a", {"a", "b", "c", "d", ""}, "a"), false,
+                       kKeyLike, EditorField::Question},
+        ValidationCase{"EqualsInside", Texts("2+2=4?", {"x=1", "b", "c", "d", ""}, "a"), false, "",
+                       EditorField::Letter}),
     [](const ::testing::TestParamInfo<ValidationCase>& info) { return info.param.name; });
 
 TEST(CollectInput, BreaksAndTrailingBlanks) {
-    const QuestionTexts texts =
-        CollectInput("Hola\r\nmundo\ny\rmas\r\n\n", {"  uno  ", "dos\r\ntres", "   ", "x\t ", ""}, "b");
+    const QuestionTexts texts = CollectInput("Hola\r\nmundo\ny\rmas\r\n\n",
+                                             {"  uno  ", "dos\r\ntres", "   ", "x\t ", ""}, "b");
     EXPECT_EQ(texts.question, "Hola mundo y mas");
     EXPECT_EQ(texts.answers, (std::array<std::string, 5>{"  uno", "dos tres", "", "x", ""}));
     EXPECT_EQ(texts.letter, "b");

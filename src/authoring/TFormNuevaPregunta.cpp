@@ -95,7 +95,8 @@ TFormNuevaPregunta::TFormNuevaPregunta(Session& session, QWidget* parent)
 
     layout->addStretch();
     auto* buttons = new QHBoxLayout;
-    siguientePregunta_ = new QPushButton(QStringLiteral("Introducir pregunta y pasar a la siguiente"), this);
+    siguientePregunta_ =
+        new QPushButton(QStringLiteral("Introducir pregunta y pasar a la siguiente"), this);
     siguientePregunta_->setObjectName(QStringLiteral("SiguientePregunta"));
     ok_ = new QPushButton(QStringLiteral("Introducir pregunta y cerrar"), this);
     ok_->setObjectName(QStringLiteral("Ok"));
@@ -106,7 +107,8 @@ TFormNuevaPregunta::TFormNuevaPregunta(Session& session, QWidget* parent)
     buttons->addWidget(ok_);
     buttons->addWidget(cancel_);
     layout->addLayout(buttons);
-    connect(siguientePregunta_, &QPushButton::clicked, this, &TFormNuevaPregunta::SiguientePreguntaClick);
+    connect(siguientePregunta_, &QPushButton::clicked, this,
+            &TFormNuevaPregunta::SiguientePreguntaClick);
     connect(ok_, &QPushButton::clicked, this, &TFormNuevaPregunta::OkClick);
     connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
 
@@ -117,7 +119,8 @@ TFormNuevaPregunta::~TFormNuevaPregunta() = default;
 
 int TFormNuevaPregunta::StoredQuestionCount(int subject) const {
     const Catalogue& catalogue = session_.GetCatalogue();
-    if (subject < 0 || subject >= catalogue.SubjectCount()) return 0;
+    if (subject < 0 || subject >= catalogue.SubjectCount())
+        return 0;
     return static_cast<int>(catalogue.subjects[static_cast<std::size_t>(subject)].QuestionCount());
 }
 
@@ -132,7 +135,8 @@ int TFormNuevaPregunta::EditQuestion(int subject, int questionNumber) {
 
 int TFormNuevaPregunta::Open(int subject, int questionNumber, int questionCount, bool showNext) {
     Catalogue& catalogue = session_.GetCatalogue();
-    if (subject < 0 || subject >= catalogue.SubjectCount()) return QDialog::Rejected;
+    if (subject < 0 || subject >= catalogue.SubjectCount())
+        return QDialog::Rejected;
     subject_ = subject;
     subjectName_ = ToQString(catalogue.subjects[static_cast<std::size_t>(subject)].Name());
     questionNumber_ = std::clamp(questionNumber, 0, std::max(0, questionCount));
@@ -156,7 +160,8 @@ int TFormNuevaPregunta::Open(int subject, int questionNumber, int questionCount,
 
 void TFormNuevaPregunta::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    if (!event->spontaneous()) FormShow();
+    if (!event->spontaneous())
+        FormShow();
 }
 
 void TFormNuevaPregunta::FormShow() {
@@ -182,7 +187,8 @@ void TFormNuevaPregunta::FormShow() {
 
 void TFormNuevaPregunta::ClearFields() {
     pregunta_->clear();
-    for (QLineEdit* field : respuestas_) field->clear();
+    for (QLineEdit* field : respuestas_)
+        field->clear();
     respuestaCorrecta_->clear();
     ShowTotal();
     pregunta_->setFocus();
@@ -201,21 +207,25 @@ void TFormNuevaPregunta::OcultarQuintaAlternativaClick() {
 // The question field has no length limit of its own: text beyond the limit is cut.
 void TFormNuevaPregunta::LimitQuestionLength() {
     const QString text = pregunta_->toPlainText();
-    if (text.size() <= kFieldLimit) return;
+    if (text.size() <= kFieldLimit)
+        return;
     const QSignalBlocker blocker(pregunta_);
     pregunta_->setPlainText(text.left(kFieldLimit));
     pregunta_->moveCursor(QTextCursor::End);
 }
 
 QWidget* TFormNuevaPregunta::FieldWidget(int field) const {
-    if (field == 0) return pregunta_;
-    if (field >= 1 && field <= 5) return respuestas_[field - 1];
+    if (field == 0)
+        return pregunta_;
+    if (field >= 1 && field <= 5)
+        return respuestas_[field - 1];
     return respuestaCorrecta_;
 }
 
 TFormNuevaPregunta::SaveOutcome TFormNuevaPregunta::ValidateAndSave() {
     std::array<std::string, 5> answers;
-    for (int i = 0; i < 5; ++i) answers[static_cast<std::size_t>(i)] = ToCp1252(respuestas_[i]->text());
+    for (int i = 0; i < 5; ++i)
+        answers[static_cast<std::size_t>(i)] = ToCp1252(respuestas_[i]->text());
     const QuestionTexts texts = CollectInput(ToCp1252(pregunta_->toPlainText()), answers,
                                              ToCp1252(respuestaCorrecta_->text()));
     Dialogs& dialogs = session_.GetDialogs();
@@ -231,13 +241,15 @@ TFormNuevaPregunta::SaveOutcome TFormNuevaPregunta::ValidateAndSave() {
     if (comprobarRepetida_->isChecked() && questionCount_ >= 1 &&
         IsDuplicateQuestion(subject.paths, texts)) {
         const DialogButton answer =
-            dialogs.Message(this, MessageKind::Warning, QString::fromUtf8(DuplicateQuestionWarning()),
-                            Yes | No | Cancel);
+            dialogs.Message(this, MessageKind::Warning,
+                            QString::fromUtf8(DuplicateQuestionWarning()), Yes | No | Cancel);
         if (answer == No) {
-            if (siguientePregunta_->isVisibleTo(this)) ClearFields();
+            if (siguientePregunta_->isVisibleTo(this))
+                ClearFields();
             return SaveOutcome::DuplicateNo;
         }
-        if (answer != Yes) return SaveOutcome::DuplicateCancel;
+        if (answer != Yes)
+            return SaveOutcome::DuplicateCancel;
     }
     const SaveResult result = SaveQuestion(subject, texts, catalogue);
     if (!result.ok()) {
@@ -251,11 +263,13 @@ TFormNuevaPregunta::SaveOutcome TFormNuevaPregunta::ValidateAndSave() {
 }
 
 void TFormNuevaPregunta::SiguientePreguntaClick() {
-    if (ValidateAndSave() == SaveOutcome::Saved) ClearFields();
+    if (ValidateAndSave() == SaveOutcome::Saved)
+        ClearFields();
 }
 
 void TFormNuevaPregunta::OkClick() {
-    if (ValidateAndSave() == SaveOutcome::Saved) accept();
+    if (ValidateAndSave() == SaveOutcome::Saved)
+        accept();
 }
 
 void TFormNuevaPregunta::keyPressEvent(QKeyEvent* event) {
@@ -267,7 +281,8 @@ void TFormNuevaPregunta::keyPressEvent(QKeyEvent* event) {
 }
 
 bool TFormNuevaPregunta::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() != QEvent::KeyPress) return QDialog::eventFilter(watched, event);
+    if (event->type() != QEvent::KeyPress)
+        return QDialog::eventFilter(watched, event);
     const auto* key = static_cast<QKeyEvent*>(event);
     if (key->key() == Qt::Key_Escape) {
         reject();
@@ -279,9 +294,11 @@ bool TFormNuevaPregunta::eventFilter(QObject* watched, QEvent* event) {
     if (watched == pregunta_) {
         pregunta_->moveCursor(QTextCursor::End);
         next = respuestas_[0];
-    } else if (watched == respuestas_[0] || watched == respuestas_[1] || watched == respuestas_[2]) {
+    } else if (watched == respuestas_[0] || watched == respuestas_[1] ||
+               watched == respuestas_[2]) {
         for (int i = 0; i < 3; ++i)
-            if (watched == respuestas_[i]) next = respuestas_[i + 1];
+            if (watched == respuestas_[i])
+                next = respuestas_[i + 1];
     } else if (watched == respuestas_[3]) {
         next = respuestas_[4]->isVisibleTo(this) ? static_cast<QWidget*>(respuestas_[4])
                                                  : static_cast<QWidget*>(respuestaCorrecta_);
@@ -291,7 +308,8 @@ bool TFormNuevaPregunta::eventFilter(QObject* watched, QEvent* event) {
         next = siguientePregunta_->isVisibleTo(this) ? static_cast<QWidget*>(siguientePregunta_)
                                                      : static_cast<QWidget*>(ok_);
     }
-    if (!next) return QDialog::eventFilter(watched, event);
+    if (!next)
+        return QDialog::eventFilter(watched, event);
     next->setFocus();
     return true;
 }

@@ -20,7 +20,7 @@ class Session;
 
 class TFormNuevaPregunta : public QDialog {
     Q_OBJECT
-public:
+  public:
     explicit TFormNuevaPregunta(Session& session, QWidget* parent = nullptr);
     ~TFormNuevaPregunta() override;
 
@@ -51,19 +51,19 @@ public:
     // No field holds more than this many characters: a longer line could not be read back.
     static constexpr int kFieldLimit = 1023;
 
-protected:
+  protected:
     void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+  private:
     enum class SaveOutcome { Saved, Refused, DuplicateNo, DuplicateCancel };
     SaveOutcome ValidateAndSave();
     void ClearFields();
     void ShowTotal();
     void LimitQuestionLength();
     int StoredQuestionCount(int subject) const; // 0 for a subject not in the catalogue
-    QWidget* FieldWidget(int field) const; // in the order question, answers a) .. e), letter
+    QWidget* FieldWidget(int field) const;      // in the order question, answers a) .. e), letter
 
     Session& session_;
     QString subjectName_;

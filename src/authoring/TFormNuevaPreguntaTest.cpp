@@ -1,15 +1,15 @@
 // The question editor through its window: append and edit, validation messages and focus,
 // the duplicate warning, keys, and the field limits.
 
-#include "authoring/QuestionEditing.h"
 #include "authoring/TFormNuevaPregunta.h"
+#include "FakeSession.h"
+#include "ScriptedDialogs.h"
+#include "TempDir.h"
+#include "authoring/QuestionEditing.h"
 #include "bank/Catalogue.h"
 #include "bank/SubjectFiles.h"
 #include "platform/Session.h"
 #include "users/UsersFile.h"
-#include "FakeSession.h"
-#include "ScriptedDialogs.h"
-#include "TempDir.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -35,7 +35,7 @@ struct Fields {
 };
 
 class EditorTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_TRUE(session.catalogue.AddSubject("Historia", 0));
         ASSERT_TRUE(session.catalogue.AddSubject("Vacía", 0));
@@ -55,8 +55,7 @@ protected:
         ASSERT_TRUE(session.catalogue.LoadCatalogue());
     }
 
-    template <typename T = QWidget>
-    T* Child(const char* name) const {
+    template <typename T = QWidget> T* Child(const char* name) const {
         T* child = editor.findChild<T*>(QString::fromLatin1(name));
         EXPECT_NE(child, nullptr) << name;
         return child;
@@ -64,7 +63,8 @@ protected:
     void Fill(const Fields& fields) {
         Child<QTextEdit>("Pregunta")->setPlainText(fields.question);
         for (int i = 0; i < 5; ++i)
-            Child<QLineEdit>(("Respuesta" + std::to_string(i + 1)).c_str())->setText(fields.answers[i]);
+            Child<QLineEdit>(("Respuesta" + std::to_string(i + 1)).c_str())
+                ->setText(fields.answers[i]);
         Child<QLineEdit>("RespuestaCorrecta")->setText(fields.letter);
     }
     void Click(const char* button) { QTest::mouseClick(Child(button), Qt::LeftButton); }
@@ -121,7 +121,8 @@ TEST_F(EditorTest, AppendTwoQuestionsThenCloseWritesFilesCountAndRebuilds) {
     EXPECT_EQ(IndexCount(Paths(historia)), 4u);
     const auto third = ReadQuestion(Paths(historia), 2);
     ASSERT_TRUE(third.has_value());
-    EXPECT_EQ(third->text, "\xBF" "Capital de Francia?");
+    EXPECT_EQ(third->text, "\xBF"
+                           "Capital de Francia?");
     EXPECT_EQ(third->AnswerCount(), 4);
     EXPECT_EQ(third->answers[1], "Par\xEDs");
     EXPECT_EQ(third->key, "b");
@@ -141,7 +142,8 @@ TEST_F(EditorTest, FirstQuestionOfAnEmptySubjectCreatesItsFiles) {
     EXPECT_EQ(editor.AddQuestions(vacia), QDialog::Accepted);
     EXPECT_EQ(CountOnDisk(vacia), 1u);
     EXPECT_EQ(ReadBytes(Paths(vacia).questionFile),
-              "\xBF" "Capital de Francia?\r\nRoma\r\nPar\xEDs\r\nLyon\r\nNiza\r\n=b\r\n\r\n");
+              "\xBF"
+              "Capital de Francia?\r\nRoma\r\nPar\xEDs\r\nLyon\r\nNiza\r\n=b\r\n\r\n");
     EXPECT_TRUE(session.dialogs.Messages().empty()); // no duplicate check on an empty subject
 }
 
@@ -237,14 +239,17 @@ struct ValidationCase {
     const char* focus;
 };
 
-void PrintTo(const ValidationCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ValidationCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class Validation : public EditorTest, public ::testing::WithParamInterface<ValidationCase> {};
 
 TEST_P(Validation, RefusesWithItsMessageAndFocus) {
     const ValidationCase& c = GetParam();
     Expect([&] {
-        if (c.onlyFour) Click("OcultarQuintaAlternativa");
+        if (c.onlyFour)
+            Click("OcultarQuintaAlternativa");
         Fill(c.fields);
         Click("Ok");
         EXPECT_TRUE(editor.isVisible());
@@ -258,29 +263,41 @@ TEST_P(Validation, RefusesWithItsMessageAndFocus) {
     EXPECT_EQ(session.dialogs.Messages()[0].kind, MessageKind::Error);
     EXPECT_EQ(session.dialogs.LastMessage(), QString::fromUtf8(c.message)) << c.name;
     EXPECT_EQ(CountOnDisk(historia), 2u);
-    if (c.onlyFour) Child<QCheckBox>("OcultarQuintaAlternativa")->setChecked(false);
+    if (c.onlyFour)
+        Child<QCheckBox>("OcultarQuintaAlternativa")->setChecked(false);
 }
 
 Fields With(Fields fields, int field, const char* text) {
     const QString value = QString::fromUtf8(text);
-    if (field == 0) fields.question = value;
-    else if (field <= 5) fields.answers[field - 1] = value;
-    else fields.letter = value;
+    if (field == 0)
+        fields.question = value;
+    else if (field <= 5)
+        fields.answers[field - 1] = value;
+    else
+        fields.letter = value;
     return fields;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Validation,
-    ::testing::Values(
-        ValidationCase{"empty question", With(kValid, 0, ""), false, "\nRellena todos los campos...", "Pregunta"},
-        ValidationCase{"line breaks only", With(kValid, 0, "\n\n"), false, "\nRellena todos los campos...", "Pregunta"},
-        ValidationCase{"blank answer", With(kValid, 3, "   "), false, "\nRellena todos los campos...", "Respuesta3"},
-        ValidationCase{"no letter", With(kValid, 6, ""), false, "\nRellena todos los campos...", "RespuestaCorrecta"},
-        ValidationCase{"F", With(kValid, 6, "F"), false, "\nRevisa la solución proporcionada...", "RespuestaCorrecta"},
-        ValidationCase{"z", With(kValid, 6, "z"), false, "\nRevisa la solución proporcionada...", "RespuestaCorrecta"},
-        ValidationCase{"E with four answers", With(kValid, 6, "E"), true, "\nRevisa la solución proporcionada...", "RespuestaCorrecta"},
-        ValidationCase{"E naming an empty answer", With(kValid, 6, "e"), false, "\n¡La solución proporcionada está en blanco!", "Respuesta5"},
-        ValidationCase{"digit", With(kValid, 6, "1"), false, "\nComprueba la respuesta correcta...", "RespuestaCorrecta"}));
+    ::testing::Values(ValidationCase{"empty question", With(kValid, 0, ""), false,
+                                     "\nRellena todos los campos...", "Pregunta"},
+                      ValidationCase{"line breaks only", With(kValid, 0, "\n\n"), false,
+                                     "\nRellena todos los campos...", "Pregunta"},
+                      ValidationCase{"blank answer", With(kValid, 3, "   "), false,
+                                     "\nRellena todos los campos...", "Respuesta3"},
+                      ValidationCase{"no letter", With(kValid, 6, ""), false,
+                                     "\nRellena todos los campos...", "RespuestaCorrecta"},
+                      ValidationCase{"F", With(kValid, 6, "F"), false,
+                                     "\nRevisa la solución proporcionada...", "RespuestaCorrecta"},
+                      ValidationCase{"z", With(kValid, 6, "z"), false,
+                                     "\nRevisa la solución proporcionada...", "RespuestaCorrecta"},
+                      ValidationCase{"E with four answers", With(kValid, 6, "E"), true,
+                                     "\nRevisa la solución proporcionada...", "RespuestaCorrecta"},
+                      ValidationCase{"E naming an empty answer", With(kValid, 6, "e"), false,
+                                     "\n¡La solución proporcionada está en blanco!", "Respuesta5"},
+                      ValidationCase{"digit", With(kValid, 6, "1"), false,
+                                     "\nComprueba la respuesta correcta...", "RespuestaCorrecta"}));
 
 TEST_F(EditorTest, HiddenFifthAnswerKeepsItsTextAndIsStored) {
     Expect([&] {
@@ -313,7 +330,8 @@ TEST_F(EditorTest, DuplicateDifferingInCaseWarnsAndEachAnswerActsAsItSays) {
         EXPECT_EQ(Child<QTextEdit>("Pregunta")->toPlainText(), copy.question); // content stays
         session.dialogs.ExpectMessage(No);
         Click("SiguientePregunta");
-        EXPECT_TRUE(Child<QTextEdit>("Pregunta")->toPlainText().isEmpty()); // cleared in append mode
+        EXPECT_TRUE(
+            Child<QTextEdit>("Pregunta")->toPlainText().isEmpty()); // cleared in append mode
         Fill(copy);
         session.dialogs.ExpectMessage(Yes);
         Click("Ok");
@@ -361,8 +379,8 @@ TEST_F(EditorTest, EnterMovesThroughTheFieldsWithoutBreakingTheQuestion) {
         QTest::keyClicks(pregunta, QStringLiteral("Hola"));
         QTest::keyClick(pregunta, Qt::Key_Return);
         EXPECT_EQ(pregunta->toPlainText(), QStringLiteral("Hola"));
-        const char* order[] = {"Respuesta1", "Respuesta2", "Respuesta3", "Respuesta4", "Respuesta5",
-                               "RespuestaCorrecta", "SiguientePregunta"};
+        const char* order[] = {"Respuesta1", "Respuesta2",        "Respuesta3",       "Respuesta4",
+                               "Respuesta5", "RespuestaCorrecta", "SiguientePregunta"};
         for (int i = 0; i + 1 < 7; ++i) {
             EXPECT_EQ(editor.focusWidget(), Child(order[i])) << order[i];
             QTest::keyClick(editor.focusWidget(), Qt::Key_Return);

@@ -42,11 +42,14 @@ constexpr int kIndexNameField = 27;
 // Keeps file offsets well inside 32 bits.
 constexpr std::int64_t kMaxExamTypes = 1'000'000;
 
-std::int32_t GetI32(const std::uint8_t* p) { return static_cast<std::int32_t>(GetLE32(p)); }
+std::int32_t GetI32(const std::uint8_t* p) {
+    return static_cast<std::int32_t>(GetLE32(p));
+}
 
 std::string ReadName(const std::uint8_t* field, int width) {
     int n = 0;
-    while (n < width && field[n] != 0) ++n;
+    while (n < width && field[n] != 0)
+        ++n;
     return std::string(reinterpret_cast<const char*>(field), static_cast<std::size_t>(n));
 }
 
@@ -82,48 +85,58 @@ ExamTypeRecord ExamTypeRecord::Make(std::string_view name) {
     return r;
 }
 
-std::string ExamTypeRecord::Name() const { return ReadName(bytes.data() + kNameAt, kNameField); }
+std::string ExamTypeRecord::Name() const {
+    return ReadName(bytes.data() + kNameAt, kNameField);
+}
 
-void ExamTypeRecord::SetName(std::string_view name) { WriteName(bytes.data(), name); }
+void ExamTypeRecord::SetName(std::string_view name) {
+    WriteName(bytes.data(), name);
+}
 
 bool ExamTypeRecord::IsIncluded(int subject) const {
-    if (subject < 0 || subject >= kMaxSubjects) return false;
+    if (subject < 0 || subject >= kMaxSubjects)
+        return false;
     return (bytes[kIncludedAt + subject / 8] >> (subject % 8)) & 1;
 }
 
 void ExamTypeRecord::SetIncluded(int subject, bool included) {
-    if (subject < 0 || subject >= kMaxSubjects) return;
+    if (subject < 0 || subject >= kMaxSubjects)
+        return;
     const auto bit = static_cast<std::uint8_t>(1u << (subject % 8));
     auto& b = bytes[kIncludedAt + subject / 8];
     b = included ? static_cast<std::uint8_t>(b | bit) : static_cast<std::uint8_t>(b & ~bit);
 }
 
 std::uint8_t ExamTypeRecord::QuestionsFor(int subject) const {
-    if (subject < 0 || subject >= kMaxSubjects) return 0;
+    if (subject < 0 || subject >= kMaxSubjects)
+        return 0;
     return bytes[kCountsAt + subject];
 }
 
 void ExamTypeRecord::SetQuestionsFor(int subject, std::uint8_t count) {
-    if (subject < 0 || subject >= kMaxSubjects) return;
+    if (subject < 0 || subject >= kMaxSubjects)
+        return;
     bytes[kCountsAt + subject] = count;
 }
 
 void ExamTypeRecord::RemoveSubject(int k) {
-    if (k < 0 || k >= kMaxSubjects) return;
+    if (k < 0 || k >= kMaxSubjects)
+        return;
     std::uint8_t* bits = bytes.data() + kIncludedAt;
     // Byte k div 8: bits below k stay, bits above move down, bit 7 comes from the next byte.
     const int first = k / 8;
     const int bit = k % 8;
     const auto below = static_cast<std::uint8_t>((1u << bit) - 1u);
     const auto above = static_cast<std::uint8_t>((bits[first] >> 1) & ~below & 0x7F);
-    bits[first] = static_cast<std::uint8_t>((bits[first] & below) | above |
-                                            ((bits[first + 1] & 1u) << 7));
+    bits[first] =
+        static_cast<std::uint8_t>((bits[first] & below) | above | ((bits[first + 1] & 1u) << 7));
     // The following bytes up to byte 30 shift right; byte 31 stays as it is.
     for (int i = first + 1; i <= kIncludedBytes - 2; ++i)
         bits[i] = static_cast<std::uint8_t>((bits[i] >> 1) | ((bits[i + 1] & 1u) << 7));
     // Count bytes k+1..127 move down one place; byte 127 keeps its value.
     std::uint8_t* counts = bytes.data() + kCountsAt;
-    for (int i = k; i < kMaxSubjects - 1; ++i) counts[i] = counts[i + 1];
+    for (int i = k; i < kMaxSubjects - 1; ++i)
+        counts[i] = counts[i + 1];
 }
 
 // ---- SubjectRecord ----
@@ -136,9 +149,13 @@ SubjectRecord SubjectRecord::Make(std::string_view name, std::uint32_t questionC
     return r;
 }
 
-std::string SubjectRecord::Name() const { return ReadName(bytes.data() + kNameAt, kNameField); }
+std::string SubjectRecord::Name() const {
+    return ReadName(bytes.data() + kNameAt, kNameField);
+}
 
-void SubjectRecord::SetName(std::string_view name) { WriteName(bytes.data(), name); }
+void SubjectRecord::SetName(std::string_view name) {
+    WriteName(bytes.data(), name);
+}
 
 std::uint32_t SubjectRecord::QuestionCount() const {
     return static_cast<std::uint32_t>(GetI32(bytes.data() + kQuestionCountAt));
@@ -163,20 +180,25 @@ void SubjectRecord::ResetIndexName() {
 
 Catalogue::Catalogue(fs::path dataFolder) : dataFolder_(std::move(dataFolder)) {}
 
-fs::path Catalogue::FilePath() const { return dataFolder_ / kCatalogueFileName; }
+fs::path Catalogue::FilePath() const {
+    return dataFolder_ / kCatalogueFileName;
+}
 
 fs::path Catalogue::SubjectFolder(int subject) const {
-    if (subject < 0 || subject >= SubjectCount()) return {};
+    if (subject < 0 || subject >= SubjectCount())
+        return {};
     return PathFromCp1252(dataFolder_, subjectNames[static_cast<std::size_t>(subject)]);
 }
 
 fs::path Catalogue::QuestionFile(int subject) const {
-    if (subject < 0 || subject >= SubjectCount()) return {};
+    if (subject < 0 || subject >= SubjectCount())
+        return {};
     return QuestionFileIn(SubjectFolder(subject), subjectNames[static_cast<std::size_t>(subject)]);
 }
 
 fs::path Catalogue::IndexFile(int subject) const {
-    if (subject < 0 || subject >= SubjectCount()) return {};
+    if (subject < 0 || subject >= SubjectCount())
+        return {};
     // The record's indexName always reads "Off_Materia.bin"; the fixed name keeps a damaged
     // record from pointing the index anywhere else.
     return SubjectFolder(subject) / kIndexFileName;
@@ -197,7 +219,8 @@ bool Catalogue::ReadFile() {
 
     RawFile fd(FilePath(), O_RDONLY | O_CLOEXEC);
     struct stat st {};
-    if (fd.ok() && ::fstat(fd.fd(), &st) == 0 && !S_ISREG(st.st_mode)) errno = EISDIR;
+    if (fd.ok() && ::fstat(fd.fd(), &st) == 0 && !S_ISREG(st.st_mode))
+        errno = EISDIR;
     if (!fd.ok() || !S_ISREG(st.st_mode)) {
         error_ = "\nNo se puede abrir el archivo del catálogo \"Vexamodat.bin\": " +
                  std::string(std::strerror(errno)) + ".";
@@ -209,10 +232,12 @@ bool Catalogue::ReadFile() {
         damaged_ = true;
         return false;
     };
-    if (size < kCatalogueHeaderSize) return damaged("es demasiado corto.");
+    if (size < kCatalogueHeaderSize)
+        return damaged("es demasiado corto.");
 
     std::array<std::uint8_t, kCatalogueHeaderSize> h{};
-    if (!fd.ReadAt(0, h.data(), h.size())) return damaged("no se puede leer la cabecera.");
+    if (!fd.ReadAt(0, h.data(), h.size()))
+        return damaged("no se puede leer la cabecera.");
     const std::int64_t examCount = GetI32(&h[kExamTypeCountAt]);
     const std::int64_t examOffset = GetI32(&h[kExamTypeOffsetAt]);
     const std::int64_t examSize = GetI32(&h[kExamTypeSizeAt]);
@@ -224,7 +249,8 @@ bool Catalogue::ReadFile() {
     if (examOffset != kCatalogueHeaderSize || examSize != kExamTypeRecordSize ||
         subjectSize != kSubjectRecordSize || blockPosition != kSubjectCountAt)
         return damaged("la disposición de los registros no es la esperada.");
-    if (examCount < 1) return damaged("no contiene ningún tipo de examen.");
+    if (examCount < 1)
+        return damaged("no contiene ningún tipo de examen.");
     if (examCount > (size - kCatalogueHeaderSize) / kExamTypeRecordSize)
         return damaged("el número de tipos de examen no cabe en el archivo.");
     if (subjectCount < 0 || subjectCount > kMaxSubjects)
@@ -260,14 +286,16 @@ bool Catalogue::ReadFile() {
 }
 
 bool Catalogue::LoadOrCreate() {
-    if (LoadCatalogue()) return true;
+    if (LoadCatalogue())
+        return true;
     std::error_code ec;
-    if (damaged_ || fs::exists(fs::symlink_status(FilePath(), ec))) return false;
+    if (damaged_ || fs::exists(fs::symlink_status(FilePath(), ec)))
+        return false;
     FileLock lock(FilePath(), FileLock::Kind::Exclusive);
     // Another first start may have written it meanwhile.
-    if (fs::exists(fs::symlink_status(FilePath(), ec))) return ReadFile();
-    return WriteWhole(NewHeader(0), {ExamTypeRecord::Make(kDefaultExamTypeName)}, {}) &&
-           ReadFile();
+    if (fs::exists(fs::symlink_status(FilePath(), ec)))
+        return ReadFile();
+    return WriteWhole(NewHeader(0), {ExamTypeRecord::Make(kDefaultExamTypeName)}, {}) && ReadFile();
 }
 
 std::array<std::uint8_t, kCatalogueHeaderSize> Catalogue::NewHeader(int subjectCount) {
@@ -302,7 +330,8 @@ bool Catalogue::Modify(const std::function<bool(Catalogue& fresh)>& change) {
 
 int Catalogue::SubjectIn(Catalogue& fresh, int subject) const {
     const int found = fresh.FindSubject(subjectNames[static_cast<std::size_t>(subject)]);
-    if (found < 0) fresh.error_ = kSubjectGone;
+    if (found < 0)
+        fresh.error_ = kSubjectGone;
     return found;
 }
 
@@ -312,19 +341,22 @@ int Catalogue::ExamTypeIn(Catalogue& fresh, int examType) const {
         fresh.examTypes[static_cast<std::size_t>(examType)].Name() == name)
         return examType;
     for (int e = 0; e < fresh.ExamTypeCount(); ++e)
-        if (fresh.examTypes[static_cast<std::size_t>(e)].Name() == name) return e;
+        if (fresh.examTypes[static_cast<std::size_t>(e)].Name() == name)
+            return e;
     fresh.error_ = kExamTypeGone;
     return -1;
 }
 
 int Catalogue::FindSubject(std::string_view name) const {
     for (std::size_t i = 0; i < subjectNames.size(); ++i)
-        if (subjectNames[i] == name) return static_cast<int>(i);
+        if (subjectNames[i] == name)
+            return static_cast<int>(i);
     return -1;
 }
 
 bool Catalogue::SetSubjectInExam(int value, int subject, int examType) {
-    if (value >= 9999) return true; // nothing to do
+    if (value >= 9999)
+        return true; // nothing to do
     if (value < -1 || subject < 0 || subject >= SubjectCount() || examType < 0 ||
         examType >= ExamTypeCount()) {
         error_ = "\nMateria o tipo de examen inexistente.";
@@ -352,7 +384,8 @@ bool Catalogue::DoSetSubjectInExam(int value, int subject, int examType) {
 }
 
 bool Catalogue::AddExamType(std::string_view name) {
-    if (!RequireLoaded()) return false;
+    if (!RequireLoaded())
+        return false;
     if (const std::string problem = ExamTypeNameProblem(name); !problem.empty()) {
         error_ = "\n" + problem;
         return false;
@@ -400,7 +433,8 @@ bool Catalogue::DoDeleteExamType(int examType) {
 }
 
 bool Catalogue::AddSubject(std::string_view name, int selectedExamType) {
-    if (!RequireLoaded()) return false;
+    if (!RequireLoaded())
+        return false;
     if (const std::string problem = SubjectNameProblem(name); !problem.empty()) {
         error_ = "\n" + problem;
         return false;
@@ -431,10 +465,9 @@ bool Catalogue::DoAddSubject(std::string_view name, int selectedExamType) {
         error_ = kSubjectExists;
         return false;
     }
-    const bool filesMade =
-        WriteFileAtomically(folder / kIndexFileName, std::string_view("\0\0\0\0", 4),
-                            fs::perms(0644)) &&
-        WriteFileAtomically(QuestionFileIn(folder, name), "", fs::perms(0644));
+    const bool filesMade = WriteFileAtomically(folder / kIndexFileName,
+                                               std::string_view("\0\0\0\0", 4), fs::perms(0644)) &&
+                           WriteFileAtomically(QuestionFileIn(folder, name), "", fs::perms(0644));
 
     auto h = header;
     const int number = SubjectCount();
@@ -445,8 +478,10 @@ bool Catalogue::DoAddSubject(std::string_view name, int selectedExamType) {
     auto subs = subjects;
     subs.push_back(SubjectRecord::Make(name));
     if (!filesMade || !WriteWhole(h, exams, subs)) {
-        if (filesMade) error_ = "\nNo se puede escribir el catálogo.";
-        else error_ = "\nNo se pueden crear los archivos de la materia.";
+        if (filesMade)
+            error_ = "\nNo se puede escribir el catálogo.";
+        else
+            error_ = "\nNo se pueden crear los archivos de la materia.";
         fs::remove_all(folder, ec);
         return false;
     }
@@ -454,7 +489,8 @@ bool Catalogue::DoAddSubject(std::string_view name, int selectedExamType) {
 }
 
 bool Catalogue::RenameSubject(int subject, std::string_view newName) {
-    if (!RequireSubject(subject)) return false;
+    if (!RequireSubject(subject))
+        return false;
     // An unchanged name is written back as it was, even one an older version allowed.
     if (newName != subjectNames[static_cast<std::size_t>(subject)]) {
         if (const std::string problem = SubjectNameProblem(newName); !problem.empty()) {
@@ -517,8 +553,10 @@ bool Catalogue::DoRenameSubject(int subject, std::string_view newName) {
 }
 
 bool Catalogue::SetQuestionCount(int subject, std::uint32_t count) {
-    if (!RequireSubject(subject)) return false;
-    if (subjects[static_cast<std::size_t>(subject)].QuestionCount() == count) return true;
+    if (!RequireSubject(subject))
+        return false;
+    if (subjects[static_cast<std::size_t>(subject)].QuestionCount() == count)
+        return true;
     return WriteQuestionCount(subject, count);
 }
 
@@ -581,7 +619,8 @@ bool Catalogue::DoWriteQuestionCount(int subject, std::uint32_t count) {
 }
 
 bool Catalogue::DeleteSubject(int subject) {
-    if (!RequireSubject(subject)) return false;
+    if (!RequireSubject(subject))
+        return false;
     return Modify([&](Catalogue& fresh) {
         const int s = SubjectIn(fresh, subject);
         return s >= 0 && fresh.DoDeleteSubject(s);
@@ -592,9 +631,11 @@ std::vector<SubjectRecord> Catalogue::RecordsWithout(int subject) const {
     // The records after it move down one place and take the index name of their new place.
     std::vector<SubjectRecord> subs;
     for (int i = 0; i < SubjectCount(); ++i) {
-        if (i == subject) continue;
+        if (i == subject)
+            continue;
         SubjectRecord r = subjects[static_cast<std::size_t>(i)];
-        if (i > subject) r.ResetIndexName();
+        if (i > subject)
+            r.ResetIndexName();
         subs.push_back(r);
     }
     return subs;
@@ -605,22 +646,26 @@ bool Catalogue::DoDeleteSubject(int subject) {
     auto h = header;
     PutLE32(&h[kSubjectCountAt], static_cast<std::uint32_t>(SubjectCount() - 1));
     auto exams = examTypes;
-    for (auto& e : exams) e.RemoveSubject(subject);
+    for (auto& e : exams)
+        e.RemoveSubject(subject);
     std::vector<SubjectRecord> subs = RecordsWithout(subject);
-    if (!WriteWhole(h, exams, subs)) return false;
+    if (!WriteWhole(h, exams, subs))
+        return false;
 
     // The subject's files, then its folder (left in place if it holds anything else).
     std::error_code ec;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
         std::error_code rec;
-        if (!it->is_directory(rec)) fs::remove(it->path(), rec);
+        if (!it->is_directory(rec))
+            fs::remove(it->path(), rec);
     }
     fs::remove(folder, ec);
     return ReadFile();
 }
 
 bool Catalogue::AppendSubjectRecord(const SubjectRecord& record) {
-    if (!RequireLoaded()) return false;
+    if (!RequireLoaded())
+        return false;
     return Modify([&](Catalogue& fresh) { return fresh.DoAppendSubjectRecord(record); });
 }
 
@@ -641,13 +686,16 @@ bool Catalogue::DoAppendSubjectRecord(const SubjectRecord& record) {
     auto h = header;
     PutLE32(&h[kSubjectCountAt], static_cast<std::uint32_t>(SubjectCount() + 1));
     // The record first: until the header counts it, a crash leaves the old catalogue.
-    if (!WriteAt(at, record.bytes.data(), record.bytes.size(), true)) return false;
-    if (!WriteAt(0, h.data(), h.size())) return false;
+    if (!WriteAt(at, record.bytes.data(), record.bytes.size(), true))
+        return false;
+    if (!WriteAt(0, h.data(), h.size()))
+        return false;
     return ReadFile();
 }
 
 bool Catalogue::ReplaceSubject(int subject, const SubjectRecord& record) {
-    if (!RequireSubject(subject)) return false;
+    if (!RequireSubject(subject))
+        return false;
     return Modify([&](Catalogue& fresh) {
         const int s = SubjectIn(fresh, subject);
         return s >= 0 && fresh.DoReplaceSubject(s, record);
@@ -666,20 +714,23 @@ bool Catalogue::DoReplaceSubject(int subject, const SubjectRecord& record) {
         return false;
     }
     auto exams = examTypes;
-    for (auto& e : exams) e.RemoveSubject(subject);
+    for (auto& e : exams)
+        e.RemoveSubject(subject);
     std::vector<SubjectRecord> subs = RecordsWithout(subject);
     subs.push_back(record);
     return WriteWhole(header, exams, subs) && ReadFile();
 }
 
 bool Catalogue::RequireLoaded() {
-    if (ExamTypeCount() > 0) return true;
+    if (ExamTypeCount() > 0)
+        return true;
     error_ = kNotLoaded;
     return false;
 }
 
 bool Catalogue::RequireSubject(int subject) {
-    if (subject >= 0 && subject < SubjectCount()) return true;
+    if (subject >= 0 && subject < SubjectCount())
+        return true;
     error_ = kNoSuchSubject;
     return false;
 }

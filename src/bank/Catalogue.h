@@ -29,7 +29,7 @@ inline constexpr const char* kDefaultExamTypeName = "Examen general";
 inline constexpr const char* kSubjectExistsError = "\nEsa materia ya existe!";
 
 class ExamTypeRecord {
-public:
+  public:
     std::array<std::uint8_t, kExamTypeRecordSize> bytes{};
 
     static ExamTypeRecord Make(std::string_view name); // empty: nothing included, counts 0
@@ -44,7 +44,7 @@ public:
 };
 
 class SubjectRecord {
-public:
+  public:
     std::array<std::uint8_t, kSubjectRecordSize> bytes{};
 
     static SubjectRecord Make(std::string_view name, std::uint32_t questionCount = 0);
@@ -79,7 +79,7 @@ struct CatalogueRebuild {
 // name at or near its number, so a change another process made meanwhile is neither lost nor
 // mistaken for the target; a target that is gone fails the operation.
 class Catalogue {
-public:
+  public:
     explicit Catalogue(std::filesystem::path dataFolder);
 
     const std::filesystem::path& DataFolder() const { return dataFolder_; }
@@ -147,7 +147,7 @@ public:
     std::vector<SubjectRecord> subjects;
     std::vector<std::string> subjectNames;
 
-private:
+  private:
     // The header of a new catalogue with one exam type and `subjectCount` subjects; reserved
     // bytes zero.
     static std::array<std::uint8_t, kCatalogueHeaderSize> NewHeader(int subjectCount);

@@ -28,7 +28,8 @@ using testing::WriteBytes;
 // Header with every reserved byte (0-7, 12-31, 56-63) holding a recognisable value.
 std::string Header(int examTypes, int subjects) {
     std::string h(64, '\0');
-    for (int i = 0; i < 64; ++i) h[i] = static_cast<char>(0xA0 + i);
+    for (int i = 0; i < 64; ++i)
+        h[i] = static_cast<char>(0xA0 + i);
     PutLE32(h, 8, 44);
     PutLE32(h, 32, static_cast<std::uint32_t>(examTypes));
     PutLE32(h, 36, 64);
@@ -65,13 +66,15 @@ std::string SubjectBytes(std::string_view name, std::uint32_t count,
 
 std::string Patterned(std::size_t size, int seed) {
     std::string s(size, '\0');
-    for (std::size_t i = 0; i < size; ++i) s[i] = static_cast<char>((i * 37 + seed) & 0xFF);
+    for (std::size_t i = 0; i < size; ++i)
+        s[i] = static_cast<char>((i * 37 + seed) & 0xFF);
     return s;
 }
 
 std::optional<unsigned> FileModeOf(const fs::path& file) {
     struct stat st {};
-    if (::stat(file.c_str(), &st) != 0) return std::nullopt;
+    if (::stat(file.c_str(), &st) != 0)
+        return std::nullopt;
     return st.st_mode & 0777u;
 }
 
@@ -100,7 +103,10 @@ struct Bank {
         cnt1[1] = 3;
         bytes = Header(2, 3) + ExamBytes("Oposiciones", inc0, cnt0) +
                 ExamBytes("Repaso", inc1, cnt1) + SubjectBytes("Historia", 12) +
-                SubjectBytes("Geograf\xED" "a", 4) + SubjectBytes("Arte", 0);
+                SubjectBytes("Geograf\xED"
+                             "a",
+                             4) +
+                SubjectBytes("Arte", 0);
         WriteBytes(dir / "Vexamodat.bin", bytes);
         for (const char* name : {"Historia", "Geografía", "Arte"}) {
             fs::create_directory(dir / name);
@@ -127,14 +133,19 @@ TEST(CatalogueLoad, ReadsHandBuiltFile) {
     ASSERT_EQ(b.cat.SubjectCount(), 3);
     EXPECT_EQ(b.cat.examTypes[0].Name(), "Oposiciones");
     EXPECT_EQ(b.cat.examTypes[1].Name(), "Repaso");
-    EXPECT_EQ(b.cat.subjectNames, (std::vector<std::string>{"Historia", "Geograf\xED" "a", "Arte"}));
+    EXPECT_EQ(b.cat.subjectNames, (std::vector<std::string>{"Historia",
+                                                            "Geograf\xED"
+                                                            "a",
+                                                            "Arte"}));
     EXPECT_EQ(b.cat.subjects[0].QuestionCount(), 12u);
     EXPECT_EQ(b.cat.subjects[1].IndexName(), "Off_Materia.bin");
     EXPECT_TRUE(b.cat.examTypes[0].IsIncluded(0));
     EXPECT_FALSE(b.cat.examTypes[0].IsIncluded(1));
     EXPECT_TRUE(b.cat.examTypes[0].IsIncluded(2));
     EXPECT_EQ(b.cat.examTypes[0].QuestionsFor(1), 7);
-    EXPECT_EQ(b.cat.FindSubject("Geograf\xED" "a"), 1);
+    EXPECT_EQ(b.cat.FindSubject("Geograf\xED"
+                                "a"),
+              1);
     EXPECT_EQ(b.cat.FindSubject("Geografía"), -1); // UTF-8 is not the record's text
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(b.cat.header.data()), 64),
               b.bytes.substr(0, 64));
@@ -167,10 +178,12 @@ const Damage kDamages[] = {
     {"truncated record", [](std::string& f) { f.resize(f.size() - 1); }},
     {"shorter than a header", [](std::string& f) { f.resize(63); }},
     {"empty file", [](std::string& f) { f.clear(); }},
-    {"subject named ..", [](std::string& f) { f.replace(64 + 448 + 96 + 1, 9, "..\0\0\0\0\0\0\0", 9); }},
+    {"subject named ..",
+     [](std::string& f) { f.replace(64 + 448 + 96 + 1, 9, "..\0\0\0\0\0\0\0", 9); }},
     {"subject name with /", [](std::string& f) { f[64 + 448 + 96 + 3] = '/'; }},
     {"empty subject name", [](std::string& f) { f[64 + 448 + 1] = '\0'; }},
-    {"subject name filling its field", [](std::string& f) { f.replace(64 + 448 + 1, 63, 63, 'x'); }},
+    {"subject name filling its field",
+     [](std::string& f) { f.replace(64 + 448 + 1, 63, 63, 'x'); }},
 };
 
 TEST(CatalogueLoad, DamagedFilesAreRefusedWithAMessage) {
@@ -231,8 +244,9 @@ TEST(CatalogueLoad, LoadOrCreateLeavesAnExistingFileAlone) {
     const std::string damaged = b.WriteWithField(32, 0);
     EXPECT_FALSE(b.cat.LoadOrCreate());
     EXPECT_TRUE(b.cat.Damaged());
-    EXPECT_EQ(b.cat.ErrorString().rfind("\nEl archivo del catálogo \"Vexamodat.bin\" está dañado", 0),
-              0u);
+    EXPECT_EQ(
+        b.cat.ErrorString().rfind("\nEl archivo del catálogo \"Vexamodat.bin\" está dañado", 0),
+        0u);
     EXPECT_EQ(b.File(), damaged);
     EXPECT_EQ(b.cat.ExamTypeCount(), 0);
 
@@ -378,9 +392,9 @@ TEST(CatalogueExam, ValuesFrom9999AreIgnoredWithoutTouchingTheFile) {
 TEST(CatalogueExam, BadArgumentsChangeNothing) {
     Bank b;
     ASSERT_TRUE(b.cat.LoadCatalogue());
-    EXPECT_FALSE(b.cat.SetSubjectInExam(3, 3, 0));  // no subject 3
+    EXPECT_FALSE(b.cat.SetSubjectInExam(3, 3, 0)); // no subject 3
     EXPECT_FALSE(b.cat.SetSubjectInExam(3, -1, 0));
-    EXPECT_FALSE(b.cat.SetSubjectInExam(3, 0, 2));  // no exam type 2
+    EXPECT_FALSE(b.cat.SetSubjectInExam(3, 0, 2)); // no exam type 2
     EXPECT_FALSE(b.cat.SetSubjectInExam(-2, 0, 0));
     EXPECT_EQ(b.File(), b.bytes);
 }
@@ -410,7 +424,8 @@ TEST(CatalogueSubject, AddSubjectCreatesFolderFilesAndRecord) {
     EXPECT_EQ(FilesIn(folder), 2u);
     ASSERT_EQ(b.cat.SubjectCount(), 4);
     EXPECT_EQ(b.cat.subjectNames[3], "Matem\xE1ticas");
-    for (const auto& e : b.cat.examTypes) EXPECT_FALSE(e.IsIncluded(3));
+    for (const auto& e : b.cat.examTypes)
+        EXPECT_FALSE(e.IsIncluded(3));
 }
 
 TEST(CatalogueSubject, AddSubjectRefusals) {
@@ -470,17 +485,24 @@ TEST(CatalogueSubject, RenameMovesFolderAndQuestionFile) {
     WriteBytes(b.dir / "Geografía" / "Geografía.txt", "P\r\na\r\nb\r\nc\r\nd\r\n=a\r\n\r\n");
     WriteBytes(b.dir / "Geografía" / "Off_Materia.bin", std::string("\1\0\0\0\0\0\0\x80", 8));
     ASSERT_TRUE(b.cat.LoadCatalogue());
-    ASSERT_TRUE(b.cat.RenameSubject(1, "Geograf\xED" "a f\xEDsica")) << b.cat.ErrorString();
+    ASSERT_TRUE(b.cat.RenameSubject(1, "Geograf\xED"
+                                       "a f\xEDsica"))
+        << b.cat.ErrorString();
 
     std::string expected = b.bytes;
-    expected.replace(64 + 448 + 96, 64, SubjectBytes("Geograf\xED" "a f\xEDsica", 0).substr(0, 64));
+    expected.replace(64 + 448 + 96, 64,
+                     SubjectBytes("Geograf\xED"
+                                  "a f\xEDsica",
+                                  0)
+                         .substr(0, 64));
     EXPECT_EQ(Hex(b.File()), Hex(expected));
     const fs::path folder = b.dir / "Geografía física";
     EXPECT_FALSE(fs::exists(b.dir / "Geografía"));
     EXPECT_EQ(ReadBytes(folder / "Geografía física.txt"), "P\r\na\r\nb\r\nc\r\nd\r\n=a\r\n\r\n");
     EXPECT_EQ(ReadBytes(folder / "Off_Materia.bin"), std::string("\1\0\0\0\0\0\0\x80", 8));
     EXPECT_EQ(FilesIn(folder), 2u);
-    EXPECT_EQ(b.cat.subjectNames[1], "Geograf\xED" "a f\xEDsica");
+    EXPECT_EQ(b.cat.subjectNames[1], "Geograf\xED"
+                                     "a f\xEDsica");
     EXPECT_EQ(b.cat.subjects[1].QuestionCount(), 4u);
 }
 
@@ -572,8 +594,9 @@ TEST(CatalogueCount, LocatesTheRecordThroughTheFileAndChecksWhatItReads) {
         ASSERT_TRUE(b.cat.LoadCatalogue());
         const std::string shorter = b.WriteWithField(44, 2);
         EXPECT_FALSE(b.cat.WriteQuestionCount(2, 99));
-        EXPECT_EQ(b.cat.ErrorString(),
-                  "\nLa materia ya no está en el catálogo: lo ha cambiado otra sesión del programa.");
+        EXPECT_EQ(
+            b.cat.ErrorString(),
+            "\nLa materia ya no está en el catálogo: lo ha cambiado otra sesión del programa.");
         EXPECT_EQ(ReadBytes(b.dir / "Vexamodat.bin"), shorter);
     }
     // A file that still follows its own header is written where that header says.
@@ -641,9 +664,11 @@ std::string ShiftedExam(const std::string& rec, int k) {
     for (int i = 0; i < 248; ++i) {
         const int v = i < k ? bit(i) : bit(i + 1);
         auto& byte = out[64 + i / 8];
-        byte = static_cast<char>((static_cast<unsigned char>(byte) & ~(1u << (i % 8))) | (v << (i % 8)));
+        byte = static_cast<char>((static_cast<unsigned char>(byte) & ~(1u << (i % 8))) |
+                                 (v << (i % 8)));
     }
-    for (int i = k; i < 127; ++i) out[96 + i] = rec[96 + i + 1];
+    for (int i = k; i < 127; ++i)
+        out[96 + i] = rec[96 + i + 1];
     return out;
 }
 
@@ -675,7 +700,8 @@ TEST(CatalogueDelete, DeleteSubjectShiftsEveryExamTypeAndCleansLaterRecords) {
 
         std::string expected = Header(2, 127) + ShiftedExam(exam0, k) + ShiftedExam(exam1, k);
         for (int i = 0; i < 128; ++i) {
-            if (i == k) continue;
+            if (i == k)
+                continue;
             if (i < k) {
                 expected += records[i];
             } else {
@@ -716,11 +742,13 @@ TEST(CatalogueDelete, LaterSubjectTakesThePlaceWithItsInclusionAndCount) {
 std::string IndexBytes(std::initializer_list<std::uint32_t> entries) {
     std::string s;
     PutLE32(s, 0, static_cast<std::uint32_t>(entries.size()));
-    for (std::uint32_t e : entries) PutLE32(s, s.size(), e);
+    for (std::uint32_t e : entries)
+        PutLE32(s, s.size(), e);
     return s;
 }
 
-const std::string kQuestion = "\xBF" "Capital?\r\nA\r\nB\r\nC\r\nD\r\n=a\r\n\r\n"; // 29 bytes
+const std::string kQuestion = "\xBF"
+                              "Capital?\r\nA\r\nB\r\nC\r\nD\r\n=a\r\n\r\n"; // 29 bytes
 
 TEST(CatalogueRebuild, EveryFolderWithAQuestionFileBecomesASubjectAgain) {
     Bank b;
@@ -754,7 +782,10 @@ TEST(CatalogueRebuild, EveryFolderWithAQuestionFileBecomesASubjectAgain) {
     PutLE32(header, 48, 64 + 224);
     PutLE32(header, 52, 96);
     const std::string expected = header + ExamBytes("Examen general", "\x07") +
-                                 SubjectBytes("Arte", 0) + SubjectBytes("Geograf\xED" "a", 3) +
+                                 SubjectBytes("Arte", 0) +
+                                 SubjectBytes("Geograf\xED"
+                                              "a",
+                                              3) +
                                  SubjectBytes("Historia", 2);
     EXPECT_EQ(Hex(b.File()), Hex(expected));
     EXPECT_EQ(*FileModeOf(b.dir / "Vexamodat.bin"), 0600);
@@ -762,13 +793,18 @@ TEST(CatalogueRebuild, EveryFolderWithAQuestionFileBecomesASubjectAgain) {
     EXPECT_EQ(ReadBytes(b.dir / "Vexamodat.bin.dañado-2"), damaged);
     EXPECT_EQ(ReadBytes(b.dir / "Vexamodat.bin.dañado"), "an earlier damaged copy");
     EXPECT_EQ(report.damagedCopy, b.dir / "Vexamodat.bin.dañado-2");
-    EXPECT_EQ(report.subjects, (std::vector<std::string>{"Arte", "Geograf\xED" "a", "Historia"}));
-    EXPECT_EQ(report.repairedIndexes, (std::vector<std::string>{"Arte", "Geograf\xED" "a"}));
+    EXPECT_EQ(report.subjects, (std::vector<std::string>{"Arte",
+                                                         "Geograf\xED"
+                                                         "a",
+                                                         "Historia"}));
+    EXPECT_EQ(report.repairedIndexes, (std::vector<std::string>{"Arte", "Geograf\xED"
+                                                                        "a"}));
     EXPECT_TRUE(report.leftOut.empty());
     EXPECT_FALSE(report.wasSound);
 
     EXPECT_EQ(ReadBytes(b.dir / "Historia" / "Off_Materia.bin"), historiaIndex);
-    EXPECT_EQ(Hex(ReadBytes(b.dir / "Geografía" / "Off_Materia.bin")), Hex(IndexBytes({0, 29, 58})));
+    EXPECT_EQ(Hex(ReadBytes(b.dir / "Geografía" / "Off_Materia.bin")),
+              Hex(IndexBytes({0, 29, 58})));
     EXPECT_EQ(Hex(ReadBytes(b.dir / "Arte" / "Off_Materia.bin")), Hex(IndexBytes({})));
     ASSERT_EQ(b.cat.SubjectCount(), 3);
     EXPECT_TRUE(b.cat.examTypes[0].IsIncluded(2));
@@ -832,7 +868,8 @@ TEST(CatalogueRebuild, NoRoomForTheDamagedCopyChangesNothing) {
     CatalogueRebuild report;
     EXPECT_FALSE(b.cat.RebuildFromFolders(report));
     EXPECT_EQ(b.cat.ErrorString(), "\nNo se puede guardar una copia del catálogo dañado "
-                                   "junto a \"" + (b.dir / "Vexamodat.bin").string() + "\".");
+                                   "junto a \"" +
+                                       (b.dir / "Vexamodat.bin").string() + "\".");
     EXPECT_TRUE(report.damagedCopy.empty());
     EXPECT_TRUE(report.repairedIndexes.empty());
     auto after = Tree(b.dir.Path());
@@ -847,7 +884,8 @@ TEST(CatalogueRebuild, FoldersWhoseNamesCannotBeStoredAreNamed) {
     WriteBytes(dir / "Vexamodat.bin", "short");
     const std::string longest = [] {
         std::string s;
-        for (int i = 0; i < 62; ++i) s += "é"; // 62 stored bytes, 124 on disk
+        for (int i = 0; i < 62; ++i)
+            s += "é"; // 62 stored bytes, 124 on disk
         return s;
     }();
     const std::string tooLong(63, 'x');
@@ -864,8 +902,7 @@ TEST(CatalogueRebuild, FoldersWhoseNamesCannotBeStoredAreNamed) {
     CatalogueRebuild report;
     ASSERT_TRUE(cat.RebuildFromFolders(report)) << cat.ErrorString();
     EXPECT_EQ(report.subjects, (std::vector<std::string>{"Historia", std::string(62, '\xE9')}));
-    EXPECT_EQ(report.unencodableNames,
-              (std::vector<std::string>{"Química 𝛑", "日本"}));
+    EXPECT_EQ(report.unencodableNames, (std::vector<std::string>{"Química 𝛑", "日本"}));
     EXPECT_EQ(report.overlongNames, std::vector<std::string>{tooLong});
     EXPECT_EQ(cat.SubjectCount(), 2);
     EXPECT_EQ(ReadBytes(dir / "Química 𝛑" / "Química 𝛑.txt"), kQuestion);
@@ -884,7 +921,9 @@ TEST(CatalogueShared, ChangesFindTheirTargetInTheFileAsItIsNow) {
 
     ASSERT_TRUE(b.cat.SetSubjectInExam(2, 1, 1)) << b.cat.ErrorString(); // Geografía
     ASSERT_TRUE(other.LoadCatalogue());
-    EXPECT_EQ(other.subjectNames, (std::vector<std::string>{"Geograf\xED" "a", "Arte"}));
+    EXPECT_EQ(other.subjectNames, (std::vector<std::string>{"Geograf\xED"
+                                                            "a",
+                                                            "Arte"}));
     EXPECT_TRUE(other.examTypes[1].IsIncluded(0));
     EXPECT_EQ(other.examTypes[1].QuestionsFor(0), 2);
     EXPECT_EQ(b.cat.subjectNames, other.subjectNames) << "the copy follows the file";
@@ -908,16 +947,19 @@ TEST(CatalogueShared, EightProcessesAddingExamTypesAtOnceLoseNone) {
     constexpr int kEach = 5;
     const std::vector<int> statuses = testing::RunInChildren(kProcesses, [&](int i) {
         Catalogue mine(b.dir.Path());
-        if (!mine.LoadCatalogue()) return 1;
+        if (!mine.LoadCatalogue())
+            return 1;
         for (int k = 0; k < kEach; ++k) // each from a copy another process has outdated
-            if (!mine.AddExamType("P" + std::to_string(i) + "-" + std::to_string(k))) return 2;
+            if (!mine.AddExamType("P" + std::to_string(i) + "-" + std::to_string(k)))
+                return 2;
         return 0;
     });
     EXPECT_EQ(statuses, std::vector<int>(kProcesses, 0));
     ASSERT_TRUE(b.cat.LoadCatalogue()) << b.cat.ErrorString();
     ASSERT_EQ(b.cat.ExamTypeCount(), 2 + kProcesses * kEach);
     std::vector<std::string> names;
-    for (const auto& e : b.cat.examTypes) names.push_back(e.Name());
+    for (const auto& e : b.cat.examTypes)
+        names.push_back(e.Name());
     for (int i = 0; i < kProcesses; ++i) {
         int last = -1;
         for (int k = 0; k < kEach; ++k) {

@@ -67,7 +67,6 @@ class ListsSession : public FakeSession {
         EXPECT_TRUE(copy.LoadCatalogue()) << copy.ErrorString();
         return copy;
     }
-
 };
 
 // The panel over a ListsSession, with the main window's companions, shown off screen.

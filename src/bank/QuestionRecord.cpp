@@ -39,46 +39,58 @@ RecordParse ParseStrict(std::string_view rec) {
         const int line = lineNo + 1;
         const char* start = rec.data() + pos;
         const void* cr = std::memchr(start, '\r', rec.size() - pos);
-        if (!cr) return Broken(RecordRule::LineEnd, line);
+        if (!cr)
+            return Broken(RecordRule::LineEnd, line);
         const std::size_t len = static_cast<std::size_t>(static_cast<const char*>(cr) - start);
         if (pos + len + 1 >= rec.size() || rec[pos + len + 1] != '\n')
             return Broken(RecordRule::LineEnd, line);
         const std::string_view text = rec.substr(pos, len);
-        if (text.find('\n') != std::string_view::npos) return Broken(RecordRule::StrayLineFeed, line);
-        if (text.size() > kMaxLineLength) return Broken(RecordRule::LineTooLong, line);
+        if (text.find('\n') != std::string_view::npos)
+            return Broken(RecordRule::StrayLineFeed, line);
+        if (text.size() > kMaxLineLength)
+            return Broken(RecordRule::LineTooLong, line);
         if (keySeen) {
-            if (!text.empty()) return Broken(RecordRule::TextAfterKey, line);
+            if (!text.empty())
+                return Broken(RecordRule::TextAfterKey, line);
         } else if (lineNo == 0) {
-            if (text.empty()) return Broken(RecordRule::EmptyStatement, line);
+            if (text.empty())
+                return Broken(RecordRule::EmptyStatement, line);
             out.text = text;
         } else if (!text.empty() && text[0] == '=') {
             if (text.size() != 2 || !IsKeyLetter(static_cast<unsigned char>(text[1])))
                 return Broken(RecordRule::KeyNotLetter, line);
-            if (out.answers.size() < 4) return Broken(RecordRule::TooFewAnswers, line);
-            const auto letter = static_cast<std::size_t>(KeyLetterAnswer(static_cast<unsigned char>(text[1])));
-            if (letter >= out.answers.size()) return Broken(RecordRule::KeyNotAnAnswer, line);
+            if (out.answers.size() < 4)
+                return Broken(RecordRule::TooFewAnswers, line);
+            const auto letter =
+                static_cast<std::size_t>(KeyLetterAnswer(static_cast<unsigned char>(text[1])));
+            if (letter >= out.answers.size())
+                return Broken(RecordRule::KeyNotAnAnswer, line);
             out.key = text.substr(1);
             keySeen = true;
         } else {
-            if (out.answers.size() == 5) return Broken(RecordRule::TooManyAnswers, line);
+            if (out.answers.size() == 5)
+                return Broken(RecordRule::TooManyAnswers, line);
             out.answers.emplace_back(text);
         }
         ++lineNo;
         pos += len + 2;
     }
-    if (!keySeen) return Broken(RecordRule::NoKeyLine, lineNo + 1);
+    if (!keySeen)
+        return Broken(RecordRule::NoKeyLine, lineNo + 1);
     return parse;
 }
 
 // The bytes of a string as ReadTolerantLine reads them.
 class StringBytes {
-public:
+  public:
     explicit StringBytes(std::string_view bytes) : bytes_(bytes) {}
     int Get() { return pos_ < bytes_.size() ? static_cast<unsigned char>(bytes_[pos_++]) : -1; }
-    int Peek() const { return pos_ < bytes_.size() ? static_cast<unsigned char>(bytes_[pos_]) : -1; }
+    int Peek() const {
+        return pos_ < bytes_.size() ? static_cast<unsigned char>(bytes_[pos_]) : -1;
+    }
     std::size_t Position() const { return pos_; }
 
-private:
+  private:
     std::string_view bytes_;
     std::size_t pos_ = 0;
 };
@@ -88,7 +100,8 @@ RecordParse ParseTolerant(std::string_view bytes) {
     StringBytes in(bytes);
     auto readLine = [&in](std::string& line) { return ReadTolerantLine(in, line); };
     QuestionRecord& q = parse.record;
-    if (!readLine(q.text)) return parse;
+    if (!readLine(q.text))
+        return parse;
     // Up to five answers, then the key line: seven lines at most.
     std::vector<std::string> lines;
     std::vector<std::size_t> ends;
@@ -126,7 +139,9 @@ RecordParse ParseTolerant(std::string_view bytes) {
     return parse;
 }
 
-bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
+bool IsLineEnd(char c) {
+    return c == '\r' || c == '\n';
+}
 
 } // namespace
 
@@ -141,26 +156,33 @@ RecordParse CheckRecordToWrite(const QuestionRecord& record, bool fourAnswersOnl
     };
     auto answerLine = [](std::size_t i) { return static_cast<int>(i) + 2; };
     // Every field but answer e) must hold something.
-    if (record.text.empty()) return Broken(RecordRule::EmptyStatement, 1);
+    if (record.text.empty())
+        return Broken(RecordRule::EmptyStatement, 1);
     for (std::size_t a = 0; a < 4; ++a)
-        if (answer(a).empty()) return Broken(RecordRule::EmptyAnswer, answerLine(a));
-    if (record.key.empty()) return Broken(RecordRule::EmptyKey, kLetterLine);
+        if (answer(a).empty())
+            return Broken(RecordRule::EmptyAnswer, answerLine(a));
+    if (record.key.empty())
+        return Broken(RecordRule::EmptyKey, kLetterLine);
 
     const char u = static_cast<char>(UpperCp1252(static_cast<std::uint8_t>(record.key.front())));
     if ((u > 'E' && u <= 'Z') || (u == 'E' && fourAnswersOnly))
         return Broken(RecordRule::KeyBeyondAnswers, kLetterLine);
     if (u >= 'A' && u <= 'E' && answer(static_cast<std::size_t>(u - 'A')).empty())
-        return Broken(RecordRule::KeyNamesEmptyAnswer, answerLine(static_cast<std::size_t>(u - 'A')));
+        return Broken(RecordRule::KeyNamesEmptyAnswer,
+                      answerLine(static_cast<std::size_t>(u - 'A')));
     if (!((u >= 'A' && u <= 'D') || (u == 'E' && !fourAnswersOnly)))
         return Broken(RecordRule::KeyNotUsable, kLetterLine);
 
     // Lines the readers could not read back.
-    if (record.text.size() > kMaxLineLength) return Broken(RecordRule::LineTooLong, 1);
+    if (record.text.size() > kMaxLineLength)
+        return Broken(RecordRule::LineTooLong, 1);
     for (std::size_t a = 0; a < 5; ++a)
-        if (answer(a).size() > kMaxLineLength) return Broken(RecordRule::LineTooLong, answerLine(a));
+        if (answer(a).size() > kMaxLineLength)
+            return Broken(RecordRule::LineTooLong, answerLine(a));
 
     // Lines the readers would take for the key line.
-    if (EndsLikeKeyLine(record.text)) return Broken(RecordRule::LooksLikeKeyLine, 1);
+    if (EndsLikeKeyLine(record.text))
+        return Broken(RecordRule::LooksLikeKeyLine, 1);
     for (std::size_t a = 0; a < 5; ++a) {
         const std::string_view text = answer(a);
         if ((!text.empty() && text.front() == '=') || EndsLikeKeyLine(text))
@@ -178,7 +200,8 @@ std::string BuildQuestionRecord(const QuestionRecord& record) {
         bytes += "\r\n";
     }
     bytes += '=';
-    if (!record.key.empty()) bytes += record.key.front();
+    if (!record.key.empty())
+        bytes += record.key.front();
     bytes += "\r\n\r\n";
     return bytes;
 }
@@ -187,14 +210,19 @@ std::string RecordToWriteMessage(RecordRule rule) {
     switch (rule) {
     case RecordRule::EmptyStatement:
     case RecordRule::EmptyAnswer:
-    case RecordRule::EmptyKey: return "\nRellena todos los campos...";
-    case RecordRule::KeyBeyondAnswers: return "\nRevisa la solución proporcionada...";
-    case RecordRule::KeyNamesEmptyAnswer: return "\n¡La solución proporcionada está en blanco!";
-    case RecordRule::LineTooLong: return "\nUn campo no puede tener más de 1023 caracteres...";
+    case RecordRule::EmptyKey:
+        return "\nRellena todos los campos...";
+    case RecordRule::KeyBeyondAnswers:
+        return "\nRevisa la solución proporcionada...";
+    case RecordRule::KeyNamesEmptyAnswer:
+        return "\n¡La solución proporcionada está en blanco!";
+    case RecordRule::LineTooLong:
+        return "\nUn campo no puede tener más de 1023 caracteres...";
     case RecordRule::LooksLikeKeyLine:
         return "\nUna respuesta no puede empezar por \"=\", ni un texto acabar en \"=\" seguido de "
                "una letra de la A a la E...";
-    default: return "\nComprueba la respuesta correcta...";
+    default:
+        return "\nComprueba la respuesta correcta...";
     }
 }
 
@@ -202,7 +230,8 @@ QuestionRecord ToRecord(const QuestionTexts& texts) {
     QuestionRecord record;
     record.text = texts.question;
     const std::size_t answers = texts.answers[4].empty() ? 4 : 5;
-    record.answers.assign(texts.answers.begin(), texts.answers.begin() + static_cast<std::ptrdiff_t>(answers));
+    record.answers.assign(texts.answers.begin(),
+                          texts.answers.begin() + static_cast<std::ptrdiff_t>(answers));
     record.key = texts.letter;
     return record;
 }
@@ -224,21 +253,27 @@ std::size_t StatementEnd(std::string_view record) {
 std::size_t AnswersEnd(std::string_view record) {
     const std::size_t end = record.size();
     std::size_t textEnd = end;
-    while (textEnd > 0 && IsLineEnd(record[textEnd - 1])) --textEnd;
+    while (textEnd > 0 && IsLineEnd(record[textEnd - 1]))
+        --textEnd;
     std::size_t lineStart = textEnd;
-    while (lineStart > 0 && !IsLineEnd(record[lineStart - 1])) --lineStart;
-    if (lineStart == 0 || lineStart == textEnd || record[lineStart] != '=') return end;
-    while (lineStart > 0 && IsLineEnd(record[lineStart - 1])) --lineStart;
+    while (lineStart > 0 && !IsLineEnd(record[lineStart - 1]))
+        --lineStart;
+    if (lineStart == 0 || lineStart == textEnd || record[lineStart] != '=')
+        return end;
+    while (lineStart > 0 && IsLineEnd(record[lineStart - 1]))
+        --lineStart;
     return lineStart;
 }
 
 bool SameQuestion(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
+    if (a.size() != b.size())
+        return false;
     const std::size_t n = std::min(a.size(), kQuestionCompareBytes);
     for (std::size_t i = 0; i < n; ++i) {
         const auto p = static_cast<unsigned char>(a[i]);
         const auto r = static_cast<unsigned char>(b[i]);
-        if (p != r && FoldAsciiUpper(p) != FoldAsciiUpper(r)) return false;
+        if (p != r && FoldAsciiUpper(p) != FoldAsciiUpper(r))
+            return false;
     }
     return true;
 }
@@ -248,7 +283,8 @@ QuestionKey KeyOfQuestion(std::string_view record) {
     const std::size_t n = std::min(record.size(), kQuestionCompareBytes);
     std::string folded(8 + n, '\0');
     std::uint64_t size = record.size();
-    for (int i = 0; i < 8; ++i, size >>= 8) folded[static_cast<std::size_t>(i)] = static_cast<char>(size & 0xFF);
+    for (int i = 0; i < 8; ++i, size >>= 8)
+        folded[static_cast<std::size_t>(i)] = static_cast<char>(size & 0xFF);
     for (std::size_t i = 0; i < n; ++i)
         folded[8 + i] = static_cast<char>(FoldAsciiUpper(static_cast<unsigned char>(record[i])));
     QuestionKey key{};

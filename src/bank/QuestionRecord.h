@@ -33,7 +33,9 @@ inline constexpr std::size_t kMaxLineLength = 1023;
 inline constexpr std::size_t kQuestionCompareBytes = 4096;
 
 // The letter of a key line: "A" to "E" or "a" to "e".
-constexpr bool IsKeyLetter(int c) { return (c >= 'A' && c <= 'E') || (c >= 'a' && c <= 'e'); }
+constexpr bool IsKeyLetter(int c) {
+    return (c >= 'A' && c <= 'E') || (c >= 'a' && c <= 'e');
+}
 // The answer a key letter names, 0 for "a" or "A" to 4 for "e" or "E"; -1 for any other byte.
 constexpr int KeyLetterAnswer(int c) {
     return (c >= 'A' && c <= 'E') ? c - 'A' : (c >= 'a' && c <= 'e') ? c - 'a' : -1;
@@ -66,23 +68,23 @@ struct QuestionRecord {
 // The rules of a stored record, in the order the strict reader tests them on each line.
 enum class RecordRule {
     None,
-    LineEnd,          // a line does not end in CR LF
-    StrayLineFeed,    // a LF inside a line
-    LineTooLong,      // a line longer than kMaxLineLength
-    TextAfterKey,     // a non-empty line after the key line
-    EmptyStatement,   // the question line is empty
-    KeyNotLetter,     // a line beginning with "=" is not "=" and a letter A-E
-    TooFewAnswers,    // the key line comes after fewer than four answers
-    KeyNotAnAnswer,   // the letter names no answer of the record
-    TooManyAnswers,   // a sixth answer line
-    NoKeyLine,        // the record ends without a key line
+    LineEnd,        // a line does not end in CR LF
+    StrayLineFeed,  // a LF inside a line
+    LineTooLong,    // a line longer than kMaxLineLength
+    TextAfterKey,   // a non-empty line after the key line
+    EmptyStatement, // the question line is empty
+    KeyNotLetter,   // a line beginning with "=" is not "=" and a letter A-E
+    TooFewAnswers,  // the key line comes after fewer than four answers
+    KeyNotAnAnswer, // the letter names no answer of the record
+    TooManyAnswers, // a sixth answer line
+    NoKeyLine,      // the record ends without a key line
     // Rules of a record about to be written (CheckRecordToWrite), beyond those above.
-    EmptyAnswer,      // one of the answers a) to d) is empty
-    EmptyKey,         // no letter
-    KeyBeyondAnswers, // a letter after "E" (to "Z"), or "E" where only four answers are allowed
+    EmptyAnswer,         // one of the answers a) to d) is empty
+    EmptyKey,            // no letter
+    KeyBeyondAnswers,    // a letter after "E" (to "Z"), or "E" where only four answers are allowed
     KeyNamesEmptyAnswer, // the letter names an answer that is empty or missing
-    KeyNotUsable,     // any other letter that is not A-D (or E with five answers allowed)
-    LooksLikeKeyLine, // an answer beginning with "=", or a line ending in "=" and a key letter
+    KeyNotUsable,        // any other letter that is not A-D (or E with five answers allowed)
+    LooksLikeKeyLine,    // an answer beginning with "=", or a line ending in "=" and a key letter
 };
 
 enum class RecordMode { Strict, Tolerant };
@@ -90,7 +92,7 @@ enum class RecordMode { Strict, Tolerant };
 struct RecordParse {
     QuestionRecord record;
     RecordRule broken = RecordRule::None; // Strict: the first rule broken
-    int line = 0;    // Strict: the line (from 1) that broke it; Tolerant: the key line, 0 if none
+    int line = 0; // Strict: the line (from 1) that broke it; Tolerant: the key line, 0 if none
     std::size_t keyEnd = 0; // Tolerant: bytes up to the end of the key line's line end
     bool ok() const { return broken == RecordRule::None; }
 };
@@ -100,16 +102,18 @@ struct RecordParse {
 // a lone LF, of which only the first kMaxLineLength are kept. False at the end of the bytes
 // when nothing was left to read. The readers of stored files stream through it, so a record of
 // any length is read in constant memory.
-template <class Bytes>
-bool ReadTolerantLine(Bytes& in, std::string& line) {
+template <class Bytes> bool ReadTolerantLine(Bytes& in, std::string& line) {
     line.clear();
     int c = in.Get();
-    if (c < 0) return false;
+    if (c < 0)
+        return false;
     while (c >= 0 && c != '\r' && c != '\n') {
-        if (line.size() < kMaxLineLength) line.push_back(static_cast<char>(c));
+        if (line.size() < kMaxLineLength)
+            line.push_back(static_cast<char>(c));
         c = in.Get();
     }
-    if (c == '\r' && in.Peek() == '\n') in.Get();
+    if (c == '\r' && in.Peek() == '\n')
+        in.Get();
     return true;
 }
 
@@ -160,7 +164,7 @@ bool EndsLikeKeyLine(std::string_view line);
 // "=", a key letter, then CR or LF, found anywhere (not only at a line's start). Fed byte by
 // byte; a mismatch starts over at the byte after the one that failed.
 class KeyLineScanner {
-public:
+  public:
     // True when `c` completes a key pattern.
     bool Feed(unsigned char c) {
         switch (state_) {
@@ -178,7 +182,7 @@ public:
     // Nothing is under way: only a "=" can start a pattern.
     bool Idle() const { return state_ == 0; }
 
-private:
+  private:
     int state_ = 0;
 };
 

@@ -50,8 +50,8 @@ std::optional<QuestionRecord> ReadQuestion(const SubjectPaths& paths, std::uint3
 std::optional<std::int64_t> IndexedEnd(const SubjectPaths& paths);
 
 struct UnindexedTail {
-    std::int64_t bytes = 0;      // bytes cut from the question file
-    std::uint32_t questions = 0; // key lines among them, as the rebuild would count questions
+    std::int64_t bytes = 0;       // bytes cut from the question file
+    std::uint32_t questions = 0;  // key lines among them, as the rebuild would count questions
     std::filesystem::path keptIn; // where they were kept (empty when nothing was cut)
 };
 
@@ -79,8 +79,8 @@ bool RebuildIndex(Catalogue& catalogue, int subject);
 std::optional<UnindexedTail> RepairSubjectFiles(Catalogue& catalogue, int subject);
 
 struct QuestionBlock {
-    std::size_t bytes = 0;        // bytes read into the buffer
-    std::uint32_t questions = 0;  // questions starting inside them, from the first
+    std::size_t bytes = 0;       // bytes read into the buffer
+    std::uint32_t questions = 0; // questions starting inside them, from the first
 };
 
 // Reads at most buffer.size() bytes of the question file from question `first` on.

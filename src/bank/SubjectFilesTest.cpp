@@ -21,7 +21,8 @@ using testing::WriteBytes;
 std::string IndexBytes(std::uint32_t count, const std::vector<std::uint32_t>& entries) {
     std::string s;
     PutLE32(s, 0, count);
-    for (std::size_t i = 0; i < entries.size(); ++i) PutLE32(s, 4 + 4 * i, entries[i]);
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        PutLE32(s, 4 + 4 * i, entries[i]);
     return s;
 }
 
@@ -59,9 +60,14 @@ const RebuildCase kRebuildCases[] = {
     {"last record without its empty line", kQ0 + "P1\r\na\r\nb\r\nc\r\nd\r\n=D\r\n", {0, 22}},
     {"last key without any line end", kQ0 + "P1\r\na\r\nb\r\nc\r\nd\r\n=D", {0}},
     {"key pattern at the end of a question line",
-     "x=c\r\na\r\nb\r\nc\r\nd\r\n=d\r\n\r\n" + kQ1, {0, 5, 23}},
-    {"key pattern inside a line is not at a line end", "x=cy\r\na\r\nb\r\nc\r\nd\r\n=d\r\n\r\n", {0}},
-    {"lower-case keys", "P\r\na\r\nb\r\nc\r\nd\r\n=e\r\n\r\nQ\r\na\r\nb\r\nc\r\nd\r\n=a\n", {0, 21}},
+     "x=c\r\na\r\nb\r\nc\r\nd\r\n=d\r\n\r\n" + kQ1,
+     {0, 5, 23}},
+    {"key pattern inside a line is not at a line end",
+     "x=cy\r\na\r\nb\r\nc\r\nd\r\n=d\r\n\r\n",
+     {0}},
+    {"lower-case keys",
+     "P\r\na\r\nb\r\nc\r\nd\r\n=e\r\n\r\nQ\r\na\r\nb\r\nc\r\nd\r\n=a\n",
+     {0, 21}},
     {"CR-only line ends", "P\ra\rb\rc\rd\r=B\r\rQ\ra\rb\rc\rd\r=c\r\r", {0, 14}},
     {"LF-only line ends", "P\na\nb\nc\nd\n=B\n\nQ\na\nb\nc\nd\n=c\n\n", {0, 14}},
     {"letters past E are no key", "P\r\n=F\r\n=f\r\n=AB\r\n=A\r\n\r\n", {0}},
@@ -120,7 +126,8 @@ TEST(RebuildIndex, LongFileAcrossReadBoundaries) {
     for (int i = 0; i < 4000; ++i) {
         offsets.push_back(static_cast<std::uint32_t>(text.size()));
         text += "Pregunta " + std::string(static_cast<std::size_t>(i % 97), 'q') + "\r\n";
-        for (char a = 'a'; a <= 'd'; ++a) text += std::string(1 + i % 13, a) + "\r\n";
+        for (char a = 'a'; a <= 'd'; ++a)
+            text += std::string(1 + i % 13, a) + "\r\n";
         text += i % 2 ? "=b\r\n\r\n" : "=C\r\n\r\n\r\n";
     }
     s.Write(text, "");
@@ -133,7 +140,9 @@ TEST(RebuildIndex, WritesTheCountIntoTheCatalogue) {
     Catalogue cat(dir.Path());
     ASSERT_TRUE(cat.LoadOrCreate());
     ASSERT_TRUE(cat.AddSubject("Qu\xEDmica", 0));
-    ASSERT_TRUE(cat.AddSubject("Vac\xED" "a", 0));
+    ASSERT_TRUE(cat.AddSubject("Vac\xED"
+                               "a",
+                               0));
     const SubjectPaths paths = PathsOf(cat, 0);
     EXPECT_EQ(paths.questionFile, dir / "Química" / "Química.txt");
     EXPECT_EQ(paths.indexFile, dir / "Química" / "Off_Materia.bin");
@@ -169,8 +178,8 @@ const TailCase kTailCases[] = {
     {"nothing after the last question", kQ0 + kQ1, IndexBytes({0, 22}), 44, 0},
     {"whole questions a stopped writer left", kQ0 + kQ1 + kQ2, IndexBytes({0x80000000u}), 22, 2},
     {"half a question", kQ0 + kHalf, IndexBytes({0}), 22, 0},
-    {"the empty lines after the key belong to the record", kQ0 + "\r\n\r\n" + kQ1,
-     IndexBytes({0}), 26, 1},
+    {"the empty lines after the key belong to the record", kQ0 + "\r\n\r\n" + kQ1, IndexBytes({0}),
+     26, 1},
     {"LF-only line ends", "P\na\nb\nc\nd\n=B\n\nQ\na\nb\nc\nd\n=c\n\n", IndexBytes({0}), 14, 1},
     {"an answer that begins with = is no key line",
      "P\r\n=SUMA(A1)\r\nb\r\nc\r\nd\r\n=B\r\n\r\n" + kQ1, IndexBytes({0}), 29, 1},
@@ -181,7 +190,8 @@ const TailCase kTailCases[] = {
     {"an empty index owns no byte", kQ0, IndexBytes({}), 0, 1},
     {"a count beyond the entries cannot tell", kQ0 + kQ1 + kQ2, IndexBytes(3, {0, 22}),
      std::nullopt, 0},
-    {"offsets that do not climb cannot tell", kQ0 + kQ1 + kQ2, IndexBytes({22, 0}), std::nullopt, 0},
+    {"offsets that do not climb cannot tell", kQ0 + kQ1 + kQ2, IndexBytes({22, 0}), std::nullopt,
+     0},
     {"an offset past the file cannot tell", kQ0 + kQ1, IndexBytes({0, 500}), std::nullopt, 0},
 };
 
@@ -269,28 +279,45 @@ TEST(ReadQuestion, AnswersAndKeyAsWritten) {
         std::vector<std::string> answers;
         std::string key;
     } cases[] = {
-        {"four answers", "\xBFQu\xE9?\r\nuno\r\ndos\r\ntres\r\ncuatro\r\n=C\r\n\r\n",
-         {"uno", "dos", "tres", "cuatro"}, "C"},
-        {"five answers", "\xBFQu\xE9?\r\nuno\r\ndos\r\ntres\r\ncuatro\r\ncinco\r\n=e\r\n\r\n",
-         {"uno", "dos", "tres", "cuatro", "cinco"}, "e"},
-        {"lower-case key", "\xBFQu\xE9?\r\nuno\r\ndos\r\ntres\r\ncuatro\r\n=b\r\n\r\n",
-         {"uno", "dos", "tres", "cuatro"}, "b"},
-        {"empty answer line", "\xBFQu\xE9?\r\nuno\r\n\r\ntres\r\ncuatro\r\n=A\r\n\r\n",
-         {"uno", "", "tres", "cuatro"}, "A"},
-        {"LF-only line ends", "\xBFQu\xE9?\nuno\ndos\ntres\ncuatro\n=D\n\n",
-         {"uno", "dos", "tres", "cuatro"}, "D"},
-        {"no key within seven lines", "\xBFQu\xE9?\r\n1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n=A\r\n",
-         {"1", "2", "3", "4", "5"}, ""},
+        {"four answers",
+         "\xBFQu\xE9?\r\nuno\r\ndos\r\ntres\r\ncuatro\r\n=C\r\n\r\n",
+         {"uno", "dos", "tres", "cuatro"},
+         "C"},
+        {"five answers",
+         "\xBFQu\xE9?\r\nuno\r\ndos\r\ntres\r\ncuatro\r\ncinco\r\n=e\r\n\r\n",
+         {"uno", "dos", "tres", "cuatro", "cinco"},
+         "e"},
+        {"lower-case key",
+         "\xBFQu\xE9?\r\nuno\r\ndos\r\ntres\r\ncuatro\r\n=b\r\n\r\n",
+         {"uno", "dos", "tres", "cuatro"},
+         "b"},
+        {"empty answer line",
+         "\xBFQu\xE9?\r\nuno\r\n\r\ntres\r\ncuatro\r\n=A\r\n\r\n",
+         {"uno", "", "tres", "cuatro"},
+         "A"},
+        {"LF-only line ends",
+         "\xBFQu\xE9?\nuno\ndos\ntres\ncuatro\n=D\n\n",
+         {"uno", "dos", "tres", "cuatro"},
+         "D"},
+        {"no key within seven lines",
+         "\xBFQu\xE9?\r\n1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n=A\r\n",
+         {"1", "2", "3", "4", "5"},
+         ""},
         {"answer that begins with =",
          "\xBFQu\xE9?\r\nuno\r\n=SUMA(A1:A3)\r\ntres\r\ncuatro\r\n=B\r\n\r\n",
-         {"uno", "=SUMA(A1:A3)", "tres", "cuatro"}, "B"},
-        {"odd key line, next record close behind", "\xBFQu\xE9?\r\n=x\r\n\r\nP\r\na\r\n=B\r\n\r\n",
-         {}, "x"},
+         {"uno", "=SUMA(A1:A3)", "tres", "cuatro"},
+         "B"},
+        {"odd key line, next record close behind",
+         "\xBFQu\xE9?\r\n=x\r\n\r\nP\r\na\r\n=B\r\n\r\n",
+         {},
+         "x"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         Subject s;
-        s.Write(kQ0 + c.record + kQ1, IndexBytes({0, 0x80000000u | 22u, 22u + static_cast<std::uint32_t>(c.record.size())}));
+        s.Write(
+            kQ0 + c.record + kQ1,
+            IndexBytes({0, 0x80000000u | 22u, 22u + static_cast<std::uint32_t>(c.record.size())}));
         const auto q = ReadQuestion(s.paths, 1); // the asked flag is not part of the offset
         ASSERT_TRUE(q.has_value());
         EXPECT_EQ(q->text, "\xBFQu\xE9?");
@@ -304,13 +331,13 @@ TEST(ReadQuestion, LongLinesAreCutAndTheRestOfTheLineSkipped) {
     Subject s;
     const std::string longText(1500, 'x');
     const std::string exact(1023, 'y');
-    s.Write(longText + "\r\n" + exact + "\r\n" + std::string(1024, 'z') + "\r\nc\r\nd\r\n=A\r\n\r\n",
+    s.Write(longText + "\r\n" + exact + "\r\n" + std::string(1024, 'z') +
+                "\r\nc\r\nd\r\n=A\r\n\r\n",
             IndexBytes({0}));
     const auto q = ReadQuestion(s.paths, 0);
     ASSERT_TRUE(q.has_value());
     EXPECT_EQ(q->text, std::string(1023, 'x'));
-    EXPECT_EQ(q->answers,
-              (std::vector<std::string>{exact, std::string(1023, 'z'), "c", "d"}));
+    EXPECT_EQ(q->answers, (std::vector<std::string>{exact, std::string(1023, 'z'), "c", "d"}));
     EXPECT_EQ(q->key, "A");
 }
 
@@ -327,12 +354,12 @@ TEST(ReadQuestion, RecordCutShortByTheEndOfTheFile) {
 TEST(ReadQuestion, NothingToReadGivesNothing) {
     Subject s;
     EXPECT_FALSE(ReadQuestion(s.paths, 0).has_value()); // neither file exists
-    s.Write(kQ0, IndexBytes(3, {0, 22}));                // count larger than the entries
+    s.Write(kQ0, IndexBytes(3, {0, 22}));               // count larger than the entries
     EXPECT_TRUE(ReadQuestion(s.paths, 0).has_value());
-    EXPECT_FALSE(ReadQuestion(s.paths, 1).has_value());  // offset at the end of the file
-    EXPECT_FALSE(ReadQuestion(s.paths, 2).has_value());  // entry missing from the file
+    EXPECT_FALSE(ReadQuestion(s.paths, 1).has_value()); // offset at the end of the file
+    EXPECT_FALSE(ReadQuestion(s.paths, 2).has_value()); // entry missing from the file
     EXPECT_FALSE(ReadQuestion(s.paths, 0xFFFFFFFFu).has_value());
-    s.Write(kQ0, IndexBytes({0x7FFFFFFFu}));             // offset far past the end
+    s.Write(kQ0, IndexBytes({0x7FFFFFFFu})); // offset far past the end
     EXPECT_FALSE(ReadQuestion(s.paths, 0).has_value());
     s.Write("", IndexBytes({0}));
     fs::remove(s.paths.questionFile);
@@ -445,8 +472,10 @@ TEST(SubjectFilesMissing, IndexOrQuestionFileThatShouldBeThere) {
     for (const MissingCase& c : cases) {
         SCOPED_TRACE(c.what);
         Subject s;
-        if (c.questionFile) WriteBytes(s.paths.questionFile, kQ0 + kQ1);
-        if (c.index) WriteBytes(s.paths.indexFile, *c.index);
+        if (c.questionFile)
+            WriteBytes(s.paths.questionFile, kQ0 + kQ1);
+        if (c.index)
+            WriteBytes(s.paths.indexFile, *c.index);
         EXPECT_EQ(SubjectFilesMissing(s.paths), c.missing);
         // The repair leaves a subject that misses nothing.
         ASSERT_TRUE(RebuildIndexFile(s.paths).has_value());
@@ -493,7 +522,8 @@ TEST(ReadQuestionBlock, CountsTheQuestionsStartingInside) {
             const std::size_t from = 22 * c.first;
             EXPECT_EQ(std::string(buffer.data(), b.bytes), text.substr(from, b.bytes));
         }
-        for (std::size_t i = b.bytes; i < buffer.size(); ++i) ASSERT_EQ(buffer[i], '#');
+        for (std::size_t i = b.bytes; i < buffer.size(); ++i)
+            ASSERT_EQ(buffer[i], '#');
     }
 }
 
@@ -534,8 +564,10 @@ TEST(ReadQuestionBlock, ScanOfALongSubjectVisitsEveryQuestionOnce) {
         const QuestionBlock b = ReadQuestionBlock(s.paths, first, count, std::span<char>(buffer));
         const std::size_t end = offsets[first] + b.bytes;
         std::uint32_t expected = 0;
-        while (first + expected < count && offsets[first + expected] < end) ++expected;
-        if (end == text.size()) expected = count - first;
+        while (first + expected < count && offsets[first + expected] < end)
+            ++expected;
+        if (end == text.size())
+            expected = count - first;
         ASSERT_EQ(b.questions, expected) << "block from question " << first;
         ASSERT_EQ(std::string(buffer.data(), b.bytes), text.substr(offsets[first], b.bytes));
         first += b.questions;

@@ -156,9 +156,8 @@ void SubjectListsPanel::BuildControls() {
     listaIn_->setItemDelegateForColumn(
         1, new EllipsisDelegate(listaIn_, [this](int row) { EllipsisClick(row); }));
     inLayout->addWidget(listaIn_, 1);
-    labelPreguntasTest_ =
-        AddTotalRow(inLayout, panelIn_, QStringLiteral("Total preguntas test:"),
-                    QStringLiteral("LabelPreguntasTest"), QColor(0, 128, 0));
+    labelPreguntasTest_ = AddTotalRow(inLayout, panelIn_, QStringLiteral("Total preguntas test:"),
+                                      QStringLiteral("LabelPreguntasTest"), QColor(0, 128, 0));
     upperLayout->addWidget(panelIn_, 1);
 
     panelTestEspecifico_ = new QWidget(upper);
@@ -185,9 +184,9 @@ void SubjectListsPanel::BuildControls() {
     auto* lower = new QWidget(splitter_);
     auto* outLayout = new QVBoxLayout(lower);
     outLayout->setContentsMargins(0, 0, 0, 0);
-    listaOut_ = MakeSubjectList(lower, QStringLiteral("ListaMateriasOut"),
-                                QStringLiteral("Materias excluídas"),
-                                QStringLiteral("Preguntas disp."));
+    listaOut_ =
+        MakeSubjectList(lower, QStringLiteral("ListaMateriasOut"),
+                        QStringLiteral("Materias excluídas"), QStringLiteral("Preguntas disp."));
     listaOut_->setSelectionBehavior(QAbstractItemView::SelectRows);
     listaOut_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     outLayout->addWidget(listaOut_, 1);
@@ -208,7 +207,8 @@ void SubjectListsPanel::BuildControls() {
     editNumPreguntas_->setRange(0, 100);
     editNumPreguntas_->setSingleStep(5);
     numLayout->addWidget(editNumPreguntas_);
-    auto* numOk = MakeButton(QStringLiteral("Aceptar"), QStringLiteral("BotonNumPreguntasOk"), numPanel);
+    auto* numOk =
+        MakeButton(QStringLiteral("Aceptar"), QStringLiteral("BotonNumPreguntasOk"), numPanel);
     auto* numCancel =
         MakeButton(QStringLiteral("Cancelar"), QStringLiteral("BotonNumPreguntasCancel"), numPanel);
     numLayout->addWidget(numOk);
@@ -515,8 +515,8 @@ void SubjectListsPanel::SetCellQuietly(QTableWidgetItem* item, const QString& te
 }
 
 void SubjectListsPanel::ReportCatalogueError() {
-    session_.GetDialogs().Error(
-        this, QString::fromStdString(session_.GetCatalogue().ErrorString()));
+    session_.GetDialogs().Error(this,
+                                QString::fromStdString(session_.GetCatalogue().ErrorString()));
 }
 
 void SubjectListsPanel::RebuildLists() {

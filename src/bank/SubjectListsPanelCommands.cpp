@@ -223,13 +223,13 @@ QTableWidget* SubjectListsPanel::PopupList() const {
 }
 
 void SubjectListsPanel::AddListCommand(const QString& caption, const QString& objectName,
-                                       bool needsSubject,
-                                       std::function<void(int, bool)> handler) {
+                                       bool needsSubject, std::function<void(int, bool)> handler) {
     for (QTableWidget* list : {listaIn_, listaOut_}) {
         const bool included = list == listaIn_;
         QMenu* menu = included ? menuIn_ : menuOut_;
         QAction* action = menu->addAction(caption);
-        action->setObjectName(objectName + (included ? QStringLiteral("In") : QStringLiteral("Out")));
+        action->setObjectName(objectName +
+                              (included ? QStringLiteral("In") : QStringLiteral("Out")));
         connect(action, &QAction::triggered, this, [this, list, included, handler] {
             if (!admin_)
                 return;

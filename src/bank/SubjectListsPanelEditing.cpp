@@ -40,8 +40,9 @@ void SubjectListsPanel::ListaMateriasInChange(QTableWidgetItem* item) {
             RenameRow(row);
         } else {
             // Only Enter renames: any other change of the name cell is undone.
-            SetCellQuietly(item, ToQString(session_.GetCatalogue()
-                                               .subjectNames[static_cast<std::size_t>(subject)]));
+            SetCellQuietly(
+                item,
+                ToQString(session_.GetCatalogue().subjectNames[static_cast<std::size_t>(subject)]));
         }
         return;
     }

@@ -453,8 +453,10 @@ TEST_F(ListsTest, CountAndNamePanelsSayAceptarAndCancelar) {
     const QRect cell = In()->visualItemRect(In()->item(0, 1));
     const Case cases[] = {
         {"PanelNumPreguntasTest", "BotonNumPreguntasOk", "Aceptar",
-         [&] { QTest::mouseClick(In()->viewport(), Qt::LeftButton, {},
-                                 QPoint(cell.right() - 5, cell.center().y())); }},
+         [&] {
+             QTest::mouseClick(In()->viewport(), Qt::LeftButton, {},
+                               QPoint(cell.right() - 5, cell.center().y()));
+         }},
         {"PanelNumPreguntasTest", "BotonNumPreguntasCancel", "Cancelar", [] {}},
         {"PanelNuevoExamen", "BotonNuevoExamenOk", "Aceptar", [&] { panel->NuevoExamen(); }},
         {"PanelNuevoExamen", "BotonNuevoExamenCancel", "Cancelar", [&] { panel->NuevoExamen(); }},

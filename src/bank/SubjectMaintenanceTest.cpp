@@ -152,10 +152,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         RefusedNameCase{"Arte", "\nEsa materia ya existe!"},
         RefusedNameCase{"a/b", kSlashRefused, true},
-        RefusedNameCase{"../fuera", kSlashRefused, true},
-        RefusedNameCase{"/", kSlashRefused, true},
-        RefusedNameCase{"..", kDotsRefused, true},
-        RefusedNameCase{".", kDotsRefused, true},
+        RefusedNameCase{"../fuera", kSlashRefused, true}, RefusedNameCase{"/", kSlashRefused, true},
+        RefusedNameCase{"..", kDotsRefused, true}, RefusedNameCase{".", kDotsRefused, true},
         RefusedNameCase{std::string_view("Arte\0moderno", 12),
                         "\nEl nombre no puede contener el carácter nulo.", true},
         RefusedNameCase{"123456789012345678901234567890123456789012345678901234567890123",

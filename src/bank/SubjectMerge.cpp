@@ -21,7 +21,8 @@ std::uint64_t KeyHash(std::string_view q) {
     std::uint64_t h = 1469598103934665603ull ^ q.size();
     const std::size_t n = std::min(q.size(), kQuestionCompareBytes);
     const auto* p = reinterpret_cast<const std::uint8_t*>(q.data());
-    for (std::size_t i = 0; i < n; ++i) h = (h ^ FoldAsciiUpper(p[i])) * 1099511628211ull;
+    for (std::size_t i = 0; i < n; ++i)
+        h = (h ^ FoldAsciiUpper(p[i])) * 1099511628211ull;
     // FNV's low bits are weak and the table indexes by them: mix the high bits down.
     h ^= h >> 33;
     h *= 0xff51afd7ed558ccdull;
@@ -31,19 +32,21 @@ std::uint64_t KeyHash(std::string_view q) {
 
 // The existing questions' keys: an open-addressing table of (hash, question) built once.
 class KeySet {
-public:
+  public:
     void Build(const std::string& file, const std::vector<std::uint32_t>& starts) {
         file_ = &file;
         starts_ = &starts;
         std::size_t capacity = 16;
-        while (capacity < 2 * starts.size()) capacity *= 2;
+        while (capacity < 2 * starts.size())
+            capacity *= 2;
         slots_.assign(capacity, Slot{});
         mask_ = capacity - 1;
         for (std::uint32_t k = 0; k < starts.size(); ++k) {
             const std::string_view q = Question(k);
             const std::uint64_t h = KeyHash(q);
             std::size_t i = h & mask_;
-            while (slots_[i].used) i = (i + 1) & mask_;
+            while (slots_[i].used)
+                i = (i + 1) & mask_;
             slots_[i] = Slot{h, k, true};
         }
     }
@@ -51,11 +54,12 @@ public:
     bool Contains(std::string_view q) const {
         const std::uint64_t h = KeyHash(q);
         for (std::size_t i = h & mask_; slots_[i].used; i = (i + 1) & mask_)
-            if (slots_[i].hash == h && SameQuestion(Question(slots_[i].question), q)) return true;
+            if (slots_[i].hash == h && SameQuestion(Question(slots_[i].question), q))
+                return true;
         return false;
     }
 
-private:
+  private:
     struct Slot {
         std::uint64_t hash = 0;
         std::uint32_t question = 0;
@@ -81,13 +85,13 @@ struct SubjectMerge::State {
     FileWrites& files;
     SubjectPaths paths;
     QuestionSet incoming;
-    std::string existing;               // the subject's question file as it was
-    std::vector<std::uint32_t> starts;  // its questions' offsets
+    std::string existing;              // the subject's question file as it was
+    std::vector<std::uint32_t> starts; // its questions' offsets
     KeySet keys;
-    std::uint32_t before = 0;           // N
+    std::uint32_t before = 0; // N
     std::uint32_t checked = 0;
     std::uint32_t added = 0;
-    std::int64_t fileSize = 0;          // the question file's size now
+    std::int64_t fileSize = 0; // the question file's size now
     bool started = false;
     bool failed = false;
     std::string error;
@@ -106,7 +110,8 @@ struct SubjectMerge::State {
 };
 
 bool SubjectMerge::State::LoadSubject() {
-    if (!catalogue.LoadCatalogue()) return Refuse(catalogue.ErrorString().substr(1));
+    if (!catalogue.LoadCatalogue())
+        return Refuse(catalogue.ErrorString().substr(1));
     if (subject < 0 || subject >= catalogue.SubjectCount())
         return Refuse("La materia ya no está en el catálogo.");
     before = catalogue.subjects[static_cast<std::size_t>(subject)].QuestionCount();
@@ -125,10 +130,12 @@ bool SubjectMerge::State::LoadSubject() {
     {
         RawFile file(paths.questionFile, O_RDONLY | O_CLOEXEC);
         const std::int64_t size = file.ok() ? file.Size() : -1;
-        if (size >= 0) existing.resize(static_cast<std::size_t>(size));
+        if (size >= 0)
+            existing.resize(static_cast<std::size_t>(size));
         if (size < 0 || !file.ReadAt(0, existing.data(), existing.size())) {
             existing.clear();
-            if (before > 0) return Refuse("No se puede leer el archivo de preguntas de la materia.");
+            if (before > 0)
+                return Refuse("No se puede leer el archivo de preguntas de la materia.");
         }
     }
     starts.resize(before);
@@ -138,7 +145,8 @@ bool SubjectMerge::State::LoadSubject() {
             return Refuse(kDisagree);
     }
     // A question appended after a last line without its CR LF would run into it.
-    if (!existing.empty() && (existing.size() < 2 || existing.compare(existing.size() - 2, 2, "\r\n") != 0))
+    if (!existing.empty() &&
+        (existing.size() < 2 || existing.compare(existing.size() - 2, 2, "\r\n") != 0))
         return Refuse("El archivo de preguntas de la materia no termina en un salto de línea.");
     fileSize = static_cast<std::int64_t>(existing.size());
     keys.Build(existing, starts);
@@ -149,7 +157,8 @@ bool SubjectMerge::State::Append(const std::string& bytes,
                                  const std::vector<std::uint32_t>& entries) {
     const std::uint32_t count = before + added + static_cast<std::uint32_t>(entries.size());
     std::string entryBytes(4 * entries.size(), '\0');
-    for (std::size_t i = 0; i < entries.size(); ++i) PutLE32(entryBytes.data() + 4 * i, entries[i]);
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        PutLE32(entryBytes.data() + 4 * i, entries[i]);
     char countBytes[4];
     PutLE32(countBytes, count);
 
@@ -177,7 +186,8 @@ void SubjectMerge::State::CutBack() {
     {
         RawFile index(paths.indexFile, O_WRONLY | O_CLOEXEC);
         if (index.ok() && index.WriteAt(0, countBytes, 4)) {
-            if (::ftruncate(index.fd(), 4 + 4 * static_cast<off_t>(before)) == 0) ::fsync(index.fd());
+            if (::ftruncate(index.fd(), 4 + 4 * static_cast<off_t>(before)) == 0)
+                ::fsync(index.fd());
         }
     }
     {
@@ -197,22 +207,27 @@ SubjectMerge::~SubjectMerge() = default;
 
 bool SubjectMerge::Start(QuestionSet questions) {
     std::string why;
-    if (!CheckQuestionSection(questions.bytes, questions.starts, why)) return state_->Refuse(why);
+    if (!CheckQuestionSection(questions.bytes, questions.starts, why))
+        return state_->Refuse(why);
     return StartChecked(std::move(questions));
 }
 
 bool SubjectMerge::StartChecked(QuestionSet questions) {
-    if (!state_->LoadSubject()) return false;
+    if (!state_->LoadSubject())
+        return false;
     state_->incoming = std::move(questions);
     state_->started = true;
     return true;
 }
 
-bool SubjectMerge::Refuse(std::string why) { return state_->Refuse(std::move(why)); }
+bool SubjectMerge::Refuse(std::string why) {
+    return state_->Refuse(std::move(why));
+}
 
 bool SubjectMerge::Step(std::uint32_t maxQuestions) {
     State& s = *state_;
-    if (!s.started || s.failed) return false;
+    if (!s.started || s.failed)
+        return false;
     std::string bytes;
     std::vector<std::uint32_t> entries;
     const std::uint32_t end =
@@ -220,7 +235,8 @@ bool SubjectMerge::Step(std::uint32_t maxQuestions) {
     std::int64_t at = s.fileSize;
     for (std::uint32_t j = s.checked; j < end; ++j) {
         const std::string_view q = s.incoming.Question(j);
-        if (s.keys.Contains(q)) continue;
+        if (s.keys.Contains(q))
+            continue;
         if (at > kMaxQuestionOffset) {
             s.CutBack();
             return s.Refuse("La materia no puede crecer más: su archivo de preguntas llegaría a "
@@ -241,21 +257,34 @@ bool SubjectMerge::Step(std::uint32_t maxQuestions) {
 
 bool SubjectMerge::Run() {
     while (!Done())
-        if (!Step(4096)) return false;
+        if (!Step(4096))
+            return false;
     return !Failed();
 }
 
 void SubjectMerge::Cancel() {
     State& s = *state_;
-    if (!s.started || s.failed) return;
-    if (s.added > 0) s.CutBack();
+    if (!s.started || s.failed)
+        return;
+    if (s.added > 0)
+        s.CutBack();
     s.Refuse("Se ha cancelado.");
 }
 
-std::uint32_t SubjectMerge::Total() const { return state_->incoming.Count(); }
-std::uint32_t SubjectMerge::Checked() const { return state_->checked; }
-std::uint32_t SubjectMerge::Added() const { return state_->added; }
-bool SubjectMerge::Failed() const { return state_->failed; }
-const std::string& SubjectMerge::Error() const { return state_->error; }
+std::uint32_t SubjectMerge::Total() const {
+    return state_->incoming.Count();
+}
+std::uint32_t SubjectMerge::Checked() const {
+    return state_->checked;
+}
+std::uint32_t SubjectMerge::Added() const {
+    return state_->added;
+}
+bool SubjectMerge::Failed() const {
+    return state_->failed;
+}
+const std::string& SubjectMerge::Error() const {
+    return state_->error;
+}
 
 } // namespace vexamo

@@ -24,7 +24,7 @@ namespace vexamo {
 class Catalogue;
 
 class SubjectMerge {
-public:
+  public:
     SubjectMerge(Catalogue& catalogue, int subject, FileWrites& files = DiskFiles());
     ~SubjectMerge();
     SubjectMerge(const SubjectMerge&) = delete;
@@ -56,7 +56,7 @@ public:
     bool Failed() const;
     const std::string& Error() const; // UTF-8, one line without leading line feed
 
-private:
+  private:
     struct State;
     std::unique_ptr<State> state_;
 };

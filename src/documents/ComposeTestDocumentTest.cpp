@@ -264,9 +264,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ComposeTestDocument, FontEverywhereAndQuestionTextConvertedFromCp1252) {
     const QuestionReader reader = [](int, std::uint32_t) -> std::optional<QuestionRecord> {
         return QuestionRecord{"\xBF"
-                        "Cu\xE1nto \x80?",
-                        {"s\xED", "no", "\x81", "t\xFA"},
-                        "a"};
+                              "Cu\xE1nto \x80?",
+                              {"s\xED", "no", "\x81", "t\xFA"},
+                              "a"};
     };
     DocumentOptions options;
     options.font = "DejaVu Serif";

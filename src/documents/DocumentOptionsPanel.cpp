@@ -22,7 +22,7 @@ namespace {
 
 // A number that only the arrow buttons change: the text itself is read-only.
 class ArrowSpinBox : public QSpinBox {
-public:
+  public:
     ArrowSpinBox(const char* name, int minimum, int maximum, int value, QWidget* parent)
         : QSpinBox(parent) {
         setObjectName(QString::fromLatin1(name));
@@ -38,12 +38,8 @@ const QColor kMaroon(128, 0, 0);
 } // namespace
 
 DocumentOptionsPanel::DocumentOptionsPanel(Dialogs& dialogs, QWidget* parent)
-    : QWidget(parent),
-      dialogs_(dialogs),
-      dialogColorPreguntas_(kMaroon),
-      dialogColorRespuestas_(Qt::black),
-      questionColor_(kMaroon),
-      answerColor_(Qt::black) {
+    : QWidget(parent), dialogs_(dialogs), dialogColorPreguntas_(kMaroon),
+      dialogColorRespuestas_(Qt::black), questionColor_(kMaroon), answerColor_(Qt::black) {
     setObjectName(QStringLiteral("PanelExportarImprimir"));
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -128,7 +124,8 @@ DocumentOptionsPanel::DocumentOptionsPanel(Dialogs& dialogs, QWidget* parent)
         colourRow->addWidget(swatch);
         colourRow->addWidget(label);
         colourRow->addStretch();
-        if (!sizeCaption.isEmpty()) colourRow->addWidget(new QLabel(sizeCaption, body_));
+        if (!sizeCaption.isEmpty())
+            colourRow->addWidget(new QLabel(sizeCaption, body_));
         colourRow->addWidget(size);
     };
     makeColourRow(shapeColorPreguntas_, "ShapeColorPreguntas", label10_, "Label10",
@@ -152,19 +149,33 @@ void DocumentOptionsPanel::SetDefaultTitleSource(std::function<QString()> source
 QString DocumentOptionsPanel::TitleText() const {
     return checkTitulo_->isChecked() ? editTitulo_->text() : QString();
 }
-int DocumentOptionsPanel::TitleSize() const { return numTamanoTitulo_->value(); }
-bool DocumentOptionsPanel::DateFlag() const { return checkFechaHora_->isChecked(); }
-bool DocumentOptionsPanel::Columns() const { return checkColumnas_->isChecked(); }
-bool DocumentOptionsPanel::Watermark() const { return checkMarcaAgua_->isChecked(); }
+int DocumentOptionsPanel::TitleSize() const {
+    return numTamanoTitulo_->value();
+}
+bool DocumentOptionsPanel::DateFlag() const {
+    return checkFechaHora_->isChecked();
+}
+bool DocumentOptionsPanel::Columns() const {
+    return checkColumnas_->isChecked();
+}
+bool DocumentOptionsPanel::Watermark() const {
+    return checkMarcaAgua_->isChecked();
+}
 // The family the chosen font resolves to, the one the list shows: the combo's own font may
 // still be the toolkit's alias ("Sans Serif"), a name no word processor elsewhere knows.
 QString DocumentOptionsPanel::FontName() const {
     return QFontInfo(comboFuentes_->currentFont()).family();
 }
-int DocumentOptionsPanel::QuestionSize() const { return numTamanoPreguntas_->value(); }
-int DocumentOptionsPanel::AnswerSize() const { return numTamanoRespuestas_->value(); }
+int DocumentOptionsPanel::QuestionSize() const {
+    return numTamanoPreguntas_->value();
+}
+int DocumentOptionsPanel::AnswerSize() const {
+    return numTamanoRespuestas_->value();
+}
 
-int DocumentOptionsPanel::PanelHeight() const { return open_ ? kOpenHeight : kClosedHeight; }
+int DocumentOptionsPanel::PanelHeight() const {
+    return open_ ? kOpenHeight : kClosedHeight;
+}
 
 void DocumentOptionsPanel::SetPanelHeight(int height) {
     open_ = height > kClosedHeight;
@@ -178,7 +189,8 @@ void DocumentOptionsPanel::PanelExportarImprimirEncabezadoClick() {
 
 void DocumentOptionsPanel::CheckTituloClick() {
     ApplyTitleCheck();
-    if (checkTitulo_->isChecked()) editTitulo_->setFocus();
+    if (checkTitulo_->isChecked())
+        editTitulo_->setFocus();
 }
 
 void DocumentOptionsPanel::SetTitleChecked(bool on) {
@@ -191,14 +203,18 @@ void DocumentOptionsPanel::ApplyTitleCheck() {
     editTitulo_->setEnabled(on);
     numTamanoTitulo_->setEnabled(on);
     // A title already written follows the current test kind; an empty one stays empty.
-    if (defaultTitle_ && !editTitulo_->text().isEmpty()) editTitulo_->setText(defaultTitle_());
+    if (defaultTitle_ && !editTitulo_->text().isEmpty())
+        editTitulo_->setText(defaultTitle_());
 }
 
-QString DocumentOptionsPanel::SelectedFontName() const { return comboFuentes_->currentText(); }
+QString DocumentOptionsPanel::SelectedFontName() const {
+    return comboFuentes_->currentText();
+}
 
 bool DocumentOptionsPanel::SelectFont(const QString& name) {
     const int index = comboFuentes_->findText(name, Qt::MatchExactly | Qt::MatchCaseSensitive);
-    if (comboFuentes_->count() > 0) comboFuentes_->setCurrentIndex(std::max(index, 0));
+    if (comboFuentes_->count() > 0)
+        comboFuentes_->setCurrentIndex(std::max(index, 0));
     return index >= 0;
 }
 
@@ -222,7 +238,8 @@ void DocumentOptionsPanel::Label11Click() {
 
 void DocumentOptionsPanel::ChooseColour(QColor& dialogColour, QColor& colour, QLabel* swatch) {
     const QColor chosen = dialogs_.Color(this, dialogColour);
-    if (chosen.isValid()) dialogColour = chosen;
+    if (chosen.isValid())
+        dialogColour = chosen;
     colour = dialogColour;
     SetSwatch(swatch, colour);
 }

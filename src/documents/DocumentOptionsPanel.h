@@ -20,7 +20,7 @@ class Dialogs;
 
 class DocumentOptionsPanel : public QWidget {
     Q_OBJECT
-public:
+  public:
     static constexpr int kOpenHeight = 247;
     static constexpr int kClosedHeight = 33; // the header's height minus 2
 
@@ -73,10 +73,10 @@ public:
     void Label10Click(); // colour of the questions
     void Label11Click(); // colour of the answers
 
-protected:
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+  private:
     // The colour box opens on the colour last chosen there; a cancelled box keeps it.
     void ChooseColour(QColor& dialogColour, QColor& colour, QLabel* swatch);
     void ApplyTitleCheck();

@@ -109,11 +109,13 @@ class RtfBuilder {
                     questionsEnd |= blocks[k].kind == BlockKind::EndOfQuestions;
                 }
                 const bool endsSection = columns && (headingEnds || questionsEnd);
-                const bool last = std::none_of(
-                    blocks.begin() + static_cast<std::ptrdiff_t>(i) + 1, blocks.end(),
-                    [](const Block& b) { return b.kind == BlockKind::Paragraph; });
+                const bool last =
+                    std::none_of(blocks.begin() + static_cast<std::ptrdiff_t>(i) + 1, blocks.end(),
+                                 [](const Block& b) { return b.kind == BlockKind::Paragraph; });
                 WriteParagraph(block.paragraph, pageBreakPending,
-                               endsSection ? "\\par\\sect\r\n" : last ? "\r\n" : "\\par\r\n");
+                               endsSection ? "\\par\\sect\r\n"
+                               : last      ? "\r\n"
+                                           : "\\par\r\n");
                 pageBreakPending = false;
                 if (endsSection)
                     WriteSection(!questionsEnd);

@@ -137,7 +137,8 @@ using Clock = std::function<LocalDateTime()>;
 std::string FormatDocumentDate(const LocalDateTime& when);
 
 // Reads question `question` of subject `subject`; nullopt when it cannot be read.
-using QuestionReader = std::function<std::optional<QuestionRecord>(int subject, std::uint32_t question)>;
+using QuestionReader =
+    std::function<std::optional<QuestionRecord>(int subject, std::uint32_t question)>;
 
 // A reader over the subject files of a catalogue (which must outlive it).
 QuestionReader CatalogueQuestionReader(const Catalogue& catalogue);

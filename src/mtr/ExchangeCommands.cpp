@@ -43,19 +43,23 @@ ExchangeCommands::~ExchangeCommands() = default;
 
 int ExchangeCommands::ImportSubjectFile(const QString& path) {
     BusyCursor busy;
-    const ImportOutcome outcome = vexamo::ImportSubjectFile(session_.GetCatalogue(), FromQString(path));
+    const ImportOutcome outcome =
+        vexamo::ImportSubjectFile(session_.GetCatalogue(), FromQString(path));
     why_ = QString::fromUtf8(outcome.why);
-    if (outcome.result == 0) session_.RebuildLists();
+    if (outcome.result == 0)
+        session_.RebuildLists();
     return outcome.result;
 }
 
 bool ExchangeCommands::ImportFiles(QWidget* parent, const QStringList& paths, ImportOrigin origin,
                                    int examType) {
-    if (importing_ || !session_.IsAdministrator()) return false;
+    if (importing_ || !session_.IsAdministrator())
+        return false;
     importing_ = true;
     // A copy: whatever the caller's list does meanwhile, these are the files imported.
     const QStringList files = paths;
-    for (const QString& path : files) ImportOne(parent, path, origin, examType, {}, -1);
+    for (const QString& path : files)
+        ImportOne(parent, path, origin, examType, {}, -1);
     importing_ = false;
     return true;
 }
@@ -68,7 +72,8 @@ void ExchangeCommands::ImportOne(QWidget* parent, const QString& path, ImportOri
     ImportOutcome outcome;
     {
         BusyCursor busy;
-        outcome = vexamo::ImportSubjectFile(catalogue, FromQString(path), ImportOptions{name, replace});
+        outcome =
+            vexamo::ImportSubjectFile(catalogue, FromQString(path), ImportOptions{name, replace});
     }
     if (outcome.result < 0) {
         session_.RebuildLists();
@@ -82,11 +87,12 @@ void ExchangeCommands::ImportOne(QWidget* parent, const QString& path, ImportOri
         if (origin == ImportOrigin::IncludedList && examType >= 0 &&
             examType < catalogue.ExamTypeCount() && added >= 0) {
             // The count byte the exam type holds may be left from an older subject.
-            const int held = catalogue.examTypes[static_cast<std::size_t>(examType)].QuestionsFor(added);
+            const int held =
+                catalogue.examTypes[static_cast<std::size_t>(examType)].QuestionsFor(added);
             const auto count = catalogue.subjects[static_cast<std::size_t>(added)].QuestionCount();
-            catalogue.SetSubjectInExam(static_cast<int>(std::min<std::uint32_t>(
-                                           static_cast<std::uint32_t>(held), count)),
-                                       added, examType);
+            catalogue.SetSubjectInExam(
+                static_cast<int>(std::min<std::uint32_t>(static_cast<std::uint32_t>(held), count)),
+                added, examType);
         }
         session_.RebuildLists();
         dialogs.Information(parent, QStringLiteral("\nLa materia ") + Quoted(display) +
@@ -94,8 +100,10 @@ void ExchangeCommands::ImportOne(QWidget* parent, const QString& path, ImportOri
         return;
     }
     const int existing = outcome.result - 1;
-    formImportarMateria_->Prepare(ToQString(catalogue.subjectNames[static_cast<std::size_t>(existing)]));
-    if (dialogs.Exec(formImportarMateria_) != QDialog::Accepted) return;
+    formImportarMateria_->Prepare(
+        ToQString(catalogue.subjectNames[static_cast<std::size_t>(existing)]));
+    if (dialogs.Exec(formImportarMateria_) != QDialog::Accepted)
+        return;
     switch (formImportarMateria_->SelectedChoice()) {
     case TFormImportarMateria::Choice::Reemplazar:
         ImportOne(parent, path, origin, examType,
@@ -112,7 +120,8 @@ void ExchangeCommands::ImportOne(QWidget* parent, const QString& path, ImportOri
 
 std::uint32_t ExchangeCommands::MergeIntoSubject(int subject, const QString& path) {
     Catalogue& catalogue = session_.GetCatalogue();
-    if (!formActualizarMateria_->Prepare(catalogue, subject, FromQString(path))) return 0;
+    if (!formActualizarMateria_->Prepare(catalogue, subject, FromQString(path)))
+        return 0;
     session_.GetDialogs().Exec(formActualizarMateria_);
     const std::uint32_t added = formActualizarMateria_->Added();
     // The merge has written the counts as it went; the lists follow them now.
@@ -122,14 +131,17 @@ std::uint32_t ExchangeCommands::MergeIntoSubject(int subject, const QString& pat
 }
 
 void ExchangeCommands::ImportFromDialog(ImportOrigin origin, int examType) {
-    if (!session_.IsAdministrator()) return;
+    if (!session_.IsAdministrator())
+        return;
     const QStringList paths = session_.GetDialogs().OpenFileNames(
         window_, QStringLiteral("Importar materia"), QString(), kFilter);
-    if (paths.isEmpty()) return;
+    if (paths.isEmpty())
+        return;
     ImportFiles(window_, paths, origin, examType);
 }
 
-int ExchangeCommands::ExportTo(int subject, const std::filesystem::path& target, bool askOverwrite) {
+int ExchangeCommands::ExportTo(int subject, const std::filesystem::path& target,
+                               bool askOverwrite) {
     if (askOverwrite) {
         std::error_code ec;
         if (std::filesystem::exists(target, ec)) {
@@ -139,8 +151,10 @@ int ExchangeCommands::ExportTo(int subject, const std::filesystem::path& target,
                     Quoted(QString::fromStdString(target.filename().string())) +
                     QStringLiteral(" ya existe\nen esa carpeta. ¿Deseas sobreescribirla?"),
                 Yes | No | Cancel);
-            if (answer == No) return 0;
-            if (answer != Yes) return -1;
+            if (answer == No)
+                return 0;
+            if (answer != Yes)
+                return -1;
         }
     }
     BusyCursor busy;
@@ -149,34 +163,39 @@ int ExchangeCommands::ExportTo(int subject, const std::filesystem::path& target,
 
 void ExchangeCommands::ExportOne(int subject) {
     Catalogue& catalogue = session_.GetCatalogue();
-    if (!session_.IsAdministrator() || subject < 0 || subject >= catalogue.SubjectCount()) return;
+    if (!session_.IsAdministrator() || subject < 0 || subject >= catalogue.SubjectCount())
+        return;
     const QString name = ToQString(catalogue.subjectNames[static_cast<std::size_t>(subject)]);
     Dialogs& dialogs = session_.GetDialogs();
     // The save dialog asks before it overwrites; nothing asks again.
     const QString path = dialogs.SaveFileName(window_, QStringLiteral("Exportar materia"),
                                               name + QStringLiteral(".mtr"), kFilter);
-    if (path.isEmpty()) return;
+    if (path.isEmpty())
+        return;
     const int result = ExportTo(subject, FromQString(path), false);
     if (result == 1) {
         dialogs.Information(window_, QStringLiteral("\nLa materia ") + Quoted(name) +
                                          QStringLiteral(" se ha exportado correctamente"));
     } else if (result == -2) {
-        dialogs.Error(window_, QStringLiteral("\nNo se ha podido exportar la materia ") + Quoted(name));
+        dialogs.Error(window_,
+                      QStringLiteral("\nNo se ha podido exportar la materia ") + Quoted(name));
     }
 }
 
 void ExchangeCommands::ExportAll() {
-    if (!session_.IsAdministrator()) return;
+    if (!session_.IsAdministrator())
+        return;
     Catalogue& catalogue = session_.GetCatalogue();
     Dialogs& dialogs = session_.GetDialogs();
-    const QString folder = dialogs.ExistingFolder(
-        window_, QStringLiteral("Exportar todas las materias"),
-        QString::fromStdString(catalogue.DataFolder().string()));
+    const QString folder =
+        dialogs.ExistingFolder(window_, QStringLiteral("Exportar todas las materias"),
+                               QString::fromStdString(catalogue.DataFolder().string()));
     if (window_) {
         window_->raise();
         window_->activateWindow();
     }
-    if (folder.isEmpty()) return;
+    if (folder.isEmpty())
+        return;
     int last = 1;
     int failures = 0;
     for (int s = 0; s < catalogue.SubjectCount() && last != -1; ++s) {

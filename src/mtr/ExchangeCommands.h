@@ -25,7 +25,7 @@ enum class ImportOrigin { General, IncludedList };
 
 class ExchangeCommands : public QObject {
     Q_OBJECT
-public:
+  public:
     ExchangeCommands(Session& session, QWidget* window);
     ~ExchangeCommands() override;
 
@@ -53,7 +53,7 @@ public:
     TFormImportarMateria& FormImportarMateria() const { return *formImportarMateria_; }
     TFormActualizarMateria& FormActualizarMateria() const { return *formActualizarMateria_; }
 
-private:
+  private:
     void ImportOne(QWidget* parent, const QString& path, ImportOrigin origin, int examType,
                    const std::string& name, int replace);
     int ExportTo(int subject, const std::filesystem::path& target, bool askOverwrite);

@@ -53,21 +53,24 @@ inline std::string IndexFor(const std::vector<std::string>& records,
 
 inline std::string Join(const std::vector<std::string>& records) {
     std::string all;
-    for (const auto& r : records) all += r;
+    for (const auto& r : records)
+        all += r;
     return all;
 }
 
 // A data folder with a catalogue of one exam type and the subjects given.
 class DataFolderFixture {
-public:
+  public:
     DataFolderFixture() : catalogue(dir.Path()) {
-        if (!catalogue.LoadOrCreate()) throw std::runtime_error("catalogue");
+        if (!catalogue.LoadOrCreate())
+            throw std::runtime_error("catalogue");
     }
 
     // Adds a subject holding `records` (asked flags as given) and returns its number.
     int AddSubject(const std::string& name, const std::vector<std::string>& records,
                    const std::vector<bool>& asked = {}) {
-        if (!catalogue.AddSubject(name, 0)) throw std::runtime_error("AddSubject");
+        if (!catalogue.AddSubject(name, 0))
+            throw std::runtime_error("AddSubject");
         const int s = catalogue.FindSubject(name);
         WriteBytes(catalogue.IndexFile(s), IndexFor(records, asked));
         WriteBytes(catalogue.QuestionFile(s), Join(records));
@@ -85,7 +88,8 @@ inline std::map<std::string, std::string> Snapshot(const std::filesystem::path& 
     std::map<std::string, std::string> files;
     for (const auto& e : std::filesystem::recursive_directory_iterator(root)) {
         const std::string rel = std::filesystem::relative(e.path(), root).string();
-        if (rel == "Vexamodat.bin.lock") continue; // the catalogue's lock file: not data
+        if (rel == "Vexamodat.bin.lock")
+            continue; // the catalogue's lock file: not data
         files[rel] = e.is_directory() ? std::string("<folder>") : ReadBytes(e.path());
     }
     return files;
@@ -94,7 +98,7 @@ inline std::map<std::string, std::string> Snapshot(const std::filesystem::path& 
 // Fails its k-th change (counted from 1); a failing write writes half its bytes first, as a
 // full disk would. k = 0 never fails. Counts every change it is asked for.
 class FailingFiles : public FileWrites {
-public:
+  public:
     explicit FailingFiles(int failAt) : failAt_(failAt) {}
 
     bool WriteAt(const RawFile& file, std::int64_t offset, const void* data,
@@ -120,7 +124,7 @@ public:
     int Count() const { return count_; }
     bool Failed() const { return failAt_ > 0 && count_ >= failAt_; }
 
-private:
+  private:
     bool Fails() { return ++count_ == failAt_; }
     int failAt_;
     int count_ = 0;

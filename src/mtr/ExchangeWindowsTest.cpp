@@ -33,12 +33,13 @@ using ExchangeSession = FakeSession;
 
 std::vector<std::string> Numbered(const char* stem, int count) {
     std::vector<std::string> records;
-    for (int i = 0; i < count; ++i) records.push_back(Rec4(stem + std::to_string(i)));
+    for (int i = 0; i < count; ++i)
+        records.push_back(Rec4(stem + std::to_string(i)));
     return records;
 }
 
 class ExchangeWindowsTest : public ::testing::Test {
-protected:
+  protected:
     ExchangeWindowsTest() : session(data.catalogue), commands(session, &window) {
         data.AddSubject("Historia", {Rec4("H1"), Rec4("H2")}, {true, false});
         data.AddSubject("F\xedsica", {Rec4("F1")});
@@ -48,8 +49,9 @@ protected:
     QString Mtr(const std::string& file, const std::string& name,
                 const std::vector<std::string>& records) {
         const fs::path path = files / file;
-        WriteBytes(path, BuildMtr(SubjectRecord::Make(name, static_cast<std::uint32_t>(records.size())),
-                                  IndexFor(records), Join(records)));
+        WriteBytes(path,
+                   BuildMtr(SubjectRecord::Make(name, static_cast<std::uint32_t>(records.size())),
+                            IndexFor(records), Join(records)));
         return QString::fromStdString(path.string());
     }
 
@@ -74,14 +76,16 @@ protected:
         session.dialogs.ExpectExec([this](QDialog* dialog) {
             auto& form = commands.FormActualizarMateria();
             EXPECT_TRUE(form.Timer()->isActive());
-            while (!form.Finished()) form.TimerTimer();
+            while (!form.Finished())
+                form.TimerTimer();
             return dialog->result();
         });
     }
 
     std::vector<QString> Texts() const {
         std::vector<QString> texts;
-        for (const auto& m : session.dialogs.Messages()) texts.push_back(m.text);
+        for (const auto& m : session.dialogs.Messages())
+            texts.push_back(m.text);
         return texts;
     }
 
@@ -152,7 +156,8 @@ TEST_F(ExchangeWindowsTest, ConflictAddOnlyTheNewQuestions) {
     AnswerConflict("CheckerAnadir");
     RunMerge();
     ASSERT_TRUE(commands.ImportFiles(&window, {path}));
-    EXPECT_EQ(Texts(), std::vector<QString>{QStringLiteral("\nNo se ha añadido ninguna pregunta nueva")});
+    EXPECT_EQ(Texts(),
+              std::vector<QString>{QStringLiteral("\nNo se ha añadido ninguna pregunta nueva")});
     EXPECT_EQ(data.catalogue.subjects[0].QuestionCount(), 4u);
 }
 
@@ -194,10 +199,11 @@ TEST_F(ExchangeWindowsTest, ConflictNewNameLeavesTheFileAsItWas) {
     });
     AnswerConflict("CheckerNuevoNombre", QStringLiteral("Historia 2"));
     ASSERT_TRUE(commands.ImportFiles(&window, {path}));
-    EXPECT_EQ(Texts(), (std::vector<QString>{
-                           QStringLiteral("\nEscribe el nombre con el que quieres importar la "
-                                          "nueva materia..."),
-                           QStringLiteral("\nLa materia \"Historia\" se ha importado correctamente")}));
+    EXPECT_EQ(Texts(),
+              (std::vector<QString>{
+                  QStringLiteral("\nEscribe el nombre con el que quieres importar la "
+                                 "nueva materia..."),
+                  QStringLiteral("\nLa materia \"Historia\" se ha importado correctamente")}));
     EXPECT_EQ(commands.FormImportarMateria().windowTitle(),
               QStringLiteral("Importar materia \"Física\""));
     EXPECT_EQ(data.catalogue.FindSubject("Historia 2"), 2);
@@ -261,9 +267,10 @@ TEST_F(ExchangeWindowsTest, AFileWhoseSubjectIsNamedLikeOurFilesIsRefused) {
 }
 
 TEST_F(ExchangeWindowsTest, FiveFilesWithTheSecondReplacedAndTheThirdPassedOver) {
-    const QStringList paths = {Mtr("a.mtr", "A", {Rec4("a")}), Mtr("Historia.mtr", "Historia", {Rec4("N")}),
-                               Mtr("f.mtr", "F\xedsica", {Rec4("f")}), Mtr("d.mtr", "D", {Rec4("d")}),
-                               Mtr("e.mtr", "E", {Rec4("e")})};
+    const QStringList paths = {Mtr("a.mtr", "A", {Rec4("a")}),
+                               Mtr("Historia.mtr", "Historia", {Rec4("N")}),
+                               Mtr("f.mtr", "F\xedsica", {Rec4("f")}),
+                               Mtr("d.mtr", "D", {Rec4("d")}), Mtr("e.mtr", "E", {Rec4("e")})};
     session.dialogs.ExpectExec([this](QDialog* dialog) {
         Child<QRadioButton>(dialog, "CheckerReemplazar")->setChecked(true);
         session.dialogs.ExpectMessage(Yes);
@@ -313,8 +320,9 @@ TEST_F(ExchangeWindowsTest, StoppingTheMergeKeepsWhatWasAddedAndCountsIt) {
         return dialog->result();
     });
     ASSERT_TRUE(commands.ImportFiles(&window, {path}));
-    EXPECT_EQ(Texts(), (std::vector<QString>(
-                           2, QStringLiteral("\n¿Seguro que quieres interrumpir la actualización?"))));
+    EXPECT_EQ(Texts(),
+              (std::vector<QString>(
+                  2, QStringLiteral("\n¿Seguro que quieres interrumpir la actualización?"))));
     EXPECT_EQ(commands.FormActualizarMateria().result(), QDialog::Rejected);
     const std::uint32_t expected = 2 + TFormActualizarMateria::kSlice;
     EXPECT_EQ(data.catalogue.subjects[0].QuestionCount(), expected);
@@ -342,8 +350,8 @@ TEST_F(ExchangeWindowsTest, OnlyTheAdministratorImportsAndOneImportAtATime) {
 TEST_F(ExchangeWindowsTest, ExportOneSubject) {
     session.dialogs.ExpectFileName(QString::fromStdString((files / "h.mtr").string()));
     commands.ExportOne(0);
-    EXPECT_EQ(Texts(), std::vector<QString>{
-                           QStringLiteral("\nLa materia \"Historia\" se ha exportado correctamente")});
+    EXPECT_EQ(Texts(), std::vector<QString>{QStringLiteral(
+                           "\nLa materia \"Historia\" se ha exportado correctamente")});
     MtrContents contents;
     std::string why;
     ASSERT_TRUE(ReadMtr(files / "h.mtr", contents, why)) << why;
@@ -376,7 +384,8 @@ TEST_F(ExchangeWindowsTest, ExportAllSubjects) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        for (const auto& e : fs::directory_iterator(files.Path())) fs::remove_all(e.path());
+        for (const auto& e : fs::directory_iterator(files.Path()))
+            fs::remove_all(e.path());
         WriteBytes(files / "Historia.mtr", "viejo");
         session.dialogs.ClearMessages();
         session.dialogs.ExpectFileName(folder);
@@ -387,13 +396,16 @@ TEST_F(ExchangeWindowsTest, ExportAllSubjects) {
         EXPECT_EQ(texts[0], QStringLiteral("La materia \"Historia.mtr\" ya existe\nen esa carpeta. "
                                            "¿Deseas sobreescribirla?"));
         EXPECT_EQ(texts[1], c.closing);
-        if (!c.historiaAfter.empty()) EXPECT_EQ(ReadBytes(files / "Historia.mtr"), c.historiaAfter);
-        else EXPECT_EQ(ReadBytes(files / "Historia.mtr").size(), 108u + 12u + 2 * Rec4("H1").size());
+        if (!c.historiaAfter.empty())
+            EXPECT_EQ(ReadBytes(files / "Historia.mtr"), c.historiaAfter);
+        else
+            EXPECT_EQ(ReadBytes(files / "Historia.mtr").size(), 108u + 12u + 2 * Rec4("H1").size());
         EXPECT_EQ(fs::exists(files / "Física.mtr"), c.answer != Cancel);
     }
 
     // A subject that cannot be written: its error, the others still exported, a warning.
-    for (const auto& e : fs::directory_iterator(files.Path())) fs::remove_all(e.path());
+    for (const auto& e : fs::directory_iterator(files.Path()))
+        fs::remove_all(e.path());
     fs::create_directories(files / "Historia.mtr" / "dentro");
     session.dialogs.ClearMessages();
     session.dialogs.ExpectFileName(folder);

@@ -28,7 +28,9 @@ std::uint32_t WordAt(std::string_view bytes, std::int64_t at) {
     return GetLE32(bytes.data() + at);
 }
 
-std::string Num(std::int64_t n) { return std::to_string(n); }
+std::string Num(std::int64_t n) {
+    return std::to_string(n);
+}
 
 // The length of the question section of a file that passed ParseMtrLayout.
 std::size_t SectionSize(std::string_view bytes) {
@@ -74,8 +76,7 @@ bool ParseMtrLayout(std::string_view bytes, MtrContents& out, std::string& why) 
     }
     if (WordAt(bytes, kIndexAt) != static_cast<std::uint64_t>(m)) {
         why = "El índice cuenta " + Counted(WordAt(bytes, kIndexAt), "pregunta", "preguntas") +
-              " y la materia " +
-              Num(m) + ".";
+              " y la materia " + Num(m) + ".";
         return false;
     }
     const std::int64_t l2 = WordAt(bytes, kIndexAt + l1);
@@ -110,7 +111,8 @@ bool ParseMtrLayout(std::string_view bytes, MtrContents& out, std::string& why) 
         set.entries.push_back(entry);
     }
     const std::string_view section = bytes.substr(static_cast<std::size_t>(sectionAt));
-    if (!CheckQuestionSection(section, set.starts, why)) return false;
+    if (!CheckQuestionSection(section, set.starts, why))
+        return false;
     out.record = record;
     out.questions = std::move(set);
     return true;
@@ -119,7 +121,8 @@ bool ParseMtrLayout(std::string_view bytes, MtrContents& out, std::string& why) 
 } // namespace
 
 bool ParseMtr(std::string_view bytes, MtrContents& out, std::string& why) {
-    if (!ParseMtrLayout(bytes, out, why)) return false;
+    if (!ParseMtrLayout(bytes, out, why))
+        return false;
     out.questions.bytes.assign(bytes.substr(bytes.size() - SectionSize(bytes)));
     return true;
 }
@@ -161,7 +164,8 @@ bool ReadMtr(const std::filesystem::path& path, MtrContents& out, std::string& w
         why = "No se puede leer el archivo.";
         return false;
     }
-    if (!ParseMtrLayout(bytes, out, why)) return false;
+    if (!ParseMtrLayout(bytes, out, why))
+        return false;
     // The question section stays where it is: the header and index bytes are dropped.
     bytes.erase(0, bytes.size() - SectionSize(bytes));
     out.questions.bytes = std::move(bytes);
@@ -186,7 +190,8 @@ std::string BuildMtr(const SubjectRecord& record, std::string_view index,
 bool StartMerge(SubjectMerge& merge, const std::filesystem::path& mtr) {
     MtrContents contents;
     std::string why;
-    if (!ReadMtr(mtr, contents, why)) return merge.Refuse(why);
+    if (!ReadMtr(mtr, contents, why))
+        return merge.Refuse(why);
     return merge.StartChecked(std::move(contents.questions));
 }
 

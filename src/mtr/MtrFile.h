@@ -23,7 +23,7 @@ namespace vexamo {
 class SubjectMerge;
 
 inline constexpr std::int64_t kMtrHeaderSize = 4 + kSubjectRecordSize; // 100
-inline constexpr std::int64_t kMtrMinimumSize = 112;                     // M = 0, L2 = 0
+inline constexpr std::int64_t kMtrMinimumSize = 112;                   // M = 0, L2 = 0
 
 // A .mtr file that passed every check.
 struct MtrContents {

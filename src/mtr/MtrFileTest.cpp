@@ -65,8 +65,11 @@ TEST(MtrFile, AcceptsTheVariantsTheSubjectFilesAllow) {
     const std::vector<Case> cases = {
         {"no questions", {}, ""},
         {"five answers and a lower-case key",
-         {testing::Rec("P", {"a", "b", "c", "d", "e"}, 'e')}, ""},
-        {"last record without its empty line", {Rec4("Uno"), "Dos\r\na\r\nb\r\nc\r\nd\r\n=B\r\n"}, ""},
+         {testing::Rec("P", {"a", "b", "c", "d", "e"}, 'e')},
+         ""},
+        {"last record without its empty line",
+         {Rec4("Uno"), "Dos\r\na\r\nb\r\nc\r\nd\r\n=B\r\n"},
+         ""},
         {"several empty lines after a record", {Rec4("Uno") + "\r\n\r\n", Rec4("Dos")}, ""},
         {"empty lines before the first question", {Rec4("Uno")}, "\r\n\r\n"},
         {"a line of 1023 characters", {Rec4(std::string(1023, 'x'))}, ""},
@@ -78,8 +81,7 @@ TEST(MtrFile, AcceptsTheVariantsTheSubjectFilesAllow) {
             const std::size_t section = 100 + 4 + 4 + 4 * c.records.size() + 4;
             bytes.insert(section, c.prefix);
             PutLE32(bytes, 108, static_cast<std::uint32_t>(c.prefix.size()));
-            PutLE32(bytes, section - 4,
-                    static_cast<std::uint32_t>(bytes.size() - section));
+            PutLE32(bytes, section - 4, static_cast<std::uint32_t>(bytes.size() - section));
             PutLE32(bytes, 0, static_cast<std::uint32_t>(bytes.size()));
         }
         MtrContents out;
@@ -99,7 +101,9 @@ struct Damage {
 constexpr std::size_t kL1At = 100, kCountAt = 104, kFirstEntryAt = 108, kL2At = 120,
                       kSectionAt = 124;
 
-void FixLength(std::string& b) { PutLE32(b, 0, static_cast<std::uint32_t>(b.size())); }
+void FixLength(std::string& b) {
+    PutLE32(b, 0, static_cast<std::uint32_t>(b.size()));
+}
 
 void SetName(std::string& b, std::string_view name) {
     std::fill(b.begin() + 5, b.begin() + 68, '\0');
@@ -115,20 +119,25 @@ void SetQuestions(std::string& b, const std::vector<std::string>& records) {
 
 std::vector<Damage> Damages() {
     std::vector<Damage> d = {
-        {"length word one too big", [](std::string& b) { PutLE32(b, 0, b.size() + 1); }, "longitud"},
-        {"length word one too small", [](std::string& b) { PutLE32(b, 0, b.size() - 1); }, "longitud"},
+        {"length word one too big", [](std::string& b) { PutLE32(b, 0, b.size() + 1); },
+         "longitud"},
+        {"length word one too small", [](std::string& b) { PutLE32(b, 0, b.size() - 1); },
+         "longitud"},
         {"length word huge", [](std::string& b) { PutLE32(b, 0, 0xFFFFFFFFu); }, "longitud"},
         {"garbage appended", [](std::string& b) { b += "basura"; }, "longitud"},
         {"L1 too long", [](std::string& b) { PutLE32(b, kL1At, 20); }, "índice"},
         {"L1 too short", [](std::string& b) { PutLE32(b, kL1At, 12); }, "índice"},
-        {"M whose 4*M wraps to L1 in 32 bits",
-         [](std::string& b) { PutLE32(b, 68, 0x40000003u); }, "índice"},
+        {"M whose 4*M wraps to L1 in 32 bits", [](std::string& b) { PutLE32(b, 68, 0x40000003u); },
+         "índice"},
         {"index count differs from M", [](std::string& b) { PutLE32(b, kCountAt, 2); }, "índice"},
         {"index count of one", [](std::string& b) { PutLE32(b, kCountAt, 1); },
          "El índice cuenta 1 pregunta y la materia 3."},
-        {"one byte", [](std::string& b) { b.resize(1); }, "El archivo es demasiado corto (1 byte)."},
-        {"L2 too long", [](std::string& b) { PutLE32(b, kL2At, GetLE32(b, kL2At) + 1); }, "preguntas"},
-        {"L2 too short", [](std::string& b) { PutLE32(b, kL2At, GetLE32(b, kL2At) - 1); }, "preguntas"},
+        {"one byte", [](std::string& b) { b.resize(1); },
+         "El archivo es demasiado corto (1 byte)."},
+        {"L2 too long", [](std::string& b) { PutLE32(b, kL2At, GetLE32(b, kL2At) + 1); },
+         "preguntas"},
+        {"L2 too short", [](std::string& b) { PutLE32(b, kL2At, GetLE32(b, kL2At) - 1); },
+         "preguntas"},
         {"offsets out of order",
          [](std::string& b) {
              const auto first = GetLE32(b, kFirstEntryAt + 4);
@@ -137,22 +146,25 @@ std::vector<Damage> Damages() {
          },
          "orden"},
         {"two equal offsets",
-         [](std::string& b) { PutLE32(b, kFirstEntryAt + 8, GetLE32(b, kFirstEntryAt + 4)); }, "orden"},
+         [](std::string& b) { PutLE32(b, kFirstEntryAt + 8, GetLE32(b, kFirstEntryAt + 4)); },
+         "orden"},
         {"offset past the section",
          [](std::string& b) { PutLE32(b, kFirstEntryAt + 8, GetLE32(b, kL2At)); }, "fuera"},
         {"offset in the middle of a question",
          [](std::string& b) { PutLE32(b, kFirstEntryAt + 4, GetLE32(b, kFirstEntryAt + 4) + 3); },
          "pregunta"},
-        {"first question not at the start",
-         [](std::string& b) { PutLE32(b, kFirstEntryAt, 2); }, "fuera de las preguntas"},
+        {"first question not at the start", [](std::string& b) { PutLE32(b, kFirstEntryAt, 2); },
+         "fuera de las preguntas"},
         {"name with a slash", [](std::string& b) { SetName(b, "a/b"); }, "carpeta"},
         {"name \"..\"", [](std::string& b) { SetName(b, ".."); }, "carpeta"},
         {"name \".\"", [](std::string& b) { SetName(b, "."); }, "carpeta"},
         {"empty name", [](std::string& b) { SetName(b, ""); }, "nombre"},
-        {"63-byte name", [](std::string& b) { std::fill(b.begin() + 5, b.begin() + 68, 'x'); }, "62"},
+        {"63-byte name", [](std::string& b) { std::fill(b.begin() + 5, b.begin() + 68, 'x'); },
+         "62"},
         {"name with a control byte", [](std::string& b) { SetName(b, "Hist\toria"); }, "control"},
         {"name of the catalogue", [](std::string& b) { SetName(b, "vexamodat.BIN"); }, "programa"},
-        {"name of the users file", [](std::string& b) { SetName(b, "Vexamousers.bin"); }, "programa"},
+        {"name of the users file", [](std::string& b) { SetName(b, "Vexamousers.bin"); },
+         "programa"},
         {"line of 1024 characters",
          [](std::string& b) { SetQuestions(b, {Rec4(std::string(1024, 'x'))}); }, "1023"},
         {"three answers",
@@ -168,11 +180,18 @@ std::vector<Damage> Damages() {
         {"key line without CR LF at the end",
          [](std::string& b) { SetQuestions(b, {"P\r\na\r\nb\r\nc\r\nd\r\n=A"}); }, "CR LF"},
         {"bare line feed",
-         [](std::string& b) { SetQuestions(b, {"P\na\r\nb\r\nc\r\nd\r\ne\r\n=A\r\n\r\n"}); }, "salto"},
-        {"text after the key",
-         [](std::string& b) { SetQuestions(b, {Rec4("P") + "suelto\r\n"}); }, "después"},
+         [](std::string& b) { SetQuestions(b, {"P\na\r\nb\r\nc\r\nd\r\ne\r\n=A\r\n\r\n"}); },
+         "salto"},
+        {"text after the key", [](std::string& b) { SetQuestions(b, {Rec4("P") + "suelto\r\n"}); },
+         "después"},
         {"empty question line", [](std::string& b) { SetQuestions(b, {Rec4("")}); }, "vacío"},
-        {"no question, some text", [](std::string& b) { SetQuestions(b, {}); b += "x\r\n"; FixLength(b); PutLE32(b, 108, 3); },
+        {"no question, some text",
+         [](std::string& b) {
+             SetQuestions(b, {});
+             b += "x\r\n";
+             FixLength(b);
+             PutLE32(b, 108, 3);
+         },
          "fuera de las preguntas"},
     };
     // Truncated at every section boundary, with the length word as it was and with it
@@ -180,9 +199,11 @@ std::vector<Damage> Damages() {
     for (std::size_t cut : {std::size_t{0}, std::size_t{4}, std::size_t{100}, kL1At + 4,
                             kCountAt + 4, kL2At, kL2At + 4, kSectionAt + 10}) {
         d.push_back({"truncated", [cut](std::string& b) { b.resize(cut); }, ""});
-        d.push_back({"truncated, length mended", [cut](std::string& b) {
+        d.push_back({"truncated, length mended",
+                     [cut](std::string& b) {
                          b.resize(cut);
-                         if (cut >= 4) FixLength(b);
+                         if (cut >= 4)
+                             FixLength(b);
                      },
                      ""});
     }
@@ -205,7 +226,8 @@ TEST(MtrFile, RefusesEveryDamagedFileWithItsReasonAndWritesNothing) {
         // The same file through the import: refused, the data folder untouched.
         DataFolderFixture data;
         data.AddSubject("Otra", {Rec4("X")}, {true});
-        const auto mtr = data.dir.Path().parent_path() / (data.dir.Path().filename().string() + ".mtr");
+        const auto mtr =
+            data.dir.Path().parent_path() / (data.dir.Path().filename().string() + ".mtr");
         WriteBytes(mtr, bytes);
         const auto before = Snapshot(data.dir.Path());
         const ImportOutcome outcome = ImportSubjectFile(data.catalogue, mtr);

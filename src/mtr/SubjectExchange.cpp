@@ -21,7 +21,8 @@ namespace {
 // A folder of a unique name in `parent` for files on their way into place.
 fs::path MakeScratchFolder(const fs::path& parent, const char* kind) {
     std::string tmpl = (parent / (std::string(kScratchFolderPrefix) + kind + "-XXXXXX")).string();
-    if (!::mkdtemp(tmpl.data())) return {};
+    if (!::mkdtemp(tmpl.data()))
+        return {};
     // mkdtemp makes it owner-only; a subject folder is made like any other folder.
     const mode_t mask = ::umask(0);
     ::umask(mask);
@@ -31,7 +32,8 @@ fs::path MakeScratchFolder(const fs::path& parent, const char* kind) {
 
 void SyncFolder(const fs::path& folder) {
     RawFile dir(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir.ok()) ::fsync(dir.fd());
+    if (dir.ok())
+        ::fsync(dir.fd());
 }
 
 // A new file holding `content`, flushed to disk.
@@ -42,27 +44,31 @@ bool WriteNewFile(FileWrites& files, const fs::path& path, std::string_view cont
 
 void RemoveQuietly(const fs::path& path) {
     std::error_code ec;
-    if (!path.empty()) fs::remove_all(path, ec);
+    if (!path.empty())
+        fs::remove_all(path, ec);
 }
 
 std::string IndexBytes(const QuestionSet& questions) {
     std::string index(4 + 4 * questions.starts.size(), '\0');
     PutLE32(index.data(), questions.Count());
     for (std::size_t j = 0; j < questions.starts.size(); ++j) {
-        const std::uint32_t entry =
-            questions.entries.size() == questions.starts.size() ? questions.entries[j]
-                                                                : questions.starts[j];
+        const std::uint32_t entry = questions.entries.size() == questions.starts.size()
+                                        ? questions.entries[j]
+                                        : questions.starts[j];
         PutLE32(index.data() + 4 + 4 * j, entry);
     }
     return index;
 }
 
-ImportOutcome Failed(std::string why) { return ImportOutcome{-1, std::move(why)}; }
+ImportOutcome Failed(std::string why) {
+    return ImportOutcome{-1, std::move(why)};
+}
 
 // The catalogue's messages begin with a line feed; ours are one plain line.
 std::string CatalogueError(const Catalogue& catalogue) {
     std::string error = catalogue.ErrorString();
-    if (!error.empty() && error.front() == '\n') error.erase(0, 1);
+    if (!error.empty() && error.front() == '\n')
+        error.erase(0, 1);
     return error.empty() ? "No se puede escribir el catálogo." : error;
 }
 
@@ -70,29 +76,36 @@ std::string CatalogueError(const Catalogue& catalogue) {
 
 int ExportSubject(const Catalogue& catalogue, int subject, const fs::path& target,
                   FileWrites& files) {
-    if (subject < 0 || subject >= catalogue.SubjectCount()) return -2;
+    if (subject < 0 || subject >= catalogue.SubjectCount())
+        return -2;
     const SubjectPaths paths = PathsOf(catalogue, subject);
     auto index = ReadWholeFile(paths.indexFile);
     auto questions = ReadWholeFile(paths.questionFile);
-    if (!index || !questions) return -2;
+    if (!index || !questions)
+        return -2;
     // The file says what the catalogue says: an index that counts otherwise would give a file
     // no reader accepts. Entries past the count, and bytes past the last indexed question,
     // are no part of the subject (a stopped merge leaves them) and stay out.
-    const std::uint32_t count = catalogue.subjects[static_cast<std::size_t>(subject)].QuestionCount();
+    const std::uint32_t count =
+        catalogue.subjects[static_cast<std::size_t>(subject)].QuestionCount();
     const std::size_t indexSize = 4 + 4 * static_cast<std::size_t>(count);
-    if (index->size() < indexSize || GetLE32(index->data()) != count) return -2;
+    if (index->size() < indexSize || GetLE32(index->data()) != count)
+        return -2;
     index->resize(indexSize);
-    if (const auto end = IndexedEnd(paths); end && static_cast<std::uint64_t>(*end) < questions->size())
+    if (const auto end = IndexedEnd(paths);
+        end && static_cast<std::uint64_t>(*end) < questions->size())
         questions->resize(static_cast<std::size_t>(*end));
     // A file the user made read-only is not replaced behind their back.
-    if (::access(target.c_str(), F_OK) == 0 && ::access(target.c_str(), W_OK) != 0) return -2;
+    if (::access(target.c_str(), F_OK) == 0 && ::access(target.c_str(), W_OK) != 0)
+        return -2;
     const std::string bytes =
         BuildMtr(catalogue.subjects[static_cast<std::size_t>(subject)], *index, *questions);
 
     const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
     std::string tmpl = (folder / (target.filename().string() + ".tmpXXXXXX")).string();
     const int fdNumber = ::mkstemp(tmpl.data());
-    if (fdNumber < 0) return -2;
+    if (fdNumber < 0)
+        return -2;
     ::close(fdNumber);
     const fs::path tmp(tmpl);
     bool ok;
@@ -122,12 +135,15 @@ ImportOutcome ImportSubject(Catalogue& catalogue, const SubjectRecord& record,
         return Failed("La materia es demasiado grande.");
     if (questions.entries.size() != questions.starts.size() && !questions.entries.empty())
         return Failed("El índice de la materia no corresponde a sus preguntas.");
-    if (!CheckQuestionSection(questions.bytes, questions.starts, why)) return Failed(why);
-    if (!catalogue.LoadCatalogue()) return Failed(CatalogueError(catalogue));
+    if (!CheckQuestionSection(questions.bytes, questions.starts, why))
+        return Failed(why);
+    if (!catalogue.LoadCatalogue())
+        return Failed(CatalogueError(catalogue));
 
     const int existing = catalogue.FindSubject(name);
     if (options.replace >= 0) {
-        if (existing != options.replace) return Failed("La materia que se iba a reemplazar ya no está.");
+        if (existing != options.replace)
+            return Failed("La materia que se iba a reemplazar ya no está.");
     } else if (existing >= 0) {
         return ImportOutcome{existing + 1, {}};
     } else if (catalogue.SubjectCount() >= kMaxSubjects) {
@@ -141,7 +157,8 @@ ImportOutcome ImportSubject(Catalogue& catalogue, const SubjectRecord& record,
 
     const fs::path data = catalogue.DataFolder();
     const fs::path scratch = MakeScratchFolder(data, "import");
-    if (scratch.empty()) return Failed("No se puede crear una carpeta en la carpeta de datos.");
+    if (scratch.empty())
+        return Failed("No se puede crear una carpeta en la carpeta de datos.");
     if (!WriteNewFile(files, scratch / kIndexFileName, IndexBytes(questions)) ||
         !WriteNewFile(files, QuestionFileIn(scratch, name), questions.bytes)) {
         RemoveQuietly(scratch);
@@ -184,8 +201,7 @@ ImportOutcome ImportSubject(Catalogue& catalogue, const SubjectRecord& record,
         return Failed("No se puede poner en su sitio la carpeta de la materia nueva.");
     }
     SyncFolder(data);
-    if (!files.CatalogueChange(
-            [&] { return catalogue.ReplaceSubject(options.replace, rec); })) {
+    if (!files.CatalogueChange([&] { return catalogue.ReplaceSubject(options.replace, rec); })) {
         const std::string error = CatalogueError(catalogue);
         // Back as it was: the new folder out, the old one in again.
         ::rename(folder.c_str(), scratch.c_str());
@@ -203,7 +219,8 @@ ImportOutcome ImportSubjectFile(Catalogue& catalogue, const fs::path& mtr,
                                 const ImportOptions& options, FileWrites& files) {
     MtrContents contents;
     std::string why;
-    if (!ReadMtr(mtr, contents, why)) return Failed(why);
+    if (!ReadMtr(mtr, contents, why))
+        return Failed(why);
     return ImportSubject(catalogue, contents.record, contents.questions, options, files);
 }
 

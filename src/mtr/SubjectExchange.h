@@ -42,7 +42,6 @@ ImportOutcome ImportSubject(Catalogue& catalogue, const SubjectRecord& record,
 
 // ReadMtr, then ImportSubject under the file's name (or options.name).
 ImportOutcome ImportSubjectFile(Catalogue& catalogue, const std::filesystem::path& mtr,
-                                const ImportOptions& options = {},
-                                FileWrites& files = DiskFiles());
+                                const ImportOptions& options = {}, FileWrites& files = DiskFiles());
 
 } // namespace vexamo

@@ -33,18 +33,19 @@ TEST(ExportSubject, WritesTheFileByteForByte) {
     const std::string q = Join(kRecords);
     std::string expected;
     auto word = [&](std::uint32_t v) {
-        for (int i = 0; i < 4; ++i) expected += static_cast<char>((v >> (8 * i)) & 0xFF);
+        for (int i = 0; i < 4; ++i)
+            expected += static_cast<char>((v >> (8 * i)) & 0xFF);
     };
     word(108 + 12 + static_cast<std::uint32_t>(q.size()));
     expected += '\x08';
     expected += "Historia";
     expected += std::string(63 - 8, '\0');
-    word(2);                                 // questionCount
+    word(2); // questionCount
     expected += '\x0f';
     expected += "Off_Materia.bin";
     expected += std::string(27 - 15, '\0');
-    word(12);                                // L1
-    word(2);                                 // M
+    word(12); // L1
+    word(2);  // M
     word(0);
     word(static_cast<std::uint32_t>(kRecords[0].size()) | 0x80000000u);
     word(static_cast<std::uint32_t>(q.size())); // L2
@@ -54,8 +55,12 @@ TEST(ExportSubject, WritesTheFileByteForByte) {
 
 TEST(ExportSubject, ExportThenImportGivesTheSameSubject) {
     DataFolderFixture source;
-    source.AddSubject("Vac\xed" "a", {}); // Windows-1252
-    const int s = source.AddSubject("Geograf\xed" "a", kRecords, {true, false});
+    source.AddSubject("Vac\xed"
+                      "a",
+                      {}); // Windows-1252
+    const int s = source.AddSubject("Geograf\xed"
+                                    "a",
+                                    kRecords, {true, false});
     TempDir out;
     for (int subject : {0, s}) {
         const fs::path file = out / (std::to_string(subject) + ".mtr");
@@ -80,8 +85,8 @@ TEST(ExportSubject, ExportThenImportGivesTheSameSubject) {
         for (const auto& e : fs::directory_iterator(target.dir.Path()))
             names.insert(e.path().filename().string());
         names.erase("Vexamodat.bin.lock");
-        EXPECT_EQ(names, (std::set<std::string>{"Vexamodat.bin",
-                                                subject == 0 ? "Vacía" : "Geografía"}));
+        EXPECT_EQ(names,
+                  (std::set<std::string>{"Vexamodat.bin", subject == 0 ? "Vacía" : "Geografía"}));
     }
 }
 
@@ -119,7 +124,7 @@ TEST(ExportSubject, WritesWhatTheCatalogueAndTheIndexCountAndNothingElse) {
     const std::string tail = Rec4("Sin índice") + "Media pre";
     struct Case {
         const char* what;
-        std::string index;      // written over the subject's index
+        std::string index;       // written over the subject's index
         std::uint32_t catalogue; // its count in the catalogue
         bool exported;
     };
@@ -127,8 +132,8 @@ TEST(ExportSubject, WritesWhatTheCatalogueAndTheIndexCountAndNothingElse) {
     const std::vector<Case> cases = {
         {"questions past the last indexed one stay out", index, 2, true},
         {"entries past the count stay out", index + std::string(4, '\0'), 2, true},
-        {"an index that counts more than the catalogue", IndexFor({kRecords[0], kRecords[1], tail}), 2,
-         false},
+        {"an index that counts more than the catalogue", IndexFor({kRecords[0], kRecords[1], tail}),
+         2, false},
         {"a catalogue that counts more than the index", index, 3, false},
     };
     for (const Case& c : cases) {
@@ -159,13 +164,14 @@ TEST(ExportSubject, WritesWhatTheCatalogueAndTheIndexCountAndNothingElse) {
 }
 
 class ImportTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         data.AddSubject("Física", {Rec4("F1")}, {true});
         data.AddSubject("Historia", {Rec4("H1"), Rec4("H2")}, {false, true});
         data.AddSubject("Química", {Rec4("Q1")});
         // Física and Química in exam type 0 with 1 question each; Historia with 2.
-        for (int s = 0; s < 3; ++s) data.catalogue.SetSubjectInExam(s == 1 ? 2 : 1, s, 0);
+        for (int s = 0; s < 3; ++s)
+            data.catalogue.SetSubjectInExam(s == 1 ? 2 : 1, s, 0);
         mtr = out / "Historia.mtr";
         WriteBytes(mtr, BuildMtr(SubjectRecord::Make("Historia", 3),
                                  IndexFor(incoming, {true, false, false}), Join(incoming)));

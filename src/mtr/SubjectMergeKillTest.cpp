@@ -30,31 +30,36 @@ using testing::WriteBytes;
 // from 1), then waits there to be killed. With `half`, half the bytes of that write go out
 // first, as when the kill lands inside write(2).
 class StopAtChange : public FileWrites {
-public:
+  public:
     StopAtChange(int k, bool half, int ready) : k_(k), half_(half), ready_(ready) {}
 
     bool WriteAt(const RawFile& file, std::int64_t offset, const void* data,
                  std::size_t size) override {
         if (++count_ == k_) {
-            if (half_) FileWrites::WriteAt(file, offset, data, size / 2);
+            if (half_)
+                FileWrites::WriteAt(file, offset, data, size / 2);
             WaitForTheKill();
         }
         return FileWrites::WriteAt(file, offset, data, size);
     }
     bool Sync(const RawFile& file) override {
-        if (++count_ == k_) WaitForTheKill();
+        if (++count_ == k_)
+            WaitForTheKill();
         return FileWrites::Sync(file);
     }
     bool CatalogueChange(const std::function<bool()>& change) override {
-        if (++count_ == k_) WaitForTheKill();
+        if (++count_ == k_)
+            WaitForTheKill();
         return change();
     }
 
-private:
+  private:
     void WaitForTheKill() {
         const char byte = 'k';
-        if (::write(ready_, &byte, 1) != 1) ::_exit(4);
-        for (;;) ::pause();
+        if (::write(ready_, &byte, 1) != 1)
+            ::_exit(4);
+        for (;;)
+            ::pause();
     }
     int k_;
     bool half_;
@@ -65,14 +70,15 @@ private:
 const std::vector<std::string> kExisting = {Rec4("Primera"), Rec4("Segunda", 'b'), Rec4("Tercera")};
 // Slices of three: N0 N1 | N2 N3 | N4 N5 N6 | N7 are new, two questions the subject holds.
 const std::vector<std::string> kIncoming = {
-    Rec4("Nueva 0"), kExisting[1], Rec4("Nueva 1"), Rec4("Nueva 2"), Rec4("Nueva 3"),
+    Rec4("Nueva 0"), kExisting[1],    Rec4("Nueva 1"), Rec4("Nueva 2"), Rec4("Nueva 3"),
     kExisting[0],    Rec4("Nueva 4"), Rec4("Nueva 5"), Rec4("Nueva 6"), Rec4("Nueva 7")};
 constexpr std::uint32_t kSlice = 3;
 
 std::string Expected() {
     std::string all = Join(kExisting);
     for (const std::string& q : kIncoming)
-        if (all.find(q) == std::string::npos) all += q;
+        if (all.find(q) == std::string::npos)
+            all += q;
     return all;
 }
 
@@ -81,29 +87,34 @@ std::string Expected() {
 ::testing::AssertionResult MergeAndKill(const fs::path& data, int s, const fs::path& mtr, int k,
                                         bool half) {
     int ready[2];
-    if (::pipe(ready) != 0) return ::testing::AssertionFailure() << "pipe";
+    if (::pipe(ready) != 0)
+        return ::testing::AssertionFailure() << "pipe";
     const pid_t pid = ::fork();
-    if (pid < 0) return ::testing::AssertionFailure() << "fork";
+    if (pid < 0)
+        return ::testing::AssertionFailure() << "fork";
     if (pid == 0) {
         ::close(ready[0]);
         Catalogue catalogue(data);
         StopAtChange files(k, half, ready[1]);
         SubjectMerge merge(catalogue, s, files);
-        if (!catalogue.LoadCatalogue() || !StartMerge(merge, mtr)) ::_exit(2);
+        if (!catalogue.LoadCatalogue() || !StartMerge(merge, mtr))
+            ::_exit(2);
         while (!merge.Done())
-            if (!merge.Step(kSlice)) ::_exit(2);
+            if (!merge.Step(kSlice))
+                ::_exit(2);
         ::_exit(3); // finished without reaching change k
     }
     ::close(ready[1]);
     char byte = 0;
     const bool reached = ::read(ready[0], &byte, 1) == 1;
     ::close(ready[0]);
-    if (reached) ::kill(pid, SIGKILL);
+    if (reached)
+        ::kill(pid, SIGKILL);
     int status = 0;
     ::waitpid(pid, &status, 0);
     if (!reached || !WIFSIGNALED(status) || WTERMSIG(status) != SIGKILL)
-        return ::testing::AssertionFailure() << "the child was not killed at change " << k
-                                             << " (status " << status << ")";
+        return ::testing::AssertionFailure()
+               << "the child was not killed at change " << k << " (status " << status << ")";
     return ::testing::AssertionSuccess();
 }
 
@@ -152,7 +163,8 @@ TEST(SubjectMergeKilled, TheNextMergeOrTheRepairLeavesASoundSubject) {
             const int s = data.AddSubject("Historia", kExisting, {true, false, true});
             TempDir out;
             const fs::path mtr = out / "Historia.mtr";
-            WriteBytes(mtr, BuildMtr(SubjectRecord::Make("Historia", static_cast<std::uint32_t>(kIncoming.size())),
+            WriteBytes(mtr, BuildMtr(SubjectRecord::Make(
+                                         "Historia", static_cast<std::uint32_t>(kIncoming.size())),
                                      IndexFor(kIncoming), Join(kIncoming)));
             ASSERT_TRUE(MergeAndKill(data.dir.Path(), s, mtr, point.change, point.half));
 

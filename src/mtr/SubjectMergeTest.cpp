@@ -22,8 +22,9 @@ using testing::WriteBytes;
 
 fs::path WriteMtr(const TempDir& dir, const std::vector<std::string>& records) {
     const fs::path path = dir / "in.mtr";
-    WriteBytes(path, BuildMtr(SubjectRecord::Make("Historia", static_cast<std::uint32_t>(records.size())),
-                              IndexFor(records), Join(records)));
+    WriteBytes(path,
+               BuildMtr(SubjectRecord::Make("Historia", static_cast<std::uint32_t>(records.size())),
+                        IndexFor(records), Join(records)));
     return path;
 }
 
@@ -70,13 +71,20 @@ const std::vector<MergeCase>& MergeCases() {
         {"into an empty subject", {}, {a, b}, {a, b}},
         {"from an empty file", {a}, {}, {}},
         {"repeats inside the file are all added", {a}, {b, b, a, b}, {b, b, b}},
-        {"case of a-z only", {Rec4("alfa? sí")}, {Rec4("ALFA? sí"), Rec4("alfa? SÍ")}, {Rec4("alfa? SÍ")}},
-        {"accented capitals are not folded", {Rec4("\xe1rbol")}, {Rec4("\xc1rbol"), Rec4("\xe1RBOL")},
+        {"case of a-z only",
+         {Rec4("alfa? sí")},
+         {Rec4("ALFA? sí"), Rec4("alfa? SÍ")},
+         {Rec4("alfa? SÍ")}},
+        {"accented capitals are not folded",
+         {Rec4("\xe1rbol")},
+         {Rec4("\xc1rbol"), Rec4("\xe1RBOL")},
          {Rec4("\xc1rbol")}},
         {"key letter case is folded too", {Rec4("P", 'b')}, {Rec4("P", 'B')}, {}},
         {"equal in the first 4096 bytes is the same", {kLong1}, {kLong2}, {}},
         {"a different length is another question", {a}, {Rec4("Alfa? ")}, {Rec4("Alfa? ")}},
-        {"five answers against four", {a}, {Rec("Alfa?", {"uno", "dos", "tres", "cuatro", "cinco"})},
+        {"five answers against four",
+         {a},
+         {Rec("Alfa?", {"uno", "dos", "tres", "cuatro", "cinco"})},
          {Rec("Alfa?", {"uno", "dos", "tres", "cuatro", "cinco"})}},
     };
     return cases;
@@ -89,14 +97,16 @@ TEST(SubjectMerge, AddsExactlyTheQuestionsTheSubjectLacks) {
             DataFolderFixture data;
             data.AddSubject("Otra", {Rec4("otra")});
             std::vector<bool> asked(c.existing.size());
-            for (std::size_t i = 0; i < asked.size(); i += 2) asked[i] = true;
+            for (std::size_t i = 0; i < asked.size(); i += 2)
+                asked[i] = true;
             const int s = data.AddSubject("Historia", c.existing, asked);
             const std::string oldIndex = ReadBytes(data.catalogue.IndexFile(s));
             TempDir in;
             SubjectMerge merge(data.catalogue, s);
             ASSERT_TRUE(StartMerge(merge, WriteMtr(in, c.incoming))) << merge.Error();
             EXPECT_EQ(merge.Total(), c.incoming.size());
-            while (!merge.Done()) ASSERT_TRUE(merge.Step(slice)) << merge.Error();
+            while (!merge.Done())
+                ASSERT_TRUE(merge.Step(slice)) << merge.Error();
             EXPECT_EQ(merge.Added(), c.added.size());
 
             std::vector<std::string> expected = c.existing;
@@ -126,8 +136,10 @@ TEST(SubjectMerge, TheQuestionKeyAgreesWithTheMerge) {
         std::vector<std::string> added;
         for (const std::string& y : c.incoming) {
             bool held = false;
-            for (const std::string& x : c.existing) held = held || KeyOfQuestion(x) == KeyOfQuestion(y);
-            if (!held) added.push_back(y);
+            for (const std::string& x : c.existing)
+                held = held || KeyOfQuestion(x) == KeyOfQuestion(y);
+            if (!held)
+                added.push_back(y);
         }
         EXPECT_EQ(added, c.added);
     }
@@ -189,7 +201,8 @@ TEST(SubjectMerge, WhatFollowsTheLastIndexedQuestionIsCutBeforeAppending) {
     WriteBytes(paths.questionFile, Rec4("A") + Rec4("B") + leftover);
     TempDir in;
     SubjectMerge merge(data.catalogue, s);
-    ASSERT_TRUE(StartMerge(merge, WriteMtr(in, {Rec4("C"), Rec4("A"), Rec4("E")}))) << merge.Error();
+    ASSERT_TRUE(StartMerge(merge, WriteMtr(in, {Rec4("C"), Rec4("A"), Rec4("E")})))
+        << merge.Error();
     ASSERT_TRUE(merge.Run());
     EXPECT_EQ(merge.Added(), 2u); // C was never part of the subject
     EXPECT_EQ(Questions(data.catalogue, s),
@@ -211,7 +224,8 @@ TEST(SubjectMerge, AFailingWriteCutsEverythingBack) {
         SubjectMerge merge(data.catalogue, s, files);
         ASSERT_TRUE(StartMerge(merge, file));
         bool ok = true;
-        while (ok && !merge.Done()) ok = merge.Step(2); // several slices
+        while (ok && !merge.Done())
+            ok = merge.Step(2); // several slices
         if (!files.Failed()) {
             EXPECT_TRUE(ok);
             EXPECT_EQ(merge.Added(), 4u);
@@ -233,21 +247,25 @@ TEST(SubjectMerge, RefusesASubjectWhoseFilesDisagreeWithTheCatalogue) {
         std::function<void(Catalogue&, int)> damage;
     };
     const std::vector<Case> cases = {
-        {"index count", [](Catalogue& c, int s) {
+        {"index count",
+         [](Catalogue& c, int s) {
              std::string index = ReadBytes(c.IndexFile(s));
              testing::PutLE32(index, 0, 1);
              WriteBytes(c.IndexFile(s), index);
          }},
-        {"index size", [](Catalogue& c, int s) {
+        {"index size",
+         [](Catalogue& c, int s) {
              WriteBytes(c.IndexFile(s), ReadBytes(c.IndexFile(s)) + std::string(4, '\0'));
          }},
         {"catalogue count", [](Catalogue& c, int s) { c.SetQuestionCount(s, 3); }},
-        {"offset past the question file", [](Catalogue& c, int s) {
+        {"offset past the question file",
+         [](Catalogue& c, int s) {
              std::string index = ReadBytes(c.IndexFile(s));
              testing::PutLE32(index, 8, 5000);
              WriteBytes(c.IndexFile(s), index);
          }},
-        {"question file without its last line break", [](Catalogue& c, int s) {
+        {"question file without its last line break",
+         [](Catalogue& c, int s) {
              std::string q = ReadBytes(c.QuestionFile(s));
              WriteBytes(c.QuestionFile(s), q.substr(0, q.size() - 4));
          }},

@@ -81,14 +81,16 @@ TFormActualizarMateria::TFormActualizarMateria(Dialogs& dialogs, QWidget* parent
 }
 
 TFormActualizarMateria::~TFormActualizarMateria() {
-    if (busyCursor_) QApplication::restoreOverrideCursor();
+    if (busyCursor_)
+        QApplication::restoreOverrideCursor();
 }
 
 bool TFormActualizarMateria::Prepare(Catalogue& catalogue, int subject,
                                      const std::filesystem::path& mtr) {
     timer_->stop();
     finished_ = true;
-    if (subject < 0 || subject >= catalogue.SubjectCount()) return false;
+    if (subject < 0 || subject >= catalogue.SubjectCount())
+        return false;
     subjectName_ = ToQString(catalogue.subjectNames[static_cast<std::size_t>(subject)]);
     merge_ = std::make_unique<SubjectMerge>(catalogue, subject);
     QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -114,7 +116,9 @@ bool TFormActualizarMateria::Prepare(Catalogue& catalogue, int subject,
     return true;
 }
 
-std::uint32_t TFormActualizarMateria::Added() const { return merge_ ? merge_->Added() : 0; }
+std::uint32_t TFormActualizarMateria::Added() const {
+    return merge_ ? merge_->Added() : 0;
+}
 
 void TFormActualizarMateria::ShowProgress() {
     labelNumPreg_->setText(QString::number(merge_->Checked()));
@@ -123,7 +127,8 @@ void TFormActualizarMateria::ShowProgress() {
 }
 
 void TFormActualizarMateria::TimerTimer() {
-    if (finished_ || !merge_) return;
+    if (finished_ || !merge_)
+        return;
     if (!busyCursor_) {
         QApplication::setOverrideCursor(Qt::BusyCursor);
         busyCursor_ = true;
@@ -138,7 +143,8 @@ void TFormActualizarMateria::TimerTimer() {
         done(QDialog::Rejected);
         return;
     }
-    if (!merge_->Done()) return;
+    if (!merge_->Done())
+        return;
     End(QDialog::Accepted);
     botonDetener_->setEnabled(false);
     botonOk_->setEnabled(true);
@@ -146,11 +152,12 @@ void TFormActualizarMateria::TimerTimer() {
         dialogs_.Information(this, QStringLiteral("\nNo se ha añadido ninguna pregunta nueva"));
     } else {
         const bool one = merge_->Added() == 1;
-        dialogs_.Information(this, QString::fromUtf8(one ? "\nSe ha añadido " : "\nSe han añadido ") +
-                                       QString::number(merge_->Added()) +
-                                       QString::fromUtf8(one ? " pregunta nueva a la materia "
-                                                             : " preguntas nuevas a la materia ") +
-                                       Quoted(subjectName_));
+        dialogs_.Information(this,
+                             QString::fromUtf8(one ? "\nSe ha añadido " : "\nSe han añadido ") +
+                                 QString::number(merge_->Added()) +
+                                 QString::fromUtf8(one ? " pregunta nueva a la materia "
+                                                       : " preguntas nuevas a la materia ") +
+                                 Quoted(subjectName_));
     }
     done(QDialog::Accepted);
 }
@@ -165,7 +172,8 @@ void TFormActualizarMateria::End(int) {
 }
 
 void TFormActualizarMateria::BotonDetenerClick() {
-    if (finished_) return;
+    if (finished_)
+        return;
     // No slice runs while the question is open.
     timer_->stop();
     if (busyCursor_) {

@@ -25,7 +25,7 @@ class SubjectMerge;
 
 class TFormActualizarMateria : public QDialog {
     Q_OBJECT
-public:
+  public:
     // Incoming questions dealt with per timer tick.
     static constexpr std::uint32_t kSlice = 500;
 
@@ -45,7 +45,7 @@ public:
 
     void reject() override; // the close box and Esc: as "Detener"
 
-private:
+  private:
     void ShowProgress();
     void End(int result);
 

@@ -32,8 +32,9 @@ TFormImportarMateria::TFormImportarMateria(Dialogs& dialogs, QWidget* parent)
         column->addWidget(button);
         return button;
     };
-    checkerAnadir_ = radio("CheckerAnadir",
-                           QStringLiteral("Añadirle sólo las preguntas que no se encuentren repetidas"));
+    checkerAnadir_ =
+        radio("CheckerAnadir",
+              QStringLiteral("Añadirle sólo las preguntas que no se encuentren repetidas"));
     checkerReemplazar_ = radio("CheckerReemplazar", QStringLiteral("Reemplazarla por completo"));
     checkerNuevoNombre_ = radio(
         "CheckerNuevoNombre",
@@ -69,22 +70,29 @@ void TFormImportarMateria::Prepare(const QString& subjectName) {
 }
 
 TFormImportarMateria::Choice TFormImportarMateria::SelectedChoice() const {
-    if (checkerReemplazar_->isChecked()) return Choice::Reemplazar;
-    if (checkerNuevoNombre_->isChecked()) return Choice::NuevoNombre;
+    if (checkerReemplazar_->isChecked())
+        return Choice::Reemplazar;
+    if (checkerNuevoNombre_->isChecked())
+        return Choice::NuevoNombre;
     return Choice::Anadir;
 }
 
-QString TFormImportarMateria::NewName() const { return editNombreMateria_->text(); }
+QString TFormImportarMateria::NewName() const {
+    return editNombreMateria_->text();
+}
 
-void TFormImportarMateria::CheckerNuevoNombreClick() { editNombreMateria_->setFocus(); }
+void TFormImportarMateria::CheckerNuevoNombreClick() {
+    editNombreMateria_->setFocus();
+}
 
 void TFormImportarMateria::BotonOk2Click() {
     switch (SelectedChoice()) {
     case Choice::Reemplazar:
-        if (dialogs_.Message(this, MessageKind::Warning,
-                             QStringLiteral("¿Seguro que deseas reemplazar esta materia?\nSe perderán "
-                                            "todas las preguntas que no estén repetidas..."),
-                             Yes | No | Cancel) != Yes)
+        if (dialogs_.Message(
+                this, MessageKind::Warning,
+                QStringLiteral("¿Seguro que deseas reemplazar esta materia?\nSe perderán "
+                               "todas las preguntas que no estén repetidas..."),
+                Yes | No | Cancel) != Yes)
             return;
         break;
     case Choice::NuevoNombre: {

@@ -18,7 +18,7 @@ class Dialogs;
 
 class TFormImportarMateria : public QDialog {
     Q_OBJECT
-public:
+  public:
     enum class Choice { Anadir, Reemplazar, NuevoNombre };
 
     TFormImportarMateria(Dialogs& dialogs, QWidget* parent = nullptr);
@@ -32,7 +32,7 @@ public:
     void BotonOk2Click();
     void CheckerNuevoNombreClick();
 
-private:
+  private:
     Dialogs& dialogs_;
     QRadioButton* checkerAnadir_ = nullptr;
     QRadioButton* checkerReemplazar_ = nullptr;

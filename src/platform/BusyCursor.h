@@ -7,7 +7,7 @@
 namespace vexamo {
 
 class BusyCursor {
-public:
+  public:
     BusyCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
     ~BusyCursor() { Restore(); }
     BusyCursor(const BusyCursor&) = delete;
@@ -15,11 +15,12 @@ public:
 
     // Back to the usual cursor early, before a message box opens; once only.
     void Restore() {
-        if (active_) QGuiApplication::restoreOverrideCursor();
+        if (active_)
+            QGuiApplication::restoreOverrideCursor();
         active_ = false;
     }
 
-private:
+  private:
     bool active_ = true;
 };
 

@@ -14,20 +14,27 @@ TEST(Cp1252, HighRangeMapsToTheCodePageCharacters) {
 
 TEST(Cp1252, RoundTripsEveryByteThroughUtf8) {
     std::string all;
-    for (int i = 1; i < 256; ++i) all += static_cast<char>(i);
+    for (int i = 1; i < 256; ++i)
+        all += static_cast<char>(i);
     bool lossless = false;
     EXPECT_EQ(Utf8ToCp1252(Cp1252ToUtf8(all), &lossless), all);
     EXPECT_TRUE(lossless);
 }
 
 TEST(Cp1252, AccentedNameBecomesReadableUtf8) {
-    EXPECT_EQ(Cp1252ToUtf8("Geograf\xED" "a"), "Geografía");
-    EXPECT_EQ(Utf8ToCp1252("Geografía"), "Geograf\xED" "a");
+    EXPECT_EQ(Cp1252ToUtf8("Geograf\xED"
+                           "a"),
+              "Geografía");
+    EXPECT_EQ(Utf8ToCp1252("Geografía"), "Geograf\xED"
+                                         "a");
 }
 
 TEST(Cp1252, UnrepresentableOrBrokenUtf8BecomesQuestionMark) {
     bool lossless = true;
-    EXPECT_EQ(Utf8ToCp1252("a\xE4\xB8\xAD" "b", &lossless), "a?b"); // 中
+    EXPECT_EQ(Utf8ToCp1252("a\xE4\xB8\xAD"
+                           "b",
+                           &lossless),
+              "a?b"); // 中
     EXPECT_FALSE(lossless);
     EXPECT_EQ(Utf8ToCp1252("x\xC3", &lossless), "x?"); // truncated sequence
     EXPECT_EQ(Utf8ToCp1252("\xFF", &lossless), "?");

@@ -18,7 +18,8 @@ namespace vexamo {
 namespace {
 
 const QString kFolderOption = QStringLiteral("data-folder");
-const QString kMissingFolder = QStringLiteral("\nFalta la carpeta de datos tras \"--data-folder\".");
+const QString kMissingFolder =
+    QStringLiteral("\nFalta la carpeta de datos tras \"--data-folder\".");
 
 QString Absolute(const QString& workingFolder, const QString& name) {
     return QDir::cleanPath(QDir(workingFolder).absoluteFilePath(name));
@@ -103,9 +104,8 @@ StartupChoice ChooseDataFolder(const QStringList& arguments, const DataFolderPla
     choice.version = parser.isSet(options.version);
     // The running copy that gets them has another current folder.
     for (const QString& argument : parser.positionalArguments()) {
-        choice.parameters.append(argument.isEmpty()
-                                     ? argument
-                                     : QDir(places.workingFolder).absoluteFilePath(argument));
+        choice.parameters.append(
+            argument.isEmpty() ? argument : QDir(places.workingFolder).absoluteFilePath(argument));
     }
     if (parser.isSet(options.folder)) {
         const QString folder = parser.value(options.folder); // the last one given
@@ -131,9 +131,11 @@ QString HelpText(const QString& programName) {
                                   "Opciones:\n");
     for (const QCommandLineOption& option : Options().All()) {
         QStringList names;
-        for (const QString& name : option.names()) names << Dashed(name);
+        for (const QString& name : option.names())
+            names << Dashed(name);
         QString left = names.join(QStringLiteral(", "));
-        if (!option.valueName().isEmpty()) left += QStringLiteral(" <") + option.valueName() + '>';
+        if (!option.valueName().isEmpty())
+            left += QStringLiteral(" <") + option.valueName() + '>';
         text += QStringLiteral("  ") + left.leftJustified(26) + ' ' + option.description() + '\n';
     }
     text += QStringLiteral("\nArgumentos:\n  ") + QStringLiteral("materia.mtr").leftJustified(26) +
@@ -154,17 +156,18 @@ DataFolderPlaces CurrentDataFolderPlaces(const QString& catalogueFileName,
     places.executableFolder = QCoreApplication::applicationDirPath();
     places.runsInstalled = QFileInfo(installedResources + QStringLiteral("/demo")).isDir();
     places.workingFolder = QDir::currentPath();
-    places.installedFolder =
-        QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
-        QStringLiteral("/vexamo");
+    places.installedFolder = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+                             QStringLiteral("/vexamo");
     places.catalogueFileName = catalogueFileName;
     return places;
 }
 
 bool CreateDataFolder(const QString& folder) {
     const QFileInfo info(folder);
-    if (info.isDir()) return true;
-    if (!QDir().mkpath(info.absolutePath())) return false;
+    if (info.isDir())
+        return true;
+    if (!QDir().mkpath(info.absolutePath()))
+        return false;
     return QDir().mkdir(info.absoluteFilePath(),
                         QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner) ||
            QFileInfo(folder).isDir(); // another start made it meanwhile

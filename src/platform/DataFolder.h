@@ -8,11 +8,11 @@
 namespace vexamo {
 
 struct DataFolderPlaces {
-    QString executableFolder;  // the folder of the running program
+    QString executableFolder;   // the folder of the running program
     bool runsInstalled = false; // the program runs from its installed place
-    QString workingFolder;     // the folder the program was started in
-    QString installedFolder;   // the user's own folder for an installed program
-    QString catalogueFileName; // a folder holding it is a data folder
+    QString workingFolder;      // the folder the program was started in
+    QString installedFolder;    // the user's own folder for an installed program
+    QString catalogueFileName;  // a folder holding it is a data folder
 };
 
 struct StartupChoice {

@@ -17,10 +17,12 @@ namespace {
 using testing::TempDir;
 namespace fs = std::filesystem;
 
-QString Text(const fs::path& path) { return QFile::decodeName(path.c_str()); }
+QString Text(const fs::path& path) {
+    return QFile::decodeName(path.c_str());
+}
 
 class DataFolderTest : public ::testing::Test {
-protected:
+  protected:
     DataFolderTest() {
         fs::create_directories(base_ / "programa");
         fs::create_directories(base_ / "trabajo");

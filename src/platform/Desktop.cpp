@@ -7,14 +7,14 @@
 #include <QString>
 #include <QUrl>
 
-
 namespace vexamo {
 
 bool DesktopHasHandler(const std::filesystem::path& file) {
     const QString type =
         QMimeDatabase().mimeTypeForFile(QString::fromStdString(file.string())).name();
     const QString query = QStandardPaths::findExecutable(QStringLiteral("xdg-mime"));
-    if (query.isEmpty()) return false;
+    if (query.isEmpty())
+        return false;
     QProcess process;
     process.start(query, {QStringLiteral("query"), QStringLiteral("default"), type});
     if (!process.waitForFinished(5000)) {
@@ -28,11 +28,11 @@ bool DesktopHasHandler(const std::filesystem::path& file) {
 
 bool OpenWithDesktop(const std::filesystem::path& file) {
     std::error_code error;
-    if (!std::filesystem::is_regular_file(file, error)) return false;
-    if (!DesktopHasHandler(file)) return false;
-    return QDesktopServices::openUrl(
-        QUrl::fromLocalFile(QString::fromStdString(file.string())));
+    if (!std::filesystem::is_regular_file(file, error))
+        return false;
+    if (!DesktopHasHandler(file))
+        return false;
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(file.string())));
 }
-
 
 } // namespace vexamo

@@ -17,7 +17,7 @@ TEST(Desktop, RefusesWhatIsNotAFile) {
 
 // A PATH holding only the scripts given, so the test decides what the desktop answers.
 class FakeDesktopTools {
-public:
+  public:
     explicit FakeDesktopTools(std::initializer_list<std::pair<const char*, std::string>> scripts) {
         for (const auto& [name, body] : scripts) {
             const auto path = dir / name;
@@ -29,7 +29,7 @@ public:
     ~FakeDesktopTools() { qputenv("PATH", oldPath_); }
     const testing::TempDir& Folder() const { return dir; }
 
-private:
+  private:
     QByteArray oldPath_ = qgetenv("PATH");
     testing::TempDir dir;
 };
@@ -47,9 +47,10 @@ TEST(Desktop, AFileNoApplicationIsRegisteredForIsNotOpened) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         // The opener leaves a mark when it is started.
-        FakeDesktopTools tools = c.withQuery
-            ? FakeDesktopTools({{"xdg-mime", c.answer}, {"xdg-open", "touch \"$0.started\""}})
-            : FakeDesktopTools({{"xdg-open", "touch \"$0.started\""}});
+        FakeDesktopTools tools =
+            c.withQuery
+                ? FakeDesktopTools({{"xdg-mime", c.answer}, {"xdg-open", "touch \"$0.started\""}})
+                : FakeDesktopTools({{"xdg-open", "touch \"$0.started\""}});
         EXPECT_FALSE(DesktopHasHandler(data / "Vexamo.chm"));
         EXPECT_FALSE(OpenWithDesktop(data / "Vexamo.chm"));
         EXPECT_FALSE(std::filesystem::exists(tools.Folder() / "xdg-open.started"));
@@ -59,7 +60,8 @@ TEST(Desktop, AFileNoApplicationIsRegisteredForIsNotOpened) {
 TEST(Desktop, AnApplicationNamedForTheTypeCounts) {
     testing::TempDir data;
     testing::WriteBytes(data / "Vexamo.chm", "ITSF");
-    FakeDesktopTools tools({{"xdg-mime", "[ \"$1 $2\" = \"query default\" ] && echo visor.desktop"}});
+    FakeDesktopTools tools(
+        {{"xdg-mime", "[ \"$1 $2\" = \"query default\" ] && echo visor.desktop"}});
     EXPECT_TRUE(DesktopHasHandler(data / "Vexamo.chm"));
 }
 

@@ -10,8 +10,8 @@
 
 namespace vexamo {
 
-DialogButton QtDialogs::Message(QWidget* parent, MessageKind kind, const QString& text,
-                                int buttons, int defaultButton) {
+DialogButton QtDialogs::Message(QWidget* parent, MessageKind kind, const QString& text, int buttons,
+                                int defaultButton) {
     QMessageBox::Icon icon = QMessageBox::Information;
     QString title = QStringLiteral("Información");
     switch (kind) {
@@ -32,10 +32,14 @@ DialogButton QtDialogs::Message(QWidget* parent, MessageKind kind, const QString
     }
     QMessageBox box(icon, title, text, QMessageBox::NoButton, parent);
     // The toolkit's own captions, in Spanish once its translation is loaded.
-    if (buttons & Yes) box.addButton(QMessageBox::Yes);
-    if (buttons & No) box.addButton(QMessageBox::No);
-    if (buttons & Ok) box.addButton(QMessageBox::Ok);
-    if (buttons & Cancel) box.addButton(QMessageBox::Cancel);
+    if (buttons & Yes)
+        box.addButton(QMessageBox::Yes);
+    if (buttons & No)
+        box.addButton(QMessageBox::No);
+    if (buttons & Ok)
+        box.addButton(QMessageBox::Ok);
+    if (buttons & Cancel)
+        box.addButton(QMessageBox::Cancel);
     switch (defaultButton & buttons) {
     case Yes:
         box.setDefaultButton(QMessageBox::Yes);
@@ -65,15 +69,17 @@ DialogButton QtDialogs::Message(QWidget* parent, MessageKind kind, const QString
     }
 }
 
-int QtDialogs::Exec(QDialog* dialog) { return dialog->exec(); }
+int QtDialogs::Exec(QDialog* dialog) {
+    return dialog->exec();
+}
 
 QString QtDialogs::OpenFileName(QWidget* parent, const QString& caption, const QString& folder,
                                 const QString& filter) {
     return QFileDialog::getOpenFileName(parent, caption, folder, filter);
 }
 
-QStringList QtDialogs::OpenFileNames(QWidget* parent, const QString& caption,
-                                     const QString& folder, const QString& filter) {
+QStringList QtDialogs::OpenFileNames(QWidget* parent, const QString& caption, const QString& folder,
+                                     const QString& filter) {
     return QFileDialog::getOpenFileNames(parent, caption, folder, filter);
 }
 

@@ -20,7 +20,7 @@ enum class MessageKind { Error, Warning, Information, Confirmation };
 enum DialogButton : int { Ok = 1, Yes = 2, No = 4, Cancel = 8 };
 
 class Dialogs {
-public:
+  public:
     virtual ~Dialogs() = default;
 
     // Shows a message and returns the button pressed (Cancel when the box is closed).
@@ -63,7 +63,8 @@ public:
         Message(parent, MessageKind::Warning, text, Ok);
     }
     // Yes/No confirmation: true only for Yes.
-    bool Confirm(QWidget* parent, const QString& text, MessageKind kind = MessageKind::Confirmation) {
+    bool Confirm(QWidget* parent, const QString& text,
+                 MessageKind kind = MessageKind::Confirmation) {
         return Message(parent, kind, text, Yes | No) == Yes;
     }
     // Yes/No confirmation of something that destroys data: No is the default button.
@@ -75,7 +76,7 @@ public:
 
 // The real boxes: QMessageBox, QFileDialog, QColorDialog and QDialog::exec.
 class QtDialogs : public Dialogs {
-public:
+  public:
     DialogButton Message(QWidget* parent, MessageKind kind, const QString& text, int buttons,
                          int defaultButton = 0) override;
     int Exec(QDialog* dialog) override;

@@ -16,7 +16,8 @@ bool FileSink::Write(const void* data, std::size_t size) {
     while (size > 0) {
         const ssize_t n = ::write(fd_, p, size);
         if (n < 0) {
-            if (errno == EINTR) continue;
+            if (errno == EINTR)
+                continue;
             return false;
         }
         p += n;
@@ -27,7 +28,8 @@ bool FileSink::Write(const void* data, std::size_t size) {
 
 std::optional<std::string> ReadWholeFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
+    if (!in)
+        return std::nullopt;
     std::string data;
     // One read of the size the file has now; growing the string a character at a time
     // costs several times the read itself on a file of megabytes.
@@ -39,15 +41,18 @@ std::optional<std::string> ReadWholeFile(const fs::path& path) {
         data.resize(static_cast<std::size_t>(in.gcount()));
     }
     // Whatever lies beyond: a file that grew meanwhile, or one that tells no size.
-    if (in) data.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (in.bad()) return std::nullopt;
+    if (in)
+        data.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (in.bad())
+        return std::nullopt;
     return data;
 }
 
 std::optional<fs::perms> FileMode(const fs::path& path) {
     std::error_code ec;
     const fs::file_status st = fs::status(path, ec);
-    if (ec || !fs::exists(st)) return std::nullopt;
+    if (ec || !fs::exists(st))
+        return std::nullopt;
     return st.permissions() & fs::perms::mask;
 }
 
@@ -55,7 +60,8 @@ bool ReplaceFileAtomically(const fs::path& target, fs::perms mode,
                            const std::function<bool(FileSink&)>& writer) {
     std::string tmpl = target.string() + ".tmpXXXXXX";
     const int fd = ::mkstemp(tmpl.data());
-    if (fd < 0) return false;
+    if (fd < 0)
+        return false;
     const fs::path tmp(tmpl);
     bool ok = ::fchmod(fd, static_cast<mode_t>(mode)) == 0;
     if (ok) {
@@ -64,7 +70,8 @@ bool ReplaceFileAtomically(const fs::path& target, fs::perms mode,
     }
     ok = ok && ::fsync(fd) == 0;
     ok = (::close(fd) == 0) && ok;
-    if (ok) ok = ::rename(tmp.c_str(), target.c_str()) == 0;
+    if (ok)
+        ok = ::rename(tmp.c_str(), target.c_str()) == 0;
     if (!ok) {
         std::error_code ec;
         fs::remove(tmp, ec);
@@ -81,8 +88,7 @@ bool ReplaceFileAtomically(const fs::path& target, fs::perms mode,
 }
 
 bool WriteFileAtomically(const fs::path& target, std::string_view content, fs::perms mode) {
-    return ReplaceFileAtomically(target, mode,
-                                 [&](FileSink& sink) { return sink.Write(content); });
+    return ReplaceFileAtomically(target, mode, [&](FileSink& sink) { return sink.Write(content); });
 }
 
 fs::path PathFromCp1252(const fs::path& folder, std::string_view name) {

@@ -16,12 +16,12 @@ inline constexpr std::filesystem::perms kHiddenFileMode =
 
 // Sink handed to ReplaceFileAtomically's writer; returns false when a write fails.
 class FileSink {
-public:
+  public:
     explicit FileSink(int fd) : fd_(fd) {}
     bool Write(const void* data, std::size_t size);
     bool Write(std::string_view data) { return Write(data.data(), data.size()); }
 
-private:
+  private:
     int fd_;
 };
 

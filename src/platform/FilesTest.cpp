@@ -43,7 +43,8 @@ TEST(Files, MissingFolderFails) {
 TEST(Files, ReadWholeFileGivesEveryByteOfLargeEmptyAndSizelessFiles) {
     TempDir dir;
     std::string bytes;
-    for (int i = 0; i < 3 * 1024 * 1024 + 7; ++i) bytes += static_cast<char>(i * 7 % 256);
+    for (int i = 0; i < 3 * 1024 * 1024 + 7; ++i)
+        bytes += static_cast<char>(i * 7 % 256);
     WriteBytes(dir / "large.bin", bytes);
     EXPECT_EQ(ReadWholeFile(dir / "large.bin"), bytes);
     WriteBytes(dir / "empty.bin", "");
@@ -55,7 +56,10 @@ TEST(Files, ReadWholeFileGivesEveryByteOfLargeEmptyAndSizelessFiles) {
 }
 
 TEST(Files, Cp1252NamesBecomeUtf8Paths) {
-    EXPECT_EQ(PathFromCp1252("/d", "Geograf\xED" "a").string(), "/d/Geografía");
+    EXPECT_EQ(PathFromCp1252("/d", "Geograf\xED"
+                                   "a")
+                  .string(),
+              "/d/Geografía");
 }
 
 } // namespace

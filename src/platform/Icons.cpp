@@ -27,9 +27,11 @@ QPixmap Drawn(int size, DrawPicture draw) {
 // The theme's icon `name`; where the theme has none, `draw` at the usual sizes.
 QIcon ThemedOrDrawn(const QString& name, DrawPicture draw) {
     const QIcon themed = QIcon::fromTheme(name);
-    if (!themed.isNull()) return themed;
+    if (!themed.isNull())
+        return themed;
     QIcon drawn;
-    for (int size : {16, 22, 24, 32, 48}) drawn.addPixmap(Drawn(size, draw));
+    for (int size : {16, 22, 24, 32, 48})
+        drawn.addPixmap(Drawn(size, draw));
     return drawn;
 }
 
@@ -93,10 +95,16 @@ void DrawPdfPage(QPainter& painter, qreal s) {
 
 } // namespace
 
-QPixmap ProgramPicture(int size) { return Drawn(size, DrawProgram); }
+QPixmap ProgramPicture(int size) {
+    return Drawn(size, DrawProgram);
+}
 
-QIcon PrinterIcon() { return ThemedOrDrawn(QStringLiteral("document-print"), DrawPrinter); }
+QIcon PrinterIcon() {
+    return ThemedOrDrawn(QStringLiteral("document-print"), DrawPrinter);
+}
 
-QIcon PdfIcon() { return ThemedOrDrawn(QStringLiteral("application-pdf"), DrawPdfPage); }
+QIcon PdfIcon() {
+    return ThemedOrDrawn(QStringLiteral("application-pdf"), DrawPdfPage);
+}
 
 } // namespace vexamo

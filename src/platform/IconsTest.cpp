@@ -14,7 +14,7 @@ namespace {
 // An icon theme of our own, laid in a temporary folder and made the current theme, so the
 // test does not depend on the machine's themes.
 class IconTheme {
-public:
+  public:
     explicit IconTheme(bool withPrinter) {
         const auto theme = dir / "prueba";
         std::filesystem::create_directories(theme / "16x16" / "actions");
@@ -24,7 +24,8 @@ public:
         if (withPrinter) {
             QPixmap red(16, 16);
             red.fill(Qt::red);
-            red.save(QString::fromStdString((theme / "16x16" / "actions" / "document-print.png").string()));
+            red.save(QString::fromStdString(
+                (theme / "16x16" / "actions" / "document-print.png").string()));
         }
         QIcon::setThemeSearchPaths({QString::fromStdString(dir.Path().string())});
         QIcon::setThemeName(QStringLiteral("prueba"));
@@ -34,13 +35,15 @@ public:
         QIcon::setThemeSearchPaths(oldPaths_);
     }
 
-private:
+  private:
     QString oldName_ = QIcon::themeName();
     QStringList oldPaths_ = QIcon::themeSearchPaths();
     testing::TempDir dir;
 };
 
-QImage Picture(const QIcon& icon) { return icon.pixmap(16, 16).toImage(); }
+QImage Picture(const QIcon& icon) {
+    return icon.pixmap(16, 16).toImage();
+}
 
 TEST(Icons, PrinterIconIsTheThemesWhenItHasOne) {
     IconTheme theme(true);

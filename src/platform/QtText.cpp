@@ -7,7 +7,8 @@ namespace vexamo {
 QString ToQString(std::string_view cp1252) {
     std::u32string codePoints;
     codePoints.reserve(cp1252.size());
-    for (const char c : cp1252) codePoints.push_back(Cp1252ToUnicode(static_cast<std::uint8_t>(c)));
+    for (const char c : cp1252)
+        codePoints.push_back(Cp1252ToUnicode(static_cast<std::uint8_t>(c)));
     return QString::fromStdU32String(codePoints);
 }
 
@@ -26,7 +27,8 @@ std::string ToCp1252(const QString& text, bool* lossless) {
             bytes.push_back(static_cast<char>(byte));
         }
     }
-    if (lossless) *lossless = allKnown;
+    if (lossless)
+        *lossless = allKnown;
     return bytes;
 }
 
@@ -56,8 +58,12 @@ QString UnstorableNameMessage(const QString& name) {
                ", que no se puede guardar.\nUsa solo letras, cifras y signos corrientes.");
 }
 
-QString Quoted(const QString& text) { return QStringLiteral("\"") + text + QStringLiteral("\""); }
+QString Quoted(const QString& text) {
+    return QStringLiteral("\"") + text + QStringLiteral("\"");
+}
 
-QString PathText(const std::filesystem::path& path) { return QString::fromStdString(path.string()); }
+QString PathText(const std::filesystem::path& path) {
+    return QString::fromStdString(path.string());
+}
 
 } // namespace vexamo

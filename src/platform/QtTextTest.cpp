@@ -15,9 +15,15 @@ struct TextCase {
 const TextCase kCases[] = {
     {"", u""},
     {"Materia 1", u"Materia 1"},
-    {"Espa\xF1" "a \xC1rbol", u"España Árbol"},
-    {"\x80 \x93" "cita\x94", u"€ “cita”"},
-    {"\xBF" "Seguro?", u"¿Seguro?"},
+    {"Espa\xF1"
+     "a \xC1rbol",
+     u"España Árbol"},
+    {"\x80 \x93"
+     "cita\x94",
+     u"€ “cita”"},
+    {"\xBF"
+     "Seguro?",
+     u"¿Seguro?"},
     {"\x8A\x9F\xFF", u"ŠŸÿ"},
 };
 

@@ -11,7 +11,8 @@ RawFile::RawFile(const std::filesystem::path& path, int flags, mode_t mode)
     : fd_(path.empty() ? -1 : ::open(path.c_str(), flags, mode)) {}
 
 RawFile::~RawFile() {
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ >= 0)
+        ::close(fd_);
 }
 
 std::int64_t RawFile::Size() const {
@@ -29,9 +30,12 @@ std::int64_t RawFile::ReadSome(std::int64_t offset, void* data, std::size_t size
     while (done < size) {
         const ssize_t n =
             ::pread(fd_, p + done, size - done, offset + static_cast<std::int64_t>(done));
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return -1;
-        if (n == 0) break;
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return -1;
+        if (n == 0)
+            break;
         done += static_cast<std::size_t>(n);
     }
     return static_cast<std::int64_t>(done);
@@ -41,8 +45,10 @@ bool RawFile::WriteAt(std::int64_t offset, const void* data, std::size_t size) c
     const auto* p = static_cast<const char*>(data);
     while (size > 0) {
         const ssize_t n = ::pwrite(fd_, p, size, offset);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
         p += n;
         offset += n;
         size -= static_cast<std::size_t>(n);

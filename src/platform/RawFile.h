@@ -10,7 +10,7 @@
 namespace vexamo {
 
 class RawFile {
-public:
+  public:
     // Opens `path` with open(2) `flags` (and `mode` when they create it). An empty path or a
     // failed open leaves the object !ok(), with errno as open left it; every use checks ok()
     // first.
@@ -32,7 +32,7 @@ public:
     // Writes all `size` bytes at `offset`; false when any of them cannot be written.
     bool WriteAt(std::int64_t offset, const void* data, std::size_t size) const;
 
-private:
+  private:
     int fd_;
 };
 

@@ -1,5 +1,5 @@
-#include "platform/LittleEndian.h"
 #include "platform/RawFile.h"
+#include "platform/LittleEndian.h"
 
 #include "TempDir.h"
 

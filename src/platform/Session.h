@@ -15,7 +15,7 @@ inline constexpr int kRoleGuest = -2;
 inline constexpr int kRoleAdministrator = -1;
 
 class Session {
-public:
+  public:
     virtual ~Session() = default;
 
     virtual Catalogue& GetCatalogue() = 0;

@@ -73,7 +73,8 @@ SingleInstance::~SingleInstance() = default;
 QString SingleInstance::ServerNameFor(const QString& dataFolder) {
     const QFileInfo folder(dataFolder);
     QString path = folder.canonicalFilePath(); // empty while the folder does not exist
-    if (path.isEmpty()) path = QDir::cleanPath(folder.absoluteFilePath());
+    if (path.isEmpty())
+        path = QDir::cleanPath(folder.absoluteFilePath());
     const QByteArray hash =
         QCryptographicHash::hash(QFile::encodeName(path), QCryptographicHash::Sha256);
     return QStringLiteral("vexamo-%1-%2")
@@ -143,18 +144,22 @@ SingleInstance::Start SingleInstance::Claim(const QStringList& parameters, int t
         QLocalSocket socket;
         if (Connect(socket, timeoutMs)) {
             // Whoever listens got the name under the lock; the hand-over needs it no longer.
-            if (locked) lock.unlock();
-            if (Send(socket, parameters, timeoutMs)) return Start::HandedOver;
+            if (locked)
+                lock.unlock();
+            if (Send(socket, parameters, timeoutMs))
+                return Start::HandedOver;
             // A copy that was ending hangs up without an answer and gives the name free:
             // look once more. One that stays silent keeps it.
-            if (attempt == 0 && socket.error() == QLocalSocket::PeerClosedError) continue;
+            if (attempt == 0 && socket.error() == QLocalSocket::PeerClosedError)
+                continue;
             return Start::First;
         }
         // Another user's program keeps the name: this start neither joins nor replaces it.
         if (!problem_.isEmpty())
             return Start::First;
         // Without the lock another start may be between its own look and its listen.
-        if (locked) ListenAfterProbe(socket.error());
+        if (locked)
+            ListenAfterProbe(socket.error());
         return Start::First;
     }
 }
@@ -173,13 +178,15 @@ bool SingleInstance::Send(QLocalSocket& socket, const QStringList& parameters, i
         QDataStream out(&message, QIODevice::WriteOnly);
         out.setVersion(kStreamVersion);
         out << static_cast<quint32>(absolute.size());
-        for (const QString& parameter : absolute) out << parameter;
+        for (const QString& parameter : absolute)
+            out << parameter;
     }
     socket.write(message);
 
     const QDeadlineTimer deadline(timeoutMs);
     while (socket.bytesToWrite() > 0) {
-        if (!socket.waitForBytesWritten(static_cast<int>(deadline.remainingTime()))) return false;
+        if (!socket.waitForBytesWritten(static_cast<int>(deadline.remainingTime())))
+            return false;
     }
     while (socket.bytesAvailable() < 1) {
         if (deadline.hasExpired() ||
@@ -192,8 +199,10 @@ bool SingleInstance::Send(QLocalSocket& socket, const QStringList& parameters, i
 }
 
 bool SingleInstance::Answers(int timeoutMs) {
-    if (server_ != nullptr) return true;
-    if (socketPath_.isEmpty()) return false;
+    if (server_ != nullptr)
+        return true;
+    if (socketPath_.isEmpty())
+        return false;
     QLockFile lock(LockFilePath());
     lock.tryLock(timeoutMs);
     QLocalSocket socket;
@@ -203,11 +212,13 @@ bool SingleInstance::Answers(int timeoutMs) {
 }
 
 bool SingleInstance::Listen(int timeoutMs) {
-    if (server_ != nullptr) return server_->isListening();
+    if (server_ != nullptr)
+        return server_->isListening();
     if (socketPath_.isEmpty())
         return false;
     QLockFile lock(LockFilePath());
-    if (!lock.tryLock(timeoutMs)) return false;
+    if (!lock.tryLock(timeoutMs))
+        return false;
     QLocalSocket probe;
     if (Connect(probe, timeoutMs)) {
         probe.abort();
@@ -239,7 +250,9 @@ bool SingleInstance::ListenAfterProbe(QLocalSocket::LocalSocketError probeError)
     return true;
 }
 
-bool SingleInstance::IsListening() const { return server_ != nullptr && server_->isListening(); }
+bool SingleInstance::IsListening() const {
+    return server_ != nullptr && server_->isListening();
+}
 
 void SingleInstance::AcceptConnections() {
     while (QLocalSocket* socket = server_->nextPendingConnection()) {
@@ -250,12 +263,14 @@ void SingleInstance::AcceptConnections() {
         }
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] { ReadParameters(socket); });
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        if (socket->bytesAvailable() > 0) ReadParameters(socket);
+        if (socket->bytesAvailable() > 0)
+            ReadParameters(socket);
     }
 }
 
 void SingleInstance::ReadParameters(QLocalSocket* socket) {
-    if (socket->property("done").toBool()) return;
+    if (socket->property("done").toBool())
+        return;
     if (socket->bytesAvailable() > kMaxMessageBytes) {
         socket->abort();
         return;
@@ -276,8 +291,9 @@ void SingleInstance::ReadParameters(QLocalSocket* socket) {
         parameters.append(parameter);
     }
     if (!in.commitTransaction()) {
-        if (in.status() != QDataStream::ReadPastEnd) socket->abort(); // malformed
-        return;                                                       // else: wait for the rest
+        if (in.status() != QDataStream::ReadPastEnd)
+            socket->abort(); // malformed
+        return;              // else: wait for the rest
     }
     socket->setProperty("done", true);
     socket->putChar(kAcknowledge);

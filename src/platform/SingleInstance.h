@@ -18,7 +18,7 @@ namespace vexamo {
 
 class SingleInstance : public QObject {
     Q_OBJECT
-public:
+  public:
     static constexpr int kDefaultTimeoutMs = 10000;
 
     enum class Start { HandedOver, First };
@@ -77,15 +77,15 @@ public:
     // Spanish: why this start runs without handing over or listening; empty otherwise.
     const QString& Problem() const { return problem_; }
 
-signals:
+  signals:
     // Parameters that arrive before anything is connected here are kept and delivered, in
     // order, once something is.
     void ParametersReceived(const QStringList& parameters);
 
-protected:
+  protected:
     void connectNotify(const QMetaMethod& signal) override;
 
-private:
+  private:
     // Connects to the socket; false when nobody answers in time, or when another user's
     // program does (the socket is then closed unused and Problem() says so).
     bool Connect(QLocalSocket& socket, int timeoutMs);

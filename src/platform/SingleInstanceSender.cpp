@@ -88,7 +88,8 @@ int main(int argc, char** argv) {
     if (arguments.size() == 2 && arguments.first() == QStringLiteral("--squat"))
         return Squat(arguments.at(1));
     const bool claim = !arguments.isEmpty() && arguments.first() == QStringLiteral("--claim");
-    if (claim) arguments.removeFirst();
+    if (claim)
+        arguments.removeFirst();
     if (arguments.size() < 2) {
         std::fprintf(stderr,
                      "usage: single_instance_sender [--claim] <server name> <timeout ms> "
@@ -97,6 +98,7 @@ int main(int argc, char** argv) {
     }
     vexamo::SingleInstance guard(arguments.at(0));
     const int timeoutMs = arguments.at(1).toInt();
-    if (claim) return Claim(guard, arguments.mid(2), timeoutMs);
+    if (claim)
+        return Claim(guard, arguments.mid(2), timeoutMs);
     return guard.HandOver(arguments.mid(2), timeoutMs) ? 0 : 1;
 }

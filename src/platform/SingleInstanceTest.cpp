@@ -1,8 +1,8 @@
 #include "platform/SingleInstance.h"
 
 #include <QDataStream>
-#include <QDir>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
@@ -35,7 +35,9 @@ namespace {
 using testing::TempDir;
 namespace fs = std::filesystem;
 
-QString Text(const fs::path& path) { return QFile::decodeName(path.c_str()); }
+QString Text(const fs::path& path) {
+    return QFile::decodeName(path.c_str());
+}
 
 // A server name no other test run uses at the same time.
 QString UniqueName(const char* what) {
@@ -54,16 +56,21 @@ int RunSecondStart(const QString& serverName, const QStringList& parameters,
     process.setWorkingDirectory(workingFolder);
     process.start(QStringLiteral(VEXAMO_SINGLE_INSTANCE_SENDER),
                   QStringList{serverName, QString::number(timeoutMs)} + parameters);
-    if (!process.waitForStarted(10000)) return -1;
+    if (!process.waitForStarted(10000))
+        return -1;
     QEventLoop loop;
     QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
-    if (process.state() != QProcess::NotRunning) loop.exec();
-    if (process.exitStatus() != QProcess::NormalExit) return -1;
+    if (process.state() != QProcess::NotRunning)
+        loop.exec();
+    if (process.exitStatus() != QProcess::NormalExit)
+        return -1;
     return process.exitCode();
 }
 
 // What the sender makes of a parameter started in this process's current folder.
-QString Seen(const QString& parameter) { return QDir::current().absoluteFilePath(parameter); }
+QString Seen(const QString& parameter) {
+    return QDir::current().absoluteFilePath(parameter);
+}
 
 TEST(SingleInstance, SecondStartHandsEveryParameterWholeAndAbsoluteToTheFirst) {
     TempDir base;
@@ -76,7 +83,8 @@ TEST(SingleInstance, SecondStartHandsEveryParameterWholeAndAbsoluteToTheFirst) {
     // As many as a file manager opening a folder's worth of files, and one as long as a
     // single argument may be; the message then arrives in many pieces.
     QStringList parameters;
-    for (int i = 0; i < 200; ++i) parameters << QStringLiteral("Tema %1.mtr").arg(i);
+    for (int i = 0; i < 200; ++i)
+        parameters << QStringLiteral("Tema %1.mtr").arg(i);
     parameters[1] = QStringLiteral("/home/ana/Matemáticas ñ €.MTR");
     parameters[2] = QString(350, QLatin1Char('x'));
     parameters[3] = QStringLiteral("/") + QString(100000, QLatin1Char('y'));
@@ -104,12 +112,9 @@ struct AbsoluteCase {
 
 TEST(SingleInstance, AbsoluteParametersResolveAgainstTheStartingFolder) {
     const AbsoluteCase cases[] = {
-        {"a.mtr", "/w/x/a.mtr"},
-        {"./b.mtr", "/w/x/./b.mtr"},
-        {"../c.mtr", "/w/x/../c.mtr"},
-        {"sub/d e.MTR", "/w/x/sub/d e.MTR"},
-        {"/abs/f.mtr", "/abs/f.mtr"},
-        {"", ""},
+        {"a.mtr", "/w/x/a.mtr"},       {"./b.mtr", "/w/x/./b.mtr"},
+        {"../c.mtr", "/w/x/../c.mtr"}, {"sub/d e.MTR", "/w/x/sub/d e.MTR"},
+        {"/abs/f.mtr", "/abs/f.mtr"},  {"", ""},
     };
     for (const AbsoluteCase& c : cases) {
         EXPECT_EQ(SingleInstance::AbsoluteParameters({QString::fromUtf8(c.parameter)},
@@ -246,7 +251,7 @@ TEST(SingleInstance, TheNameIsTheUserAndTheDataFolderWhateverItsSpelling) {
 // The sender run as its own process until its input closes: a start of the program that says
 // whether it became the first instance and then reports every hand-over, or a squatter.
 class SenderRun {
-public:
+  public:
     SenderRun(const QStringList& arguments,
               const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment(),
               const std::optional<testing::OtherUser>& user = std::nullopt) {
@@ -259,7 +264,8 @@ public:
         : SenderRun({QStringLiteral("--claim"), serverName, QStringLiteral("10000"), parameter}) {}
     ~SenderRun() {
         process_.closeWriteChannel();
-        if (!process_.waitForFinished(10000)) process_.kill();
+        if (!process_.waitForFinished(10000))
+            process_.kill();
         process_.waitForFinished();
     }
     // The next line: "first" or "handed" for a start, "listening" for a squatter; empty when
@@ -278,11 +284,13 @@ public:
     // What a first instance received, once told to end.
     QStringList End() {
         process_.closeWriteChannel();
-        if (!Ended()) return {QStringLiteral("did not end")};
-        return QString::fromLocal8Bit(process_.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        if (!Ended())
+            return {QStringLiteral("did not end")};
+        return QString::fromLocal8Bit(process_.readAll())
+            .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     }
 
-private:
+  private:
     QProcess process_;
 };
 
@@ -346,7 +354,8 @@ TEST(SingleInstance, AStartLooksAgainWhenTheRunningCopyEndsWithoutAnswering) {
         // Ending: the name goes, then the connection it never answered.
         ::unlink(path.constData());
         ::close(listener);
-        if (peer >= 0) ::close(peer);
+        if (peer >= 0)
+            ::close(peer);
     });
 
     SingleInstance start(name);
@@ -387,7 +396,7 @@ TEST(SingleInstance, AClaimHandsOverToTheFirstInstance) {
 
 // Sets environment variables, or removes those given empty, until it goes away.
 class ScopedEnvironment {
-public:
+  public:
     ScopedEnvironment(std::initializer_list<std::pair<const char*, QString>> values) {
         for (const auto& [name, value] : values) {
             saved_.push_back({name, qEnvironmentVariableIsSet(name), qgetenv(name)});
@@ -406,7 +415,7 @@ public:
         }
     }
 
-private:
+  private:
     struct Saved {
         const char* name;
         bool set;

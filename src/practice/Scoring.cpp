@@ -8,7 +8,8 @@
 namespace vexamo {
 
 std::uint8_t CorrectAnswerOfKey(std::string_view key) {
-    if (key.empty()) return kNoAnswer;
+    if (key.empty())
+        return kNoAnswer;
     return static_cast<std::uint8_t>(LowerCp1252(static_cast<std::uint8_t>(key.front())) - 'a');
 }
 
@@ -19,7 +20,8 @@ TestCounts CountAnswers(AnswerSheet& sheet, int n,
     for (int p = 0; p < n; ++p) {
         const auto i = static_cast<std::size_t>(p);
         if (sheet.correct[i] == kNoAnswer) {
-            if (readCorrect) sheet.correct[i] = readCorrect(p);
+            if (readCorrect)
+                sheet.correct[i] = readCorrect(p);
         } else {
             ++counts.presented;
         }
@@ -46,7 +48,8 @@ std::string FormatGrade(std::int64_t numerator, std::int64_t denominator) {
     text += std::to_string(hundredths / 100);
     text += ',';
     const std::uint64_t cents = hundredths % 100;
-    if (cents < 10) text += '0';
+    if (cents < 10)
+        text += '0';
     text += std::to_string(cents);
     return text;
 }
@@ -54,19 +57,24 @@ std::string FormatGrade(std::int64_t numerator, std::int64_t denominator) {
 namespace {
 
 std::optional<int> Divisor(std::string_view text) {
-    if (text.empty() || text.size() > 9) return std::nullopt;
+    if (text.empty() || text.size() > 9)
+        return std::nullopt;
     int value = 0;
     for (char c : text) {
-        if (c < '0' || c > '9') return std::nullopt;
+        if (c < '0' || c > '9')
+            return std::nullopt;
         value = value * 10 + (c - '0');
     }
-    if (value <= 0) return std::nullopt;
+    if (value <= 0)
+        return std::nullopt;
     return value;
 }
 
 } // namespace
 
-bool IsValidDivisor(std::string_view divisorText) { return Divisor(divisorText).has_value(); }
+bool IsValidDivisor(std::string_view divisorText) {
+    return Divisor(divisorText).has_value();
+}
 
 std::string InvalidDivisorMessage(std::string_view divisorText) {
     return "\n\"" + Cp1252ToUtf8(divisorText) +
@@ -75,12 +83,14 @@ std::string InvalidDivisorMessage(std::string_view divisorText) {
 
 std::optional<Grades> ComputeGrades(int n, int right, int wrong, bool penalty,
                                     std::string_view divisorText) {
-    if (n <= 0) return std::nullopt;
+    if (n <= 0)
+        return std::nullopt;
     std::int64_t d = 1;
     std::int64_t netNumerator = right; // net = netNumerator / d, exactly
     if (penalty) {
         const std::optional<int> divisor = Divisor(divisorText);
-        if (!divisor) return std::nullopt;
+        if (!divisor)
+            return std::nullopt;
         d = *divisor;
         netNumerator = static_cast<std::int64_t>(right) * d - wrong;
     }

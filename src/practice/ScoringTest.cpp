@@ -27,12 +27,13 @@ TEST_P(ComputeGradesTest, TruncatedTwoDecimalsWithComma) {
 INSTANTIATE_TEST_SUITE_P(
     Examples, ComputeGradesTest,
     ::testing::Values(GradeCase{50, 44, 6, true, "3", "42,00", "8,40"},
-                      GradeCase{50, 28, 22, true, "3", "20,66", "4,13"},   // 20.666..., 4.1333...
-                      GradeCase{50, 28, 0, true, "3", "28,00", "5,60"},    // 22 blank
-                      GradeCase{12, 2, 10, true, "1", "-8,00", "-6,66"},   // -6.666... truncated
+                      GradeCase{50, 28, 22, true, "3", "20,66", "4,13"}, // 20.666..., 4.1333...
+                      GradeCase{50, 28, 0, true, "3", "28,00", "5,60"},  // 22 blank
+                      GradeCase{12, 2, 10, true, "1", "-8,00", "-6,66"}, // -6.666... truncated
                       GradeCase{8, 1, 7, true, "3", "-1,33", "-1,66"},
-                      GradeCase{50, 0, 1, true, "3", "-0,33", "-0,06"},    // sign kept below 1
-                      GradeCase{50, 28, 22, false, "", "28,00", "5,60"},   // penalty off: divisor unused
+                      GradeCase{50, 0, 1, true, "3", "-0,33", "-0,06"}, // sign kept below 1
+                      GradeCase{50, 28, 22, false, "", "28,00",
+                                "5,60"}, // penalty off: divisor unused
                       GradeCase{3, 2, 1, false, "3", "2,00", "6,66"},
                       GradeCase{7, 7, 0, true, "100", "7,00", "10,00"}));
 
@@ -75,7 +76,8 @@ TEST(CountAnswers, GivingUpAtTheFifthOfTwenty) {
     EXPECT_EQ(counts.blank, 16);
     EXPECT_EQ(counts.Failures(), 18);
     std::vector<int> expected;
-    for (int p = 5; p < 20; ++p) expected.push_back(p);
+    for (int p = 5; p < 20; ++p)
+        expected.push_back(p);
     EXPECT_EQ(read, expected);
     EXPECT_EQ(sheet.correct[19], 4); // filled from the question read
     EXPECT_EQ(sheet.correct[20], kNoAnswer);
@@ -83,7 +85,8 @@ TEST(CountAnswers, GivingUpAtTheFifthOfTwenty) {
 
 TEST(CountAnswers, AllRight) {
     AnswerSheet sheet;
-    for (std::size_t p = 0; p < 3; ++p) sheet.correct[p] = sheet.given[p] = static_cast<std::uint8_t>(p);
+    for (std::size_t p = 0; p < 3; ++p)
+        sheet.correct[p] = sheet.given[p] = static_cast<std::uint8_t>(p);
     const TestCounts counts = CountAnswers(sheet, 3, [](int) -> std::uint8_t {
         ADD_FAILURE() << "every question was shown";
         return 0;

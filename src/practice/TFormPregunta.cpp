@@ -45,7 +45,8 @@ QLabel* MakeLabel(QWidget* parent, const QString& name, const QString& text, con
     // Question texts and subject names are shown as typed, never as markup.
     label->setTextFormat(Qt::PlainText);
     label->setText(text);
-    if (!name.isEmpty()) label->setObjectName(name);
+    if (!name.isEmpty())
+        label->setObjectName(name);
     label->setGeometry(rect);
     return label;
 }
@@ -53,13 +54,15 @@ QLabel* MakeLabel(QWidget* parent, const QString& name, const QString& text, con
 void Paint(QWidget* widget, const QColor& background, const QColor& text = QColor()) {
     QPalette palette = widget->palette();
     palette.setColor(QPalette::Window, background);
-    if (text.isValid()) palette.setColor(QPalette::WindowText, text);
+    if (text.isValid())
+        palette.setColor(QPalette::WindowText, text);
     widget->setPalette(palette);
     widget->setAutoFillBackground(true);
 }
 
 // A coloured box holding a grade (white text).
-QLabel* MakeGradeBox(QWidget* parent, const QString& name, const QColor& colour, const QRect& rect) {
+QLabel* MakeGradeBox(QWidget* parent, const QString& name, const QColor& colour,
+                     const QRect& rect) {
     QLabel* box = MakeLabel(parent, name, QString(), rect);
     box->setAlignment(Qt::AlignCenter);
     QFont font = box->font();
@@ -114,14 +117,17 @@ TFormPregunta::TFormPregunta(Session& session, TFormNuevaPregunta& editor, QWidg
     ApplyOptionsToggle();
     ResetAnswerLooks();
     ApplyFonts();
-    for (QWidget* panel : {static_cast<QWidget*>(panelFinTest_), static_cast<QWidget*>(panelFinTest2_),
-                           static_cast<QWidget*>(panelRestar_), static_cast<QWidget*>(panelRevisar_)})
+    for (QWidget* panel :
+         {static_cast<QWidget*>(panelFinTest_), static_cast<QWidget*>(panelFinTest2_),
+          static_cast<QWidget*>(panelRestar_), static_cast<QWidget*>(panelRevisar_)})
         panel->hide();
 }
 
 TFormPregunta::~TFormPregunta() = default;
 
-int TFormPregunta::Length() const { return plan_->length; }
+int TFormPregunta::Length() const {
+    return plan_->length;
+}
 
 void TFormPregunta::BuildControls() {
     // Progress strip.
@@ -148,15 +154,14 @@ void TFormPregunta::BuildControls() {
 
     // The three ways out for the running test share the room between the progress labels
     // and the options toggle.
-    testWord_ = MakeToolButton(this, QStringLiteral("TestWord"), QStyle::SP_FileDialogDetailedView,
-                               QStringLiteral("Exportar este test a Word (Ctrl+W)"),
-                               QRect(358, 8, 23, 28));
+    testWord_ =
+        MakeToolButton(this, QStringLiteral("TestWord"), QStyle::SP_FileDialogDetailedView,
+                       QStringLiteral("Exportar este test a Word (Ctrl+W)"), QRect(358, 8, 23, 28));
     testWord_->setShortcut(QKeySequence(QStringLiteral("Ctrl+W")));
     connect(testWord_, &QToolButton::clicked, this, [this] { emit ExportRunningTestRequested(); });
-    testImpresora_ = MakeToolButton(this, QStringLiteral("TestImpresora"),
-                                    QStyle::SP_DialogSaveButton,
-                                    QStringLiteral("Imprimir este test (Ctrl+P)"),
-                                    QRect(381, 8, 23, 28));
+    testImpresora_ =
+        MakeToolButton(this, QStringLiteral("TestImpresora"), QStyle::SP_DialogSaveButton,
+                       QStringLiteral("Imprimir este test (Ctrl+P)"), QRect(381, 8, 23, 28));
     testImpresora_->setIcon(PrinterIcon());
     testImpresora_->setShortcut(QKeySequence(QStringLiteral("Ctrl+P")));
     connect(testImpresora_, &QToolButton::clicked, this,
@@ -164,7 +169,8 @@ void TFormPregunta::BuildControls() {
     testPdf_ = MakeToolButton(this, QStringLiteral("TestPdf"), QStyle::SP_FileIcon,
                               QStringLiteral("Guardar este test como PDF"), QRect(404, 8, 23, 28));
     testPdf_->setIcon(PdfIcon());
-    connect(testPdf_, &QToolButton::clicked, this, [this] { emit SavePdfOfRunningTestRequested(); });
+    connect(testPdf_, &QToolButton::clicked, this,
+            [this] { emit SavePdfOfRunningTestRequested(); });
     botonOpciones_ = new QPushButton(this);
     botonOpciones_->setObjectName(QStringLiteral("BotonOpciones"));
     botonOpciones_->setCheckable(true);
@@ -175,17 +181,21 @@ void TFormPregunta::BuildControls() {
     connect(botonOpciones_, &QPushButton::clicked, this, [this] { ApplyOptionsToggle(); });
 
     // Question area.
-    labelPregunta_ = MakeLabel(this, QStringLiteral("LabelPregunta"), QString(), QRect(24, 44, 220, 20));
-    labelMateria_ = MakeLabel(this, QStringLiteral("LabelMateria"), QString(), QRect(250, 44, 240, 20));
+    labelPregunta_ =
+        MakeLabel(this, QStringLiteral("LabelPregunta"), QString(), QRect(24, 44, 220, 20));
+    labelMateria_ =
+        MakeLabel(this, QStringLiteral("LabelMateria"), QString(), QRect(250, 44, 240, 20));
     labelMateria_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    memoPregunta_ = MakeLabel(this, QStringLiteral("MemoPregunta"), QString(), QRect(24, 68, 466, 31));
+    memoPregunta_ =
+        MakeLabel(this, QStringLiteral("MemoPregunta"), QString(), QRect(24, 68, 466, 31));
     memoPregunta_->setWordWrap(true);
     memoPregunta_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     memoPregunta_->setMargin(4);
     Paint(memoPregunta_, Qt::white, kMaroon);
     for (int i = 0; i < 5; ++i) {
-        letras_[i] = MakeLabel(this, QStringLiteral("Letra%1").arg(i + 1),
-                               QString(QChar('a' + i)) + QLatin1Char(')'), QRect(24, 110 + 40 * i, 24, 23));
+        letras_[i] =
+            MakeLabel(this, QStringLiteral("Letra%1").arg(i + 1),
+                      QString(QChar('a' + i)) + QLatin1Char(')'), QRect(24, 110 + 40 * i, 24, 23));
         respuestas_[i] = MakeLabel(this, QStringLiteral("Respuesta%1").arg(i + 1), QString(),
                                    QRect(50, 110 + 40 * i, 440, 29));
         respuestas_[i]->setWordWrap(true);
@@ -197,13 +207,16 @@ void TFormPregunta::BuildControls() {
     }
     footEsc_ = MakeLabel(this, QString(), QStringLiteral("Tecla Esc para terminar"),
                          QRect(24, 520, 466, 16));
-    footRight_ = MakeLabel(this, QString(),
-                           QStringLiteral("Botón derecho del ratón para dejar la pregunta sin contestar"),
-                           QRect(24, 538, 466, 16));
+    footRight_ =
+        MakeLabel(this, QString(),
+                  QStringLiteral("Botón derecho del ratón para dejar la pregunta sin contestar"),
+                  QRect(24, 538, 466, 16));
 
     // Right pane.
-    imagenDecorativa_ = MakeLabel(this, QStringLiteral("Imagen"), QString(), QRect(534, 10, 120, 120));
-    imagenDecorativa_->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxQuestion).pixmap(96, 96));
+    imagenDecorativa_ =
+        MakeLabel(this, QStringLiteral("Imagen"), QString(), QRect(534, 10, 120, 120));
+    imagenDecorativa_->setPixmap(
+        style()->standardIcon(QStyle::SP_MessageBoxQuestion).pixmap(96, 96));
     imagenDecorativa_->setAlignment(Qt::AlignCenter);
     panelProgresar_ = new QFrame(this);
     panelProgresar_->setObjectName(QStringLiteral("PanelProgresar"));
@@ -211,7 +224,8 @@ void TFormPregunta::BuildControls() {
     panelReloj_ = new QFrame(panelProgresar_);
     panelReloj_->setObjectName(QStringLiteral("PanelReloj"));
     panelReloj_->setGeometry(0, 0, 144, 110);
-    reloj_ = MakeLabel(panelReloj_, QStringLiteral("Reloj"), QStringLiteral("60:00"), QRect(2, 4, 140, 50));
+    reloj_ = MakeLabel(panelReloj_, QStringLiteral("Reloj"), QStringLiteral("60:00"),
+                       QRect(2, 4, 140, 50));
     QFont big = reloj_->font();
     big.setPointSize(26);
     big.setBold(true);
@@ -324,7 +338,8 @@ void TFormPregunta::BuildReviewPanel() {
     pageControl_->setObjectName(QStringLiteral("PageControl"));
     pageControl_->setGeometry(0, 100, 148, 190);
     pageControl_->setUsesScrollButtons(false);
-    pageControl_->setStyleSheet(QStringLiteral("QTabBar::tab { padding: 3px 6px; min-width: 0px; }"));
+    pageControl_->setStyleSheet(
+        QStringLiteral("QTabBar::tab { padding: 3px 6px; min-width: 0px; }"));
     const char* tabNames[] = {"Bien", "Mal", "Nada"};
     const char* listNames[] = {"ListaAciertos", "ListaFallos", "ListaBlancos"};
     const QColor listColours[] = {QColor(0, 128, 0), Qt::red, Qt::blue};
@@ -345,7 +360,8 @@ void TFormPregunta::BuildReviewPanel() {
         listas_[tab] = list;
     }
     connect(pageControl_, &QTabWidget::currentChanged, this, [this](int tab) {
-        if (!selectingTab_ && state_ == State::Reviewing) SelectReviewTab(tab);
+        if (!selectingTab_ && state_ == State::Reviewing)
+            SelectReviewTab(tab);
     });
 
     MakeLabel(panelRevisar_, QString(), QStringLiteral("Fallo número..."), QRect(4, 294, 140, 16));
@@ -355,20 +371,21 @@ void TFormPregunta::BuildReviewPanel() {
     trackBar_->setObjectName(QStringLiteral("TrackBar"));
     trackBar_->setGeometry(4, 336, 140, 22);
     connect(trackBar_, &QSlider::valueChanged, this, [this](int place) {
-        if (!movingSlider_) MoveToFailure(place);
+        if (!movingSlider_)
+            MoveToFailure(place);
     });
-    primerFallo_ = MakeToolButton(panelRevisar_, QStringLiteral("PrimerFallo"),
-                                  QStyle::SP_MediaSkipBackward, QStringLiteral("Ver fallo anterior"),
-                                  QRect(4, 360, 34, 24));
-    falloAnterior_ = MakeToolButton(panelRevisar_, QStringLiteral("FalloAnterior"),
-                                    QStyle::SP_MediaSeekBackward,
-                                    QStringLiteral("Ver fallo anterior"), QRect(39, 360, 34, 24));
-    siguienteFallo_ = MakeToolButton(panelRevisar_, QStringLiteral("SiguienteFallo"),
-                                     QStyle::SP_MediaSeekForward,
-                                     QStringLiteral("Ver siguiente fallo"), QRect(75, 360, 34, 24));
-    ultimoFallo_ = MakeToolButton(panelRevisar_, QStringLiteral("UltimoFallo"),
-                                  QStyle::SP_MediaSkipForward, QStringLiteral("Ver siguiente fallo"),
-                                  QRect(110, 360, 34, 24));
+    primerFallo_ =
+        MakeToolButton(panelRevisar_, QStringLiteral("PrimerFallo"), QStyle::SP_MediaSkipBackward,
+                       QStringLiteral("Ver fallo anterior"), QRect(4, 360, 34, 24));
+    falloAnterior_ =
+        MakeToolButton(panelRevisar_, QStringLiteral("FalloAnterior"), QStyle::SP_MediaSeekBackward,
+                       QStringLiteral("Ver fallo anterior"), QRect(39, 360, 34, 24));
+    siguienteFallo_ =
+        MakeToolButton(panelRevisar_, QStringLiteral("SiguienteFallo"), QStyle::SP_MediaSeekForward,
+                       QStringLiteral("Ver siguiente fallo"), QRect(75, 360, 34, 24));
+    ultimoFallo_ =
+        MakeToolButton(panelRevisar_, QStringLiteral("UltimoFallo"), QStyle::SP_MediaSkipForward,
+                       QStringLiteral("Ver siguiente fallo"), QRect(110, 360, 34, 24));
     connect(primerFallo_, &QToolButton::clicked, this, &TFormPregunta::PrimerFalloClick);
     connect(falloAnterior_, &QToolButton::clicked, this, &TFormPregunta::FalloAnteriorClick);
     connect(siguienteFallo_, &QToolButton::clicked, this, &TFormPregunta::SiguienteFalloClick);
@@ -377,7 +394,8 @@ void TFormPregunta::BuildReviewPanel() {
     MakeLabel(panelRevisar_, QString(), QStringLiteral("Respondiste..."), QRect(4, 392, 110, 18));
     respuestaMal_ = MakeLabel(panelRevisar_, QStringLiteral("RespuestaMal"), QString(),
                               QRect(114, 392, 34, 18));
-    MakeLabel(panelRevisar_, QString(), QStringLiteral("y la correcta es..."), QRect(4, 414, 110, 18));
+    MakeLabel(panelRevisar_, QString(), QStringLiteral("y la correcta es..."),
+              QRect(4, 414, 110, 18));
     respuestaBien_ = MakeLabel(panelRevisar_, QStringLiteral("RespuestaBien"), QString(),
                                QRect(114, 414, 34, 18));
     QFont bold = respuestaMal_->font();
@@ -389,20 +407,25 @@ void TFormPregunta::BuildReviewPanel() {
     modificarPregunta_->setToolTip(QStringLiteral("Editar el contenido de esta pregunta"));
     modificarPregunta_->setAutoDefault(false);
     modificarPregunta_->setGeometry(24, 442, 100, 28);
-    connect(modificarPregunta_, &QPushButton::clicked, this, &TFormPregunta::ModificarPreguntaClick);
+    connect(modificarPregunta_, &QPushButton::clicked, this,
+            &TFormPregunta::ModificarPreguntaClick);
 }
 
 // ---------------------------------------------------------------------------------------------
 // Looks.
 
-bool TFormPregunta::OptionsDown() const { return botonOpciones_->isChecked(); }
+bool TFormPregunta::OptionsDown() const {
+    return botonOpciones_->isChecked();
+}
 
 void TFormPregunta::SetOptionsDown(bool down) {
     botonOpciones_->setChecked(down);
     ApplyOptionsToggle();
 }
 
-void TFormPregunta::BotonOpcionesClick() { SetOptionsDown(!botonOpciones_->isChecked()); }
+void TFormPregunta::BotonOpcionesClick() {
+    SetOptionsDown(!botonOpciones_->isChecked());
+}
 
 void TFormPregunta::ApplyOptionsToggle() {
     const bool down = botonOpciones_->isChecked();
@@ -412,9 +435,9 @@ void TFormPregunta::ApplyOptionsToggle() {
 
 void TFormPregunta::VerProgresoClick() {
     const bool visible = verProgreso_->isChecked();
-    for (QWidget* w : {static_cast<QWidget*>(shapeProgreso_), static_cast<QWidget*>(progresoTiempo_),
-                       static_cast<QWidget*>(labelTiempo_), static_cast<QWidget*>(progresoTest_),
-                       static_cast<QWidget*>(labelTest_)})
+    for (QWidget* w : {static_cast<QWidget*>(shapeProgreso_),
+                       static_cast<QWidget*>(progresoTiempo_), static_cast<QWidget*>(labelTiempo_),
+                       static_cast<QWidget*>(progresoTest_), static_cast<QWidget*>(labelTest_)})
         w->setVisible(visible);
 }
 
@@ -462,7 +485,8 @@ void TFormPregunta::SetAnswerLook(int answer, bool highlighted) {
 }
 
 void TFormPregunta::ResetAnswerLooks() {
-    for (int i = 0; i < 5; ++i) SetAnswerLook(i, false);
+    for (int i = 0; i < 5; ++i)
+        SetAnswerLook(i, false);
     highlighted_ = -1;
 }
 
@@ -493,9 +517,11 @@ void TFormPregunta::LayOutQuestion() {
         rowTop_[i] = y;
         rowHeight_[i] = lines * lineHeight + 6;
         letras_[i]->setGeometry(24, fontSize_ == 8 ? y - 2 : y, 26, lineHeight);
-        if (respuestas_[i]->isVisibleTo(this) || i < 4) y += rowHeight_[i];
+        if (respuestas_[i]->isVisibleTo(this) || i < 4)
+            y += rowHeight_[i];
     }
-    for (int i = 0; i < 5; ++i) SetAnswerLook(i, i == highlighted_);
+    for (int i = 0; i < 5; ++i)
+        SetAnswerLook(i, i == highlighted_);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -503,7 +529,8 @@ void TFormPregunta::LayOutQuestion() {
 
 void TFormPregunta::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    if (!event->spontaneous()) FormShow();
+    if (!event->spontaneous())
+        FormShow();
 }
 
 void TFormPregunta::closeEvent(QCloseEvent* event) {
@@ -528,14 +555,17 @@ void TFormPregunta::keyPressEvent(QKeyEvent* event) {
         return;
     case Qt::Key_Return:
     case Qt::Key_Enter:
-        if (botonTerminar_->hasFocus()) BotonTerminarClick();
+        if (botonTerminar_->hasFocus())
+            BotonTerminarClick();
         return;
     default:
         QDialog::keyPressEvent(event);
     }
 }
 
-void TFormPregunta::mousePressEvent(QMouseEvent* event) { FormMouseDown(event->button()); }
+void TFormPregunta::mousePressEvent(QMouseEvent* event) {
+    FormMouseDown(event->button());
+}
 
 void TFormPregunta::mouseMoveEvent(QMouseEvent* event) {
     FormMouseMove();
@@ -544,7 +574,8 @@ void TFormPregunta::mouseMoveEvent(QMouseEvent* event) {
 
 bool TFormPregunta::eventFilter(QObject* watched, QEvent* event) {
     for (int i = 0; i < 5; ++i) {
-        if (watched != respuestas_[i]) continue;
+        if (watched != respuestas_[i])
+            continue;
         if (event->type() == QEvent::MouseButtonPress) {
             RespuestaMouseDown(i, static_cast<QMouseEvent*>(event)->button());
             return true;
@@ -564,12 +595,14 @@ bool TFormPregunta::eventFilter(QObject* watched, QEvent* event) {
     }
     if ((watched == panelFinTest_ || watched == panelFinTest2_) &&
         event->type() == QEvent::MouseButtonPress) {
-        if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) PanelFinTestClick();
+        if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
+            PanelFinTestClick();
         return true;
     }
     if (event->type() == QEvent::KeyPress) {
         for (int tab = 0; tab < 3; ++tab) {
-            if (watched == listas_[tab] && ReviewListKey(tab, static_cast<QKeyEvent*>(event)->key()))
+            if (watched == listas_[tab] &&
+                ReviewListKey(tab, static_cast<QKeyEvent*>(event)->key()))
                 return true;
         }
     }
@@ -578,17 +611,21 @@ bool TFormPregunta::eventFilter(QObject* watched, QEvent* event) {
 
 QString TFormPregunta::SubjectName(int subject) const {
     const Catalogue& catalogue = session_.GetCatalogue();
-    if (subject < 0 || subject >= catalogue.SubjectCount()) return QString();
+    if (subject < 0 || subject >= catalogue.SubjectCount())
+        return QString();
     return ToQString(catalogue.subjects[static_cast<std::size_t>(subject)].Name());
 }
 
-int TFormPregunta::SubjectAt(int position) const { return plan_->AtPosition(position).subjectNumber; }
+int TFormPregunta::SubjectAt(int position) const {
+    return plan_->AtPosition(position).subjectNumber;
+}
 int TFormPregunta::QuestionAt(int position) const {
     return plan_->AtPosition(position).questionNumber;
 }
 
 QString TFormPregunta::LetterText(std::uint8_t answer) const {
-    if (answer > 4) return QStringLiteral("?");
+    if (answer > 4)
+        return QStringLiteral("?");
     return QString(QChar('a' + answer)) + QLatin1Char(')');
 }
 

@@ -36,7 +36,7 @@ struct TestPlan;
 
 class TFormPregunta : public QDialog {
     Q_OBJECT
-public:
+  public:
     // The correct answer of a question that was on screen but has no usable key letter.
     static constexpr std::uint8_t kNoKey = 254;
     static constexpr int kExpandedWidth = 672;
@@ -105,16 +105,16 @@ public:
     int NthBlank(int k) const;
     int NthFailure(int k) const;
 
-public Q_SLOTS:
+  public Q_SLOTS:
     void TimerTimer(); // one tick of the countdown
 
-Q_SIGNALS:
+  Q_SIGNALS:
     // The export buttons of the running test; the main window hands the test to the documents.
     void ExportRunningTestRequested();
     void PrintRunningTestRequested();
     void SavePdfOfRunningTestRequested();
 
-protected:
+  protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -122,7 +122,7 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+  private:
     void BuildControls();
     void BuildEndPanels();
     void BuildReviewPanel();

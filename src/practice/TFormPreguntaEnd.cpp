@@ -20,7 +20,8 @@ namespace vexamo {
 
 void TFormPregunta::EndTest() {
     timer_->stop();
-    if (state_ != State::Running) return;
+    if (state_ != State::Running)
+        return;
     state_ = State::Ended;
     const int n = Length();
     counts_ = CountAnswers(sheet_, n, [this](int position) {
@@ -62,7 +63,8 @@ void TFormPregunta::EndTest() {
 
 bool TFormPregunta::ComputeGrades() {
     const int n = Length();
-    if (n == 0 || state_ == State::Running || state_ == State::Closed) return false;
+    if (n == 0 || state_ == State::Running || state_ == State::Closed)
+        return false;
     if (restar_->isChecked() && !IsValidDivisor(ToCp1252(numPreguntasRestar_->text()))) {
         session_.GetDialogs().Error(
             this, QString::fromUtf8(InvalidDivisorMessage(ToCp1252(numPreguntasRestar_->text()))));
@@ -70,7 +72,8 @@ bool TFormPregunta::ComputeGrades() {
     }
     const auto grades = vexamo::ComputeGrades(n, counts_.right, counts_.wrong, restar_->isChecked(),
                                               ToCp1252(numPreguntasRestar_->text()));
-    if (!grades) return false;
+    if (!grades)
+        return false;
     const QString net = QString::fromUtf8(grades->net);
     const QString overTen = QString::fromUtf8(grades->overTen);
     nota1_->setText(net);
@@ -81,7 +84,8 @@ bool TFormPregunta::ComputeGrades() {
 }
 
 void TFormPregunta::PanelFinTestClick() {
-    if (state_ != State::Ended || !panelFinTest_->isVisibleTo(this)) return;
+    if (state_ != State::Ended || !panelFinTest_->isVisibleTo(this))
+        return;
     panelFinTest_->hide();
     panelFinTest2_->hide();
     if (counts_.Failures() > 0)

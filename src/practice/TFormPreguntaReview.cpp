@@ -32,7 +32,8 @@ void TFormPregunta::StartReview() {
     panelFinTest2_->hide();
     panelProgresar_->hide();
     ResetAnswerLooks();
-    for (QLabel* box : respuestas_) box->setCursor(Qt::ArrowCursor);
+    for (QLabel* box : respuestas_)
+        box->setCursor(Qt::ArrowCursor);
     FillReviewLists();
     EnableFailureNavigation();
     SelectReviewTab(counts_.wrong > 0 ? kTabMal : kTabNada);
@@ -50,9 +51,9 @@ void TFormPregunta::FillReviewLists() {
     }
     for (int p = 0; p < Length(); ++p) {
         const auto i = static_cast<std::size_t>(p);
-        const int tab = sheet_.given[i] == kNoAnswer             ? kTabNada
+        const int tab = sheet_.given[i] == kNoAnswer           ? kTabNada
                         : sheet_.given[i] == sheet_.correct[i] ? kTabBien
-                                                                : kTabMal;
+                                                               : kTabMal;
         const QSignalBlocker blocker(listas_[tab]);
         const QString text = QStringLiteral("%1. %2").arg(p + 1).arg(SubjectName(SubjectAt(p)));
         listas_[tab]->addItem(text);
@@ -63,22 +64,24 @@ void TFormPregunta::FillReviewLists() {
 // The slider and its arrows step through the failures, wrong and blank alike, in screen order.
 void TFormPregunta::EnableFailureNavigation() {
     int failures = 0;
-    while (NthFailure(failures) >= 0) ++failures;
+    while (NthFailure(failures) >= 0)
+        ++failures;
     const bool any = failures > 0;
     movingSlider_ = true;
     trackBar_->setRange(0, std::max(0, failures - 1));
     failurePlace_ = std::clamp(failurePlace_, 0, std::max(0, failures - 1));
     trackBar_->setValue(failurePlace_);
     movingSlider_ = false;
-    for (QWidget* control : {static_cast<QWidget*>(trackBar_), static_cast<QWidget*>(primerFallo_),
-                             static_cast<QWidget*>(falloAnterior_),
-                             static_cast<QWidget*>(siguienteFallo_),
-                             static_cast<QWidget*>(ultimoFallo_)})
+    for (QWidget* control :
+         {static_cast<QWidget*>(trackBar_), static_cast<QWidget*>(primerFallo_),
+          static_cast<QWidget*>(falloAnterior_), static_cast<QWidget*>(siguienteFallo_),
+          static_cast<QWidget*>(ultimoFallo_)})
         control->setEnabled(any);
 }
 
 void TFormPregunta::SelectReviewTab(int tab) {
-    if (tab < 0 || tab > 2) return;
+    if (tab < 0 || tab > 2)
+        return;
     selectingTab_ = true;
     pageControl_->setCurrentIndex(tab);
     selectingTab_ = false;
@@ -92,10 +95,11 @@ void TFormPregunta::SelectReviewTab(int tab) {
 }
 
 void TFormPregunta::ListClick(int tab) {
-    if (state_ != State::Reviewing || selectingTab_) return;
+    if (state_ != State::Reviewing || selectingTab_)
+        return;
     QListWidget* list = listas_[tab];
     const int row = list->currentRow();
-    const int position = row < 0             ? -1
+    const int position = row < 0           ? -1
                          : tab == kTabBien ? NthCorrect(row)
                          : tab == kTabMal  ? NthWrong(row)
                                            : NthBlank(row);
@@ -117,7 +121,8 @@ void TFormPregunta::ListClick(int tab) {
 }
 
 bool TFormPregunta::ReviewListKey(int tab, int key) {
-    if (state_ != State::Reviewing) return false;
+    if (state_ != State::Reviewing)
+        return false;
     if (key == Qt::Key_Right && tab < kTabNada) {
         SelectReviewTab(tab + 1);
         return true;
@@ -155,7 +160,8 @@ void TFormPregunta::ShowReviewedQuestion(int position) {
     const int place = FailurePlaceOf(position);
     if (place >= 0) {
         int failures = 0;
-        while (NthFailure(failures) >= 0) ++failures;
+        while (NthFailure(failures) >= 0)
+            ++failures;
         textoNumFallo_->setText(QStringLiteral("%1/%2").arg(place + 1).arg(failures));
     } else {
         textoNumFallo_->clear();
@@ -185,11 +191,14 @@ void TFormPregunta::ClearReviewedQuestion() {
 }
 
 void TFormPregunta::ModificarPreguntaClick() {
-    if (state_ != State::Reviewing || !session_.IsAdministrator() || !modificarPregunta_->isEnabled())
+    if (state_ != State::Reviewing || !session_.IsAdministrator() ||
+        !modificarPregunta_->isEnabled())
         return;
     const int position = position_;
-    if (position < 0 || position >= Length()) return;
-    if (editor_.EditQuestion(SubjectAt(position), QuestionAt(position)) != QDialog::Accepted) return;
+    if (position < 0 || position >= Length())
+        return;
+    if (editor_.EditQuestion(SubjectAt(position), QuestionAt(position)) != QDialog::Accepted)
+        return;
     const std::uint8_t letter = ReadCorrect(position);
     if (letter == sheet_.correct[static_cast<std::size_t>(position)]) {
         ShowReviewedQuestion(position);
@@ -203,21 +212,26 @@ void TFormPregunta::ModificarPreguntaClick() {
 // Failure navigation.
 
 int TFormPregunta::FailurePlaceOf(int position) const {
-    if (position < 0 || position >= Length()) return -1;
+    if (position < 0 || position >= Length())
+        return -1;
     const auto failed = [this](int p) {
         const auto i = static_cast<std::size_t>(p);
         return sheet_.given[i] == kNoAnswer || sheet_.given[i] != sheet_.correct[i];
     };
-    if (!failed(position)) return -1;
+    if (!failed(position))
+        return -1;
     int place = 0;
-    for (int p = 0; p < position; ++p) place += failed(p) ? 1 : 0;
+    for (int p = 0; p < position; ++p)
+        place += failed(p) ? 1 : 0;
     return place;
 }
 
 void TFormPregunta::MoveToFailure(int place) {
-    if (state_ != State::Reviewing) return;
+    if (state_ != State::Reviewing)
+        return;
     const int position = NthFailure(place);
-    if (position < 0) return;
+    if (position < 0)
+        return;
     failurePlace_ = place;
     movingSlider_ = true;
     trackBar_->setValue(place);
@@ -226,7 +240,8 @@ void TFormPregunta::MoveToFailure(int place) {
     const bool blank = sheet_.given[static_cast<std::size_t>(position)] == kNoAnswer;
     const int tab = blank ? kTabNada : kTabMal;
     int row = 0;
-    while ((blank ? NthBlank(row) : NthWrong(row)) != position) ++row;
+    while ((blank ? NthBlank(row) : NthWrong(row)) != position)
+        ++row;
     selectingTab_ = true;
     pageControl_->setCurrentIndex(tab);
     {
@@ -239,30 +254,35 @@ void TFormPregunta::MoveToFailure(int place) {
 
 void TFormPregunta::PrimerFalloClick() {
     if (failurePlace_ == 0)
-        session_.GetDialogs().Information(this, QStringLiteral("\nEs la primera pregunta que fallaste..."));
+        session_.GetDialogs().Information(
+            this, QStringLiteral("\nEs la primera pregunta que fallaste..."));
     else
         MoveToFailure(0);
 }
 
 void TFormPregunta::FalloAnteriorClick() {
     if (failurePlace_ == 0)
-        session_.GetDialogs().Information(this, QStringLiteral("\nEs la primera pregunta que fallaste..."));
+        session_.GetDialogs().Information(
+            this, QStringLiteral("\nEs la primera pregunta que fallaste..."));
     else
         MoveToFailure(failurePlace_ - 1);
 }
 
 void TFormPregunta::SiguienteFalloClick() {
     if (NthFailure(failurePlace_ + 1) < 0)
-        session_.GetDialogs().Information(this, QStringLiteral("\nEs la última pregunta que fallaste..."));
+        session_.GetDialogs().Information(
+            this, QStringLiteral("\nEs la última pregunta que fallaste..."));
     else
         MoveToFailure(failurePlace_ + 1);
 }
 
 void TFormPregunta::UltimoFalloClick() {
     int last = 0;
-    while (NthFailure(last + 1) >= 0) ++last;
+    while (NthFailure(last + 1) >= 0)
+        ++last;
     if (failurePlace_ >= last)
-        session_.GetDialogs().Information(this, QStringLiteral("\nEs la última pregunta que fallaste..."));
+        session_.GetDialogs().Information(
+            this, QStringLiteral("\nEs la última pregunta que fallaste..."));
     else
         MoveToFailure(last);
 }
@@ -271,11 +291,12 @@ void TFormPregunta::UltimoFalloClick() {
 // Position lookups.
 
 namespace {
-template <typename Predicate>
-int NthMatching(int k, int length, Predicate matches) {
-    if (k < 0) return -1;
+template <typename Predicate> int NthMatching(int k, int length, Predicate matches) {
+    if (k < 0)
+        return -1;
     for (int p = 0; p < length; ++p) {
-        if (matches(static_cast<std::size_t>(p)) && k-- == 0) return p;
+        if (matches(static_cast<std::size_t>(p)) && k-- == 0)
+            return p;
     }
     return -1;
 }

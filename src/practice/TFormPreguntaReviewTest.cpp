@@ -12,7 +12,7 @@ namespace vexamo::testing {
 namespace {
 
 class ReviewTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         historia = session.AddSubject("Historia", 12);
         ciencias = session.AddSubject("Ciencias", 3, /*fiveAnswers=*/true);
@@ -22,30 +22,38 @@ protected:
     // 'B' no answer) and leaves it on the end panel.
     void RunTest(const std::string& answers) {
         std::vector<std::pair<int, int>> questions;
-        for (int q = 0; q < static_cast<int>(answers.size()); ++q) questions.emplace_back(historia, q);
+        for (int q = 0; q < static_cast<int>(answers.size()); ++q)
+            questions.emplace_back(historia, q);
         test.SetPlan(questions);
         window.show();
         for (char how : answers) {
             const int right = TestSession::KeyOf(test.QuestionOnScreen(), false);
-            if (how == 'R') test.ClickAnswer(right);
-            else if (how == 'W') test.ClickAnswer((right + 1) % 4);
-            else test.ClickAnswer(0, Qt::RightButton);
+            if (how == 'R')
+                test.ClickAnswer(right);
+            else if (how == 'W')
+                test.ClickAnswer((right + 1) % 4);
+            else
+                test.ClickAnswer(0, Qt::RightButton);
         }
         ASSERT_EQ(window.CurrentState(), TFormPregunta::State::Ended);
     }
     QListWidget* List(const char* name) const { return test.Child<QListWidget>(name); }
     QStringList Items(const char* name) const {
         QStringList items;
-        for (int i = 0; i < List(name)->count(); ++i) items << List(name)->item(i)->text();
+        for (int i = 0; i < List(name)->count(); ++i)
+            items << List(name)->item(i)->text();
         return items;
     }
     QTabWidget* Tabs() const { return test.Child<QTabWidget>("PageControl"); }
-    void ClickEndPanel() { QTest::mouseClick(test.Child("PanelFinTest"), Qt::LeftButton, {}, QPoint(5, 5)); }
+    void ClickEndPanel() {
+        QTest::mouseClick(test.Child("PanelFinTest"), Qt::LeftButton, {}, QPoint(5, 5));
+    }
     // The administrator changes the key letter of the reviewed question in the editor.
     void EditKeyLetter(const char* letter) {
         session.dialogs.ExpectExec([letter](QDialog* dialog) {
             dialog->show();
-            dialog->findChild<QLineEdit*>("RespuestaCorrecta")->setText(QString::fromLatin1(letter));
+            dialog->findChild<QLineEdit*>("RespuestaCorrecta")
+                ->setText(QString::fromLatin1(letter));
             QTest::mouseClick(dialog->findChild<QPushButton*>("Ok"), Qt::LeftButton);
             return dialog->result();
         });
@@ -127,7 +135,8 @@ TEST_F(ReviewTest, ReviewedQuestionColoursTheGivenAndTheCorrectAnswer) {
     Tabs()->setCurrentIndex(0);
     EXPECT_EQ(window.Position(), 0);
     EXPECT_EQ(test.Answer(0)->palette().color(QPalette::WindowText), QColor(0, 128, 0));
-    EXPECT_EQ(test.Answer(2)->palette().color(QPalette::Window), test.Answer(0 + 2)->palette().color(QPalette::Window));
+    EXPECT_EQ(test.Answer(2)->palette().color(QPalette::Window),
+              test.Answer(0 + 2)->palette().color(QPalette::Window));
     // During the review the answer boxes only give the focus back to the list.
     test.ClickAnswer(3);
     EXPECT_EQ(window.Sheet().given[0], 0);
@@ -180,7 +189,8 @@ TEST_F(ReviewTest, FailureNavigationStepsThroughWrongAndBlankAlike) {
     EXPECT_TRUE(test.Child("SiguienteFallo")->isEnabled());
     EXPECT_TRUE(test.Child("TrackBar")->isEnabled());
     QTest::mouseClick(test.Child("FalloAnterior"), Qt::LeftButton);
-    EXPECT_EQ(session.dialogs.LastMessage(), QStringLiteral("\nEs la primera pregunta que fallaste..."));
+    EXPECT_EQ(session.dialogs.LastMessage(),
+              QStringLiteral("\nEs la primera pregunta que fallaste..."));
     const int expected[] = {2, 3, 5};
     for (int position : expected) {
         QTest::mouseClick(test.Child("SiguienteFallo"), Qt::LeftButton);
@@ -191,7 +201,8 @@ TEST_F(ReviewTest, FailureNavigationStepsThroughWrongAndBlankAlike) {
     EXPECT_EQ(List("ListaBlancos")->currentRow(), 1);
     session.dialogs.ClearMessages();
     QTest::mouseClick(test.Child("SiguienteFallo"), Qt::LeftButton);
-    EXPECT_EQ(session.dialogs.LastMessage(), QStringLiteral("\nEs la última pregunta que fallaste..."));
+    EXPECT_EQ(session.dialogs.LastMessage(),
+              QStringLiteral("\nEs la última pregunta que fallaste..."));
     QTest::mouseClick(test.Child("PrimerFallo"), Qt::LeftButton);
     EXPECT_EQ(window.Position(), 1);
     EXPECT_EQ(test.Text("TextoNumFallo"), QStringLiteral("1/4"));
@@ -210,7 +221,8 @@ TEST_F(ReviewTest, LeavingTheReviewAsksAndNoKeepsTheWindowOpen) {
     ClickEndPanel();
     session.dialogs.ExpectMessage(No);
     QTest::mouseClick(test.Child("BotonTerminar"), Qt::LeftButton);
-    EXPECT_EQ(session.dialogs.LastMessage(), QStringLiteral("\n¿Seguro que quieres dejar la revisión?"));
+    EXPECT_EQ(session.dialogs.LastMessage(),
+              QStringLiteral("\n¿Seguro que quieres dejar la revisión?"));
     EXPECT_TRUE(window.isVisible());
     session.dialogs.ExpectMessage(Yes);
     QTest::keyClick(&window, Qt::Key_Escape);
@@ -221,7 +233,8 @@ TEST_F(ReviewTest, TerminarOnTheEndPanelWithFailuresAsksToo) {
     RunTest("W");
     session.dialogs.ExpectMessage(Yes);
     window.BotonTerminarClick();
-    EXPECT_EQ(session.dialogs.LastMessage(), QStringLiteral("\n¿Seguro que quieres dejar la revisión?"));
+    EXPECT_EQ(session.dialogs.LastMessage(),
+              QStringLiteral("\n¿Seguro que quieres dejar la revisión?"));
     EXPECT_FALSE(window.isVisible());
 }
 
@@ -264,7 +277,8 @@ TEST_F(ReviewTest, EditFromTheReviewMovesAQuestionFromMalToBien) {
     session.dialogs.ExpectExec([](QDialog* dialog) {
         dialog->show();
         EXPECT_FALSE(dialog->findChild<QWidget*>("SiguientePregunta")->isVisible());
-        EXPECT_EQ(dialog->findChild<QTextEdit*>("Pregunta")->toPlainText(), QStringLiteral("Historia 1"));
+        EXPECT_EQ(dialog->findChild<QTextEdit*>("Pregunta")->toPlainText(),
+                  QStringLiteral("Historia 1"));
         EXPECT_EQ(dialog->findChild<QLineEdit*>("RespuestaCorrecta")->text(), QStringLiteral("b"));
         dialog->findChild<QLineEdit*>("RespuestaCorrecta")->setText(QStringLiteral("c"));
         QTest::mouseClick(dialog->findChild<QPushButton*>("Ok"), Qt::LeftButton);
@@ -344,8 +358,8 @@ TEST_F(ReviewTest, FailureSliderShowsOnlyBesideAFailure) {
         {"right back to Mal", [&] { QTest::keyClick(List("ListaAciertos"), Qt::Key_Right); }, 3, 2},
         {"right into Nada", [&] { QTest::keyClick(List("ListaFallos"), Qt::Key_Right); }, 2, 1},
         {"the Bien tab", [&] { Tabs()->setCurrentIndex(0); }, 4, -1},
-        {"first failure button", [&] { QTest::mouseClick(test.Child("PrimerFallo"), Qt::LeftButton); },
-         1, 0},
+        {"first failure button",
+         [&] { QTest::mouseClick(test.Child("PrimerFallo"), Qt::LeftButton); }, 1, 0},
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(s.what);
@@ -383,7 +397,8 @@ TEST_F(ReviewTest, EditKeepingTheLetterShowsTheNewTextsInPlace) {
     ClickEndPanel();
     session.dialogs.ExpectExec([](QDialog* dialog) {
         dialog->show();
-        dialog->findChild<QTextEdit*>("Pregunta")->setPlainText(QStringLiteral("Historia uno, corregida"));
+        dialog->findChild<QTextEdit*>("Pregunta")
+            ->setPlainText(QStringLiteral("Historia uno, corregida"));
         QTest::mouseClick(dialog->findChild<QPushButton*>("Ok"), Qt::LeftButton);
         return dialog->result();
     });

@@ -22,10 +22,13 @@ namespace vexamo {
 void TFormPregunta::SetTimeLimit(bool armed, const QString& minutesText) {
     clockArmed_ = armed;
     panelReloj_->setVisible(armed);
-    if (armed) minutesText_ = minutesText;
+    if (armed)
+        minutesText_ = minutesText;
 }
 
-bool TFormPregunta::ClockRunning() const { return timer_->isActive(); }
+bool TFormPregunta::ClockRunning() const {
+    return timer_->isActive();
+}
 
 void TFormPregunta::FormShow() {
     reloj_->setText(minutesText_ + QStringLiteral(":00"));
@@ -46,7 +49,8 @@ void TFormPregunta::FormShow() {
     progresoTiempo_->resize(0, progresoTiempo_->height());
     ApplyFonts();
     ResetAnswerLooks();
-    for (QLabel* box : respuestas_) box->setCursor(Qt::PointingHandCursor);
+    for (QLabel* box : respuestas_)
+        box->setCursor(Qt::PointingHandCursor);
     ApplyOptionsToggle();
     panelRestar_->hide();
     panelFinTest_->hide();
@@ -62,7 +66,8 @@ void TFormPregunta::FormShow() {
     state_ = State::Running;
     position_ = -1;
     Advance(kNoAnswer);
-    if (clockArmed_ && state_ == State::Running) timer_->start();
+    if (clockArmed_ && state_ == State::Running)
+        timer_->start();
 }
 
 void TFormPregunta::Advance(std::uint8_t answer) {
@@ -135,7 +140,8 @@ void TFormPregunta::RespuestaMouseDown(int answer, Qt::MouseButton button) {
         } else if (button == Qt::RightButton) {
             Advance(kNoAnswer);
         }
-        if (state_ == State::Running) botonTerminar_->setFocus();
+        if (state_ == State::Running)
+            botonTerminar_->setFocus();
     } else if (state_ == State::Reviewing) {
         listas_[pageControl_->currentIndex()]->setFocus();
     }
@@ -143,22 +149,27 @@ void TFormPregunta::RespuestaMouseDown(int answer, Qt::MouseButton button) {
 
 void TFormPregunta::FormMouseDown(Qt::MouseButton button) {
     if (state_ == State::Running) {
-        if (button == Qt::RightButton) Advance(kNoAnswer);
-        if (state_ == State::Running) botonTerminar_->setFocus();
+        if (button == Qt::RightButton)
+            Advance(kNoAnswer);
+        if (state_ == State::Running)
+            botonTerminar_->setFocus();
     } else if (state_ == State::Reviewing) {
         listas_[pageControl_->currentIndex()]->setFocus();
     }
 }
 
 void TFormPregunta::RespuestaMouseMove(int answer) {
-    if (state_ != State::Running || answer == highlighted_) return;
-    if (highlighted_ >= 0) SetAnswerLook(highlighted_, false);
+    if (state_ != State::Running || answer == highlighted_)
+        return;
+    if (highlighted_ >= 0)
+        SetAnswerLook(highlighted_, false);
     highlighted_ = answer;
     SetAnswerLook(answer, true);
 }
 
 void TFormPregunta::FormMouseMove() {
-    if (state_ != State::Running || highlighted_ < 0) return;
+    if (state_ != State::Running || highlighted_ < 0)
+        return;
     ResetAnswerLooks();
 }
 
@@ -193,7 +204,8 @@ void TFormPregunta::PauseClick() {
 }
 
 void TFormPregunta::PlayClick() {
-    if (state_ != State::Running) return;
+    if (state_ != State::Running)
+        return;
     timer_->start();
     play_->setEnabled(false);
     pause_->setEnabled(true);
@@ -202,7 +214,8 @@ void TFormPregunta::PlayClick() {
 void TFormPregunta::BotonTerminarClick() {
     if (state_ == State::Running) {
         timer_->stop();
-        if (session_.GetDialogs().Confirm(this, QStringLiteral("\n¿Seguro que quieres dejar el test?"))) {
+        if (session_.GetDialogs().Confirm(this,
+                                          QStringLiteral("\n¿Seguro que quieres dejar el test?"))) {
             EndTest();
         } else if (clockArmed_) {
             PlayClick();
@@ -211,8 +224,8 @@ void TFormPregunta::BotonTerminarClick() {
     }
     if (state_ == State::Ended || state_ == State::Reviewing) {
         if (counts_.Failures() > 0 &&
-            !session_.GetDialogs().Confirm(this,
-                                           QStringLiteral("\n¿Seguro que quieres dejar la revisión?")))
+            !session_.GetDialogs().Confirm(
+                this, QStringLiteral("\n¿Seguro que quieres dejar la revisión?")))
             return;
         CloseWindow(QDialog::Accepted);
     }

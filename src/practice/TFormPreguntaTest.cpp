@@ -10,7 +10,7 @@ namespace vexamo::testing {
 namespace {
 
 class TFormPreguntaTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         historia = session.AddSubject("Historia", 20);
         ciencias = session.AddSubject("Ciencias", 3, /*fiveAnswers=*/true);
@@ -19,21 +19,34 @@ protected:
     // A plan of the first n questions of Historia, in order.
     void PlanHistoria(int n) {
         std::vector<std::pair<int, int>> questions;
-        for (int q = 0; q < n; ++q) questions.emplace_back(historia, q);
+        for (int q = 0; q < n; ++q)
+            questions.emplace_back(historia, q);
         test.SetPlan(questions);
     }
-    int RightAnswer() const { return TestSession::KeyOf(test.QuestionOnScreen(), test.SubjectOnScreen() == ciencias); }
+    int RightAnswer() const {
+        return TestSession::KeyOf(test.QuestionOnScreen(), test.SubjectOnScreen() == ciencias);
+    }
     int WrongAnswer() const { return (RightAnswer() + 1) % 4; }
 
     // Answers the question on screen: 'R' right, 'W' wrong (left clicks), 'B' right click on an
     // answer box, 'S' right click on the statement, 'G' right click on the background.
     void Answer(char how) {
         switch (how) {
-        case 'R': test.ClickAnswer(RightAnswer()); break;
-        case 'W': test.ClickAnswer(WrongAnswer()); break;
-        case 'B': test.ClickAnswer(0, Qt::RightButton); break;
-        case 'S': QTest::mouseClick(test.Child("MemoPregunta"), Qt::RightButton); break;
-        default: test.RightClickBackground(); break;
+        case 'R':
+            test.ClickAnswer(RightAnswer());
+            break;
+        case 'W':
+            test.ClickAnswer(WrongAnswer());
+            break;
+        case 'B':
+            test.ClickAnswer(0, Qt::RightButton);
+            break;
+        case 'S':
+            QTest::mouseClick(test.Child("MemoPregunta"), Qt::RightButton);
+            break;
+        default:
+            test.RightClickBackground();
+            break;
         }
     }
 
@@ -109,7 +122,8 @@ TEST_F(TFormPreguntaTest, DamagedOrMissingQuestionOffersOnlyTheAnswersItHas) {
     EXPECT_EQ(window.Position(), 0);
     test.ClickAnswer(1);
     ASSERT_EQ(window.Position(), 1);
-    for (int i = 0; i < 5; ++i) EXPECT_FALSE(test.Answer(i)->isVisible()) << i;
+    for (int i = 0; i < 5; ++i)
+        EXPECT_FALSE(test.Answer(i)->isVisible()) << i;
     test.ClickAnswer(0);
     EXPECT_EQ(window.Position(), 1);
     test.RightClickBackground();
@@ -130,7 +144,9 @@ struct WholeTestCase {
     const char* after; // LabelRevisarSalir
 };
 
-void PrintTo(const WholeTestCase& c, std::ostream* os) { *os << "answers " << c.answers; }
+void PrintTo(const WholeTestCase& c, std::ostream* os) {
+    *os << "answers " << c.answers;
+}
 
 class WholeTest : public TFormPreguntaTest, public ::testing::WithParamInterface<WholeTestCase> {};
 
@@ -155,7 +171,8 @@ TEST_P(WholeTest, EndPanelShowsTheCountsAndGrades) {
     EXPECT_EQ(test.Text("Nota1"), QString::fromUtf8(c.nota1));
     EXPECT_EQ(test.Text("Nota2"), QString::fromUtf8(c.nota2));
     EXPECT_EQ(test.Text("LabelRevisarSalir"), QString::fromUtf8(c.after));
-    EXPECT_EQ(test.Child("ImagenPerfecto")->isVisible(), std::string(c.wrong) == "0" && std::string(c.blank) == "0");
+    EXPECT_EQ(test.Child("ImagenPerfecto")->isVisible(),
+              std::string(c.wrong) == "0" && std::string(c.blank) == "0");
     EXPECT_EQ(window.Counts().presented, n);
 }
 
@@ -183,7 +200,8 @@ TEST_F(TFormPreguntaTest, ClockCountsDownAndEndsTheTestAtTheTickAfterZero) {
     window.TimerTimer();
     EXPECT_EQ(reloj->text(), QStringLiteral("9:59"));
     Answer('R');
-    for (int tick = 1; tick < 599; ++tick) window.TimerTimer();
+    for (int tick = 1; tick < 599; ++tick)
+        window.TimerTimer();
     EXPECT_EQ(reloj->text(), QStringLiteral("0:01"));
     window.TimerTimer();
     EXPECT_EQ(reloj->text(), QStringLiteral("0:00"));
@@ -205,7 +223,9 @@ struct MinutesCase {
     const char* afterTick; // empty: the first tick ends the test
 };
 
-void PrintTo(const MinutesCase& c, std::ostream* os) { *os << "minutes \"" << c.minutes << '"'; }
+void PrintTo(const MinutesCase& c, std::ostream* os) {
+    *os << "minutes \"" << c.minutes << '"';
+}
 
 class MinutesText : public TFormPreguntaTest, public ::testing::WithParamInterface<MinutesCase> {};
 
@@ -250,7 +270,8 @@ TEST_F(TFormPreguntaTest, PauseStopsOnlyTheClockAndTerminarThenNoRunsItAgain) {
     EXPECT_EQ(window.Position(), 1);
     session.dialogs.ExpectMessage(No);
     QTest::mouseClick(test.Child("BotonTerminar"), Qt::LeftButton);
-    EXPECT_EQ(session.dialogs.LastMessage(), QStringLiteral("\n¿Seguro que quieres dejar el test?"));
+    EXPECT_EQ(session.dialogs.LastMessage(),
+              QStringLiteral("\n¿Seguro que quieres dejar el test?"));
     EXPECT_EQ(window.CurrentState(), TFormPregunta::State::Running);
     EXPECT_TRUE(window.ClockRunning());
     EXPECT_FALSE(test.Child("Play")->isEnabled());
@@ -261,7 +282,8 @@ TEST_F(TFormPreguntaTest, GivingUpOnQuestionFiveOfTwentyRecordsTheResultOfANamed
     session.SignInAs(0, QStringLiteral("ana"));
     PlanHistoria(20);
     window.show();
-    for (char how : std::string("RWRR")) Answer(how);
+    for (char how : std::string("RWRR"))
+        Answer(how);
     ASSERT_EQ(window.Position(), 4);
     session.dialogs.ExpectMessage(Yes);
     QTest::keyClick(&window, Qt::Key_Escape);
@@ -310,7 +332,8 @@ TEST_F(TFormPreguntaTest, AltKeyAsksToGiveUpAndNoKeepsTheTestWithoutAClock) {
     window.show();
     session.dialogs.ExpectMessage(No);
     QTest::keyClick(&window, Qt::Key_Alt);
-    EXPECT_EQ(session.dialogs.LastMessage(), QStringLiteral("\n¿Seguro que quieres dejar el test?"));
+    EXPECT_EQ(session.dialogs.LastMessage(),
+              QStringLiteral("\n¿Seguro que quieres dejar el test?"));
     EXPECT_EQ(window.CurrentState(), TFormPregunta::State::Running);
     EXPECT_FALSE(window.ClockRunning());
 }
@@ -328,7 +351,8 @@ TEST_F(TFormPreguntaTest, NoRepeatFlagsEveryQuestionPutOnScreenAndNothingElse) {
     session.dialogs.ExpectMessage(Yes);
     window.BotonTerminarClick();
     EXPECT_FALSE(IsAsked(paths, 9));
-    for (std::uint32_t q : {0u, 1u, 3u, 19u}) EXPECT_FALSE(IsAsked(paths, q)) << q;
+    for (std::uint32_t q : {0u, 1u, 3u, 19u})
+        EXPECT_FALSE(IsAsked(paths, q)) << q;
 }
 
 TEST_F(TFormPreguntaTest, WithoutNoRepeatNothingIsFlagged) {
@@ -379,9 +403,11 @@ TEST_F(TFormPreguntaTest, TerminarAfterAPerfectTestClosesWithoutAQuestion) {
 TEST_F(TFormPreguntaTest, PenaltyChangesRecomputeBothGradePairs) {
     PlanHistoria(8);
     window.show();
-    for (char how : std::string("RWWWWWWW")) Answer(how);
+    for (char how : std::string("RWWWWWWW"))
+        Answer(how);
     ASSERT_EQ(test.Text("Nota1"), QStringLiteral("-1,33"));
-    QTest::mouseClick(test.Child("Restar"), Qt::LeftButton); // off: the net score is the right count
+    QTest::mouseClick(test.Child("Restar"),
+                      Qt::LeftButton); // off: the net score is the right count
     EXPECT_EQ(test.Text("Nota1"), QStringLiteral("1,00"));
     EXPECT_EQ(test.Text("Nota2"), QStringLiteral("1,25"));
     EXPECT_EQ(test.Text("Nota1b"), QStringLiteral("1,00"));
@@ -452,13 +478,15 @@ TEST_F(TFormPreguntaTest, PointerMovesKeepExactlyTheAnswerUnderThePointerHighlig
     const auto highlighted = [this] {
         std::vector<int> boxes;
         for (int i = 0; i < 4; ++i) {
-            if (test.Answer(i)->frameShape() == QFrame::Box) boxes.push_back(i);
+            if (test.Answer(i)->frameShape() == QFrame::Box)
+                boxes.push_back(i);
         }
         return boxes;
     };
     for (int answer : {0, 1}) {
         QLabel* box = test.Answer(answer);
-        for (const QPoint point : {QPoint(12, 8), QPoint(60, 10), QPoint(200, 12), QPoint(320, 9)}) {
+        for (const QPoint point :
+             {QPoint(12, 8), QPoint(60, 10), QPoint(200, 12), QPoint(320, 9)}) {
             QTest::mouseMove(box, point);
             EXPECT_EQ(highlighted(), std::vector<int>{answer})
                 << "answer " << answer << " at " << point.x() << "," << point.y();
@@ -500,7 +528,8 @@ TEST_F(TFormPreguntaTest, OptionsToggleSwitchesWidthAndCaption) {
 
 TEST_F(TFormPreguntaTest, LongStatementWrapsAndPushesTheAnswersDown) {
     QuestionTexts texts;
-    for (int i = 0; i < 40; ++i) texts.question += "palabra ";
+    for (int i = 0; i < 40; ++i)
+        texts.question += "palabra ";
     texts.answers = {"uno", "dos", "tres", "cuatro", ""};
     texts.letter = "a";
     EditorSubject target{PathsOf(session.catalogue, historia), historia, 20, 20};

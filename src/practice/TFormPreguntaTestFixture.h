@@ -3,6 +3,7 @@
 // in its temporary folder with the core operations and a real users file, a guest until a test
 // signs someone in, and the three windows wired as the main window wires them.
 
+#include "FakeSession.h"
 #include "authoring/QuestionEditing.h"
 #include "authoring/TFormNuevaPregunta.h"
 #include "bank/Catalogue.h"
@@ -10,7 +11,6 @@
 #include "platform/Session.h"
 #include "practice/TFormPregunta.h"
 #include "users/UsersFile.h"
-#include "FakeSession.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -32,7 +32,7 @@
 namespace vexamo::testing {
 
 class TestSession : public FakeSession {
-public:
+  public:
     TestSession() {
         role = kRoleGuest;
         users.CreateUsersFile(dir / kUsersFileName, "clave");
@@ -52,8 +52,8 @@ public:
                 texts.answers[static_cast<std::size_t>(a)] =
                     texts.question + " " + static_cast<char>('a' + a);
             texts.letter = std::string(1, static_cast<char>('a' + KeyOf(q, fiveAnswers)));
-            EditorSubject target{PathsOf(catalogue, subject), subject, static_cast<std::uint32_t>(q),
-                                 static_cast<std::uint32_t>(q)};
+            EditorSubject target{PathsOf(catalogue, subject), subject,
+                                 static_cast<std::uint32_t>(q), static_cast<std::uint32_t>(q)};
             EXPECT_TRUE(SaveQuestion(target, texts, catalogue).ok());
         }
         EXPECT_TRUE(catalogue.LoadCatalogue()) << catalogue.ErrorString();
@@ -62,7 +62,6 @@ public:
     static int KeyOf(int question, bool fiveAnswers) {
         return fiveAnswers ? (question + 4) % 5 : question % 4;
     }
-
 };
 
 // The test window with its editor over a session.
@@ -80,8 +79,7 @@ struct TestWindow {
         }
     }
 
-    template <typename T = QWidget>
-    T* Child(const char* name) const {
+    template <typename T = QWidget> T* Child(const char* name) const {
         T* child = window.findChild<T*>(QString::fromLatin1(name));
         EXPECT_NE(child, nullptr) << name;
         return child;
@@ -92,7 +90,9 @@ struct TestWindow {
     QString Text(const char* name) const { return Child<QLabel>(name)->text(); }
 
     // The question on screen: subject and question number.
-    int SubjectOnScreen() const { return window.Plan().AtPosition(window.Position()).subjectNumber; }
+    int SubjectOnScreen() const {
+        return window.Plan().AtPosition(window.Position()).subjectNumber;
+    }
     int QuestionOnScreen() const {
         return window.Plan().AtPosition(window.Position()).questionNumber;
     }

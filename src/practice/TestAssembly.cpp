@@ -35,7 +35,8 @@ bool SubjectFilesAccess::Known(int subject) const {
 std::uint32_t SubjectFilesAccess::QuestionCount(int subject) const {
     // A catalogue count above the index's (a damaged catalogue, an older index put back) would
     // name questions that do not exist.
-    if (!Known(subject)) return 0;
+    if (!Known(subject))
+        return 0;
     const auto s = static_cast<std::size_t>(subject);
     return std::min(counts_[s], IndexCount(paths_[s]));
 }
@@ -46,12 +47,14 @@ bool SubjectFilesAccess::IsAsked(int subject, std::uint32_t question) {
 }
 
 void SubjectFilesAccess::ClearAsked(int subject) {
-    if (Known(subject)) vexamo::ClearAsked(paths_[static_cast<std::size_t>(subject)]);
+    if (Known(subject))
+        vexamo::ClearAsked(paths_[static_cast<std::size_t>(subject)]);
 }
 
 QuestionBlock SubjectFilesAccess::ReadBlock(int subject, std::uint32_t first,
                                             std::span<char> buffer) {
-    if (!Known(subject)) return {};
+    if (!Known(subject))
+        return {};
     return ReadQuestionBlock(paths_[static_cast<std::size_t>(subject)], first,
                              counts_[static_cast<std::size_t>(subject)], buffer);
 }
@@ -71,7 +74,8 @@ std::string SubjectFilesAccess::Name(int subject) const {
 }
 
 std::uint32_t Mt19937Random::Below(std::uint32_t p) {
-    if (p <= 1) return 0;
+    if (p <= 1)
+        return 0;
     return std::uniform_int_distribution<std::uint32_t>(0, p - 1)(engine_);
 }
 
@@ -81,10 +85,12 @@ std::uint32_t Mt19937Random::Below(std::uint32_t p) {
 DrawCounts ComputeCounts(std::span<const int> rowCounts, bool forced, int target) {
     DrawCounts result;
     result.perRow.assign(rowCounts.size(), 0);
-    if (rowCounts.empty()) return result;
+    if (rowCounts.empty())
+        return result;
 
     long long sum = 0;
-    for (int c : rowCounts) sum += std::max(c, 0);
+    for (int c : rowCounts)
+        sum += std::max(c, 0);
     float ratio = 1.0f;
     if (forced && sum != 0)
         ratio = static_cast<float>(static_cast<double>(target) / static_cast<double>(sum));
@@ -101,7 +107,8 @@ DrawCounts ComputeCounts(std::span<const int> rowCounts, bool forced, int target
         // Raising, every row takes the step: whole rounds at once, so a huge target costs no
         // more than a small one. The walk below adds the rest from the first row on.
         const int rounds = (target - result.total) / static_cast<int>(result.perRow.size());
-        for (int& share : result.perRow) share += rounds;
+        for (int& share : result.perRow)
+            share += rounds;
         result.total += rounds * static_cast<int>(result.perRow.size());
     }
     if (forced && target >= 0 && result.total != target) {
@@ -133,27 +140,34 @@ std::string NormaliseTopicText(std::string_view text) {
     s.erase(0, first == std::string::npos ? s.size() : first);
     std::size_t at = 0;
     // 2. " ," -> "," (delete the space).
-    while ((at = s.find(" ,")) != std::string::npos) s.erase(at, 1);
+    while ((at = s.find(" ,")) != std::string::npos)
+        s.erase(at, 1);
     // 3. ", " -> "," (delete the space).
-    while ((at = s.find(", ")) != std::string::npos) s.erase(at + 1, 1);
+    while ((at = s.find(", ")) != std::string::npos)
+        s.erase(at + 1, 1);
     // 4. ",," -> "," (delete the second comma).
-    while ((at = s.find(",,")) != std::string::npos) s.erase(at + 1, 1);
+    while ((at = s.find(",,")) != std::string::npos)
+        s.erase(at + 1, 1);
     // 5. Trailing commas.
-    while (!s.empty() && s.back() == ',') s.pop_back();
+    while (!s.empty() && s.back() == ',')
+        s.pop_back();
     return s;
 }
 
 std::vector<std::string> SplitTopics(std::string_view text) {
     const std::string s = NormaliseTopicText(text);
     std::vector<std::string> topics;
-    if (s.empty()) return topics;
+    if (s.empty())
+        return topics;
     std::size_t start = 0;
     for (;;) {
         const std::size_t comma = s.find(',', start);
-        std::string topic = s.substr(start, comma == std::string::npos ? std::string::npos
-                                                                      : comma - start);
-        if (!topic.empty()) topics.push_back(std::move(topic));
-        if (comma == std::string::npos) break;
+        std::string topic =
+            s.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        if (!topic.empty())
+            topics.push_back(std::move(topic));
+        if (comma == std::string::npos)
+            break;
         start = comma + 1;
     }
     return topics;
@@ -196,27 +210,30 @@ void FoldLower(char* data, std::size_t size, const std::array<char, 256>& table)
     }();
     auto* p = reinterpret_cast<unsigned char*>(data);
     if (arithmeticAgrees) {
-        for (std::size_t i = 0; i < size; ++i) p[i] = LowerByArithmetic(p[i]);
+        for (std::size_t i = 0; i < size; ++i)
+            p[i] = LowerByArithmetic(p[i]);
     } else {
-        for (std::size_t i = 0; i < size; ++i) p[i] = static_cast<unsigned char>(table[p[i]]);
+        for (std::size_t i = 0; i < size; ++i)
+            p[i] = static_cast<unsigned char>(table[p[i]]);
     }
 }
 
 // The index offsets of one subject, read a chunk at a time as the scan moves forwards.
 class OffsetCursor {
-public:
+  public:
     OffsetCursor(SubjectAccess& bank, int subject) : bank_(bank), subject_(subject) {}
     // The offset of question n, or nullopt when the index holds no such question.
     std::optional<std::uint32_t> At(std::uint32_t n) {
         if (n < base_ || n - base_ >= size_) {
             base_ = n;
             size_ = bank_.ReadOffsets(subject_, n, chunk_);
-            if (size_ == 0) return std::nullopt;
+            if (size_ == 0)
+                return std::nullopt;
         }
         return chunk_[n - base_];
     }
 
-private:
+  private:
     SubjectAccess& bank_;
     int subject_;
     std::array<std::uint32_t, 1024> chunk_{};
@@ -233,13 +250,17 @@ int ByteFrequency(unsigned char c) {
         const char* letters = "eaosrnidlctumpbgvyqhfzjxkw";
         const int perMille[] = {115, 105, 72, 66, 57, 56, 52, 49, 41, 39, 38, 32, 26,
                                 21,  12,  8,  8,  8,  7,  6,  6,  4,  3,  2,  1,  1};
-        for (int i = 0; letters[i]; ++i) t[static_cast<unsigned char>(letters[i])] = perMille[i];
+        for (int i = 0; letters[i]; ++i)
+            t[static_cast<unsigned char>(letters[i])] = perMille[i];
         t[' '] = 170;
         t[','] = 8;
         t['.'] = 6;
-        for (unsigned char c : {0xE1, 0xE9, 0xED, 0xF3, 0xFA}) t[c] = 4; // á é í ó ú
-        for (int c = 'A'; c <= 'Z'; ++c) t[static_cast<std::size_t>(c)] = 3;
-        for (int c = '0'; c <= '9'; ++c) t[static_cast<std::size_t>(c)] = 2;
+        for (unsigned char c : {0xE1, 0xE9, 0xED, 0xF3, 0xFA})
+            t[c] = 4; // á é í ó ú
+        for (int c = 'A'; c <= 'Z'; ++c)
+            t[static_cast<std::size_t>(c)] = 3;
+        for (int c = '0'; c <= '9'; ++c)
+            t[static_cast<std::size_t>(c)] = 2;
         return t;
     }();
     return table[c];
@@ -248,7 +269,7 @@ int ByteFrequency(unsigned char c) {
 // Finds a topic in a block. A topic holding a rare byte is found by looking for that byte
 // (memchr) and comparing the rest; a topic made only of frequent bytes goes through memmem.
 class TopicFinder {
-public:
+  public:
     explicit TopicFinder(std::string topic) : topic_(std::move(topic)) {
         int best = 1000;
         for (std::size_t i = 0; i < topic_.size(); ++i) {
@@ -264,7 +285,8 @@ public:
     // First occurrence starting at or after `from` and lying wholly inside the block, or npos.
     std::size_t Find(const char* data, std::size_t from, std::size_t size) const {
         const std::size_t n = topic_.size();
-        if (n == 0 || size < n || from > size - n) return std::string::npos;
+        if (n == 0 || size < n || from > size - n)
+            return std::string::npos;
         if (!byAnchor_) {
             const void* hit = memmem(data + from, size - from, topic_.data(), n);
             return hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - data)
@@ -274,16 +296,18 @@ public:
         const std::size_t last = size - n + anchor_; // last place the key byte may sit
         for (std::size_t at = from + anchor_; at <= last;) {
             const void* hit = std::memchr(data + at, key, last - at + 1);
-            if (!hit) break;
+            if (!hit)
+                break;
             const std::size_t h = static_cast<std::size_t>(static_cast<const char*>(hit) - data);
             const std::size_t start = h - anchor_;
-            if (std::memcmp(data + start, topic_.data(), n) == 0) return start;
+            if (std::memcmp(data + start, topic_.data(), n) == 0)
+                return start;
             at = h + 1;
         }
         return std::string::npos;
     }
 
-private:
+  private:
     std::string topic_;
     std::size_t anchor_ = 0;
     bool byAnchor_ = false;
@@ -302,23 +326,28 @@ CandidatePool FilterByTopics(SubjectAccess& bank, int subject, const TopicOption
     CandidatePool pool;
     const std::uint32_t count = bank.QuestionCount(subject);
     pool.size = count;
-    if (!options.enabled || options.text.empty()) return pool;
+    if (!options.enabled || options.text.empty())
+        return pool;
     std::vector<std::string> topics = SplitTopics(options.text);
-    if (topics.empty()) return pool; // only blanks and commas: no filter, as with an empty box
+    if (topics.empty())
+        return pool; // only blanks and commas: no filter, as with an empty box
 
     static const std::array<char, 256> lower = LowerTable();
     if (!options.matchCase)
         for (std::string& t : topics)
-            for (char& c : t) c = lower[static_cast<unsigned char>(c)];
+            for (char& c : t)
+                c = lower[static_cast<unsigned char>(c)];
 
     pool.everyQuestion = false;
     pool.size = 0;
-    if (count == 0) return pool;
+    if (count == 0)
+        return pool;
 
     blockCapacity = std::max<std::size_t>(blockCapacity, 16);
     std::unique_ptr<char[]> buffer(new char[blockCapacity]);
     std::vector<TopicSearch> searches;
-    for (std::string& t : topics) searches.push_back({TopicFinder(std::move(t)), 0, false});
+    for (std::string& t : topics)
+        searches.push_back({TopicFinder(std::move(t)), 0, false});
     OffsetCursor offsets(bank, subject);
 
     // Question n occupies the bytes from its index offset up to the next question's offset
@@ -327,41 +356,51 @@ CandidatePool FilterByTopics(SubjectAccess& bank, int subject, const TopicOption
     std::uint32_t first = 0;
     while (first < count) {
         const std::optional<std::uint32_t> blockOffset = offsets.At(first);
-        if (!blockOffset) break;
+        if (!blockOffset)
+            break;
         const QuestionBlock block =
             bank.ReadBlock(subject, first, std::span<char>(buffer.get(), blockCapacity));
-        if (block.bytes == 0 || block.questions == 0) break;
+        if (block.bytes == 0 || block.questions == 0)
+            break;
         const char* data = buffer.get();
         const std::size_t size = block.bytes;
         const bool atEnd = size < blockCapacity;
-        if (!options.matchCase) FoldLower(buffer.get(), size, lower);
-        for (TopicSearch& t : searches) t.valid = false;
+        if (!options.matchCase)
+            FoldLower(buffer.get(), size, lower);
+        for (TopicSearch& t : searches)
+            t.valid = false;
 
         // Block-relative position of question n's first byte, `beyond` when it lies past the
         // block or the index does not hold it.
         const std::size_t beyond = atEnd ? size : size + 1;
         const auto relative = [&](std::uint32_t n) -> std::size_t {
             const std::optional<std::uint32_t> offset = n < count ? offsets.At(n) : std::nullopt;
-            if (!offset) return beyond;
-            if (*offset < *blockOffset) return 0;
-            return static_cast<std::size_t>(std::min<std::uint64_t>(*offset - *blockOffset, beyond));
+            if (!offset)
+                return beyond;
+            if (*offset < *blockOffset)
+                return 0;
+            return static_cast<std::size_t>(
+                std::min<std::uint64_t>(*offset - *blockOffset, beyond));
         };
-        const std::uint32_t last = count - first < block.questions ? count : first + block.questions;
+        const std::uint32_t last =
+            count - first < block.questions ? count : first + block.questions;
         std::uint32_t n = first;
         for (std::size_t start = 0; n < last; ++n) {
-            if (start >= size) break;
+            if (start >= size)
+                break;
             // Offsets that do not increase (a damaged index) give empty questions.
             std::size_t end = std::max(relative(n + 1), start);
             // A question cut by the block's end is searched again whole in the next block,
             // unless it is the block's first (it cannot fit any better).
             const bool cut = end > size;
-            if (cut && n > first) break;
-            if (cut) end = size;
+            if (cut && n > first)
+                break;
+            if (cut)
+                end = size;
             const std::string_view question(data + start, end - start);
-            const std::size_t searchEnd =
-                !options.includeAnswers ? start + StatementEnd(question)
-                : cut                   ? end
-                                        : start + AnswersEnd(question);
+            const std::size_t searchEnd = !options.includeAnswers ? start + StatementEnd(question)
+                                          : cut                   ? end
+                                                                  : start + AnswersEnd(question);
 
             bool matched = false;
             for (TopicSearch& s : searches) {
@@ -376,10 +415,12 @@ CandidatePool FilterByTopics(SubjectAccess& bank, int subject, const TopicOption
                     break;
                 }
             }
-            if (matched) pool.numbers.push_back(n);
+            if (matched)
+                pool.numbers.push_back(n);
             start = end;
         }
-        if (atEnd || n == first) break;
+        if (atEnd || n == first)
+            break;
         first = n;
     }
     pool.size = static_cast<std::uint32_t>(pool.numbers.size());
@@ -394,7 +435,8 @@ void DrawQuestions(std::span<const DrawSource> sources, bool noRepeat, SubjectAc
     std::array<std::uint32_t, kMaxTestQuestions> cycleDrawn{};
     int slot = 0;
     for (const DrawSource& source : sources) {
-        if (source.count <= 0 || !source.pool || source.pool->size == 0) continue;
+        if (source.count <= 0 || !source.pool || source.pool->size == 0)
+            continue;
         const std::uint32_t p = source.pool->size;
         bool flagsCleared = false;
         for (int k = 0; k < source.count && slot < kMaxTestQuestions; ++k) {
@@ -471,7 +513,8 @@ AssemblyResult TooMany() {
 std::string QuotedList(const std::vector<std::string>& names) {
     std::string list;
     for (std::size_t i = 0; i < names.size(); ++i) {
-        if (i > 0) list += i + 1 == names.size() ? " y " : ", ";
+        if (i > 0)
+            list += i + 1 == names.size() ? " y " : ", ";
         list += '"';
         list += Cp1252ToUtf8(names[i]);
         list += '"';
@@ -487,12 +530,16 @@ AssemblyResult NothingSelected() {
 } // namespace
 
 std::optional<int> ParseWholeNumber(std::string_view text) {
-    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-    if (text.empty() || text.size() > 9) return std::nullopt;
+    while (!text.empty() && text.front() == ' ')
+        text.remove_prefix(1);
+    while (!text.empty() && text.back() == ' ')
+        text.remove_suffix(1);
+    if (text.empty() || text.size() > 9)
+        return std::nullopt;
     int value = 0;
     for (char c : text) {
-        if (c < '0' || c > '9') return std::nullopt;
+        if (c < '0' || c > '9')
+            return std::nullopt;
         value = value * 10 + (c - '0');
     }
     return value;
@@ -506,16 +553,19 @@ std::string DamagedSubjectsMessage(const std::vector<std::string>& names, bool l
                                  " están dañadas: les falta su archivo de preguntas o su índice.";
     text += one ? "\nUsa \"Detectar y reparar errores\" para repararla."
                 : "\nUsa \"Detectar y reparar errores\" para repararlas.";
-    if (leftOut) text += one ? "\nEl test se hará sin ella." : "\nEl test se hará sin ellas.";
+    if (leftOut)
+        text += one ? "\nEl test se hará sin ella." : "\nEl test se hará sin ellas.";
     return text;
 }
 
 std::string FewerCandidatesQuestion(int candidateCount) {
     const std::string n = std::to_string(candidateCount);
     if (candidateCount == 1)
-        return "\nSólo hay 1 pregunta que cumpla los requisitos\n¿Deseas hacer el test de esta pregunta?";
-    return "\nSólo hay " + n + " preguntas que cumplan los requisitos\n¿Deseas hacer el test de estas " +
-           n + " preguntas?";
+        return "\nSólo hay 1 pregunta que cumpla los requisitos\n¿Deseas hacer el test de esta "
+               "pregunta?";
+    return "\nSólo hay " + n +
+           " preguntas que cumplan los requisitos\n¿Deseas hacer el test de estas " + n +
+           " preguntas?";
 }
 
 AssemblyResult CheckStartTest(const TestOptions& options) {
@@ -541,7 +591,8 @@ AssemblyResult AssembleTest(const TestOptions& options, SubjectAccess& bank, Ran
             return Failure(AssemblyStatus::NoSubjectChosen, AssemblyMessageKind::Warning,
                            "\nElige en la lista de materias disponibles la materia del test...");
         const std::optional<int> requested = ParseWholeNumber(options.numPreguntas);
-        if (!requested) return NotANumber(options.numPreguntas);
+        if (!requested)
+            return NotANumber(options.numPreguntas);
         if (bank.Damaged(subject))
             return Failure(AssemblyStatus::SubjectDamaged, AssemblyMessageKind::Error,
                            DamagedSubjectsMessage({bank.Name(subject)}, false));
@@ -553,17 +604,20 @@ AssemblyResult AssembleTest(const TestOptions& options, SubjectAccess& bank, Ran
         // The limit applies to what the test would hold: the candidates when they are fewer
         // than asked for. A test above it is refused before any question about it.
         const int total = std::min(*requested, candidates);
-        if (total > kMaxTestQuestions) return TooMany();
+        if (total > kMaxTestQuestions)
+            return TooMany();
         if (total < *requested &&
             (!confirmFewer || !confirmFewer(FewerCandidatesQuestion(candidates), candidates)))
             return Failure(AssemblyStatus::Declined, AssemblyMessageKind::None, {});
-        if (total == 0) return NothingSelected();
+        if (total == 0)
+            return NothingSelected();
         sources.push_back({subject, &pools.back(), total});
     } else {
         int target = 0;
         if (options.forceNumber) {
             const std::optional<int> forced = ParseWholeNumber(options.numPreguntas);
-            if (!forced) return NotANumber(options.numPreguntas);
+            if (!forced)
+                return NotANumber(options.numPreguntas);
             target = *forced;
         }
         // A subject whose files are missing is left out; a forced total is shared among the
@@ -579,16 +633,19 @@ AssemblyResult AssembleTest(const TestOptions& options, SubjectAccess& bank, Ran
         }
         if (!damaged.empty()) {
             std::vector<std::string> names;
-            for (int s : damaged) names.push_back(bank.Name(s));
+            for (int s : damaged)
+                names.push_back(bank.Name(s));
             if (rows.empty())
                 return Failure(AssemblyStatus::SubjectDamaged, AssemblyMessageKind::Error,
                                DamagedSubjectsMessage(names, false));
             notice = DamagedSubjectsMessage(names, true);
         }
         std::vector<int> rowCounts;
-        for (const ExamRow& row : rows) rowCounts.push_back(row.count);
+        for (const ExamRow& row : rows)
+            rowCounts.push_back(row.count);
         const DrawCounts counts = ComputeCounts(rowCounts, options.forceNumber, target);
-        if (counts.total == 0) return fail(NothingSelected());
+        if (counts.total == 0)
+            return fail(NothingSelected());
         pools.reserve(rows.size());
         // Only questions a subject can give count towards the limit: one without questions
         // gives none.
@@ -596,11 +653,13 @@ AssemblyResult AssembleTest(const TestOptions& options, SubjectAccess& bank, Ran
         for (std::size_t i = 0; i < rows.size(); ++i) {
             CandidatePool pool;
             pool.size = bank.QuestionCount(rows[i].subject);
-            if (pool.size > 0) drawable += counts.perRow[i];
+            if (pool.size > 0)
+                drawable += counts.perRow[i];
             pools.push_back(pool);
             sources.push_back({rows[i].subject, &pools.back(), counts.perRow[i]});
         }
-        if (drawable > kMaxTestQuestions) return fail(TooMany());
+        if (drawable > kMaxTestQuestions)
+            return fail(TooMany());
     }
 
     TestPlan drawn = plan;

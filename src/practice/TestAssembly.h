@@ -31,7 +31,7 @@ inline constexpr std::size_t kTopicBlockCapacity = 256 * 1024;
 // The question bank as assembly sees it.
 
 class SubjectAccess {
-public:
+  public:
     virtual ~SubjectAccess() = default;
     // The number of questions the subject really holds: its questionCount in the catalogue,
     // bounded by the entries its index holds (0 for an unknown subject).
@@ -51,7 +51,7 @@ public:
 
 // SubjectAccess over the real subject files.
 class SubjectFilesAccess : public SubjectAccess {
-public:
+  public:
     // Counts from the catalogue's records, paths through PathsOf. The catalogue must outlive us.
     explicit SubjectFilesAccess(const Catalogue& catalogue);
     // Explicit subjects: subject k has paths[k], counts[k] and names[k].
@@ -67,7 +67,7 @@ public:
     bool Damaged(int subject) override;
     std::string Name(int subject) const override;
 
-private:
+  private:
     bool Known(int subject) const;
     std::vector<SubjectPaths> paths_;
     std::vector<std::uint32_t> counts_;
@@ -79,17 +79,17 @@ private:
 // program, fixed in tests).
 
 class RandomSource {
-public:
+  public:
     virtual ~RandomSource() = default;
     virtual std::uint32_t Below(std::uint32_t p) = 0; // p >= 1
 };
 
 class Mt19937Random : public RandomSource {
-public:
+  public:
     explicit Mt19937Random(std::uint32_t seed) : engine_(seed) {}
     std::uint32_t Below(std::uint32_t p) override;
 
-private:
+  private:
     std::mt19937 engine_;
 };
 
@@ -103,8 +103,8 @@ struct TestSlot {
 
 struct TestPlan {
     TestPlan() { order.fill(-1); }
-    std::int32_t length = 0;                          // 0 .. 200
-    std::array<TestSlot, kMaxTestQuestions> drawn{}; // drawing order
+    std::int32_t length = 0;                           // 0 .. 200
+    std::array<TestSlot, kMaxTestQuestions> drawn{};   // drawing order
     std::array<std::int32_t, kMaxTestQuestions> order; // screen position -> slot; -1 beyond length
     // The slot shown at screen position `position` (0 .. length-1).
     const TestSlot& AtPosition(int position) const { return drawn[order[position]]; }
@@ -119,20 +119,20 @@ struct ExamRow {
 
 // The topic options of a specific test (CheckTemas, EditTemas, CheckInclResp, CheckMayMin).
 struct TopicOptions {
-    bool enabled = false;        // CheckTemas
-    std::string text;            // EditTemas, Windows-1252
-    bool includeAnswers = true;  // CheckInclResp
-    bool matchCase = false;      // CheckMayMin
+    bool enabled = false;       // CheckTemas
+    std::string text;           // EditTemas, Windows-1252
+    bool includeAnswers = true; // CheckInclResp
+    bool matchCase = false;     // CheckMayMin
 };
 
 struct TestOptions {
-    bool specific = false;             // TestEspecifico
-    std::vector<ExamRow> rows;         // general test: the rows of ListaMateriasIn, in order
-    int specificSubject = -1;          // specific test: subject of ListaMateriasOut's row (-1: none)
-    bool forceNumber = false;          // CheckerNumPreguntas (ignored, always on, for specific)
-    std::string numPreguntas = "20";   // text of NumPreguntas
-    bool grouping = false;             // CheckerAgruparPreguntas
-    bool noRepeat = false;             // CheckerNoRepetir
+    bool specific = false;           // TestEspecifico
+    std::vector<ExamRow> rows;       // general test: the rows of ListaMateriasIn, in order
+    int specificSubject = -1;        // specific test: subject of ListaMateriasOut's row (-1: none)
+    bool forceNumber = false;        // CheckerNumPreguntas (ignored, always on, for specific)
+    std::string numPreguntas = "20"; // text of NumPreguntas
+    bool grouping = false;           // CheckerAgruparPreguntas
+    bool noRepeat = false;           // CheckerNoRepetir
     TopicOptions topics;
 };
 
@@ -192,15 +192,15 @@ void OrderQuestions(bool inDrawingOrder, RandomSource& random, TestPlan& plan);
 
 enum class AssemblyStatus {
     Ok,
-    NoSubjectInExam,      // "\nNo has seleccionado ninguna materia..." (StartTest only)
-    NothingSelected,      // "\nNo has seleccionado preguntas de ninguna materia..."
-    NoMatchingQuestion,   // "\nNo se ha encontrado ninguna pregunta que cumpla los requisitos..."
-    Declined,             // the user said No or Cancel: no further message
-    NotANumber,           // NumPreguntas holds no whole number
-    TooManyQuestions,     // the test would hold more than 200 questions
-    NoSubjectChosen,      // specific test without a chosen subject
-    EmptySubjects,        // the chosen subjects hold no question at all
-    SubjectDamaged,       // the specific subject, or every general one, misses a file
+    NoSubjectInExam,    // "\nNo has seleccionado ninguna materia..." (StartTest only)
+    NothingSelected,    // "\nNo has seleccionado preguntas de ninguna materia..."
+    NoMatchingQuestion, // "\nNo se ha encontrado ninguna pregunta que cumpla los requisitos..."
+    Declined,           // the user said No or Cancel: no further message
+    NotANumber,         // NumPreguntas holds no whole number
+    TooManyQuestions,   // the test would hold more than 200 questions
+    NoSubjectChosen,    // specific test without a chosen subject
+    EmptySubjects,      // the chosen subjects hold no question at all
+    SubjectDamaged,     // the specific subject, or every general one, misses a file
 };
 
 enum class AssemblyMessageKind { None, Warning, Error };
@@ -208,11 +208,11 @@ enum class AssemblyMessageKind { None, Warning, Error };
 struct AssemblyResult {
     AssemblyStatus status = AssemblyStatus::Ok;
     AssemblyMessageKind kind = AssemblyMessageKind::None; // how to show `message` (OK button)
-    std::string message;                  // UTF-8; empty when nothing is to be shown
+    std::string message; // UTF-8; empty when nothing is to be shown
     // Shown (warning, OK) before anything else whatever the outcome, when not empty: the
     // damaged subjects that a general test leaves out. UTF-8.
     std::string notice;
-    int totalQuestions = 0;               // valid when ok()
+    int totalQuestions = 0; // valid when ok()
     bool ok() const { return status == AssemblyStatus::Ok; }
 };
 

@@ -24,10 +24,11 @@ using vexamo::testing::WriteBytes;
 
 // Question bank held in memory: counts and asked flags; records every flag lookup.
 class FakeBank : public SubjectAccess {
-public:
+  public:
     explicit FakeBank(std::vector<std::uint32_t> counts) : counts_(std::move(counts)) {
         flags_.resize(counts_.size());
-        for (std::size_t s = 0; s < counts_.size(); ++s) flags_[s].assign(counts_[s], false);
+        for (std::size_t s = 0; s < counts_.size(); ++s)
+            flags_[s].assign(counts_[s], false);
     }
     std::uint32_t QuestionCount(int subject) const override {
         return counts_.at(static_cast<std::size_t>(subject));
@@ -36,13 +37,15 @@ public:
         ++lookups;
         const auto& f = flags_.at(static_cast<std::size_t>(subject));
         const bool asked = q >= f.size() || f[q];
-        if (asked) ++flaggedLookups;
+        if (asked)
+            ++flaggedLookups;
         return asked;
     }
     void ClearAsked(int subject) override {
         clearCalls.push_back({subject, flaggedLookups});
-        if (!stuckFlags) std::fill(flags_[static_cast<std::size_t>(subject)].begin(),
-                                   flags_[static_cast<std::size_t>(subject)].end(), false);
+        if (!stuckFlags)
+            std::fill(flags_[static_cast<std::size_t>(subject)].begin(),
+                      flags_[static_cast<std::size_t>(subject)].end(), false);
     }
     QuestionBlock ReadBlock(int, std::uint32_t, std::span<char>) override {
         ADD_FAILURE() << "the topic scan was not expected here";
@@ -62,30 +65,32 @@ public:
     std::vector<std::pair<int, int>> clearCalls; // (subject, flagged lookups so far)
     bool stuckFlags = false;                     // a ClearAsked that cannot write
 
-private:
+  private:
     std::vector<std::uint32_t> counts_;
     std::vector<std::vector<bool>> flags_;
 };
 
 // Returns scripted numbers (each taken modulo p), then falls back to 0.
 class ScriptedRandom : public RandomSource {
-public:
-    explicit ScriptedRandom(std::vector<std::uint32_t> values) : values_(values.begin(), values.end()) {}
+  public:
+    explicit ScriptedRandom(std::vector<std::uint32_t> values)
+        : values_(values.begin(), values.end()) {}
     std::uint32_t Below(std::uint32_t p) override {
-        if (values_.empty()) return 0;
+        if (values_.empty())
+            return 0;
         const std::uint32_t v = values_.front();
         values_.pop_front();
         return v % p;
     }
 
-private:
+  private:
     std::deque<std::uint32_t> values_;
 };
 
-std::string Record(const std::string& question, const std::vector<std::string>& answers,
-                   char key) {
+std::string Record(const std::string& question, const std::vector<std::string>& answers, char key) {
     std::string r = question + "\r\n";
-    for (const std::string& a : answers) r += a + "\r\n";
+    for (const std::string& a : answers)
+        r += a + "\r\n";
     r += '=';
     r += key;
     r += "\r\n\r\n";
@@ -144,7 +149,8 @@ TEST_P(ComputeCountsTest, SharesAndBalancing) {
     const DrawCounts counts = ComputeCounts(c.rows, c.forced, c.target);
     EXPECT_EQ(counts.perRow, c.expected);
     int sum = 0;
-    for (int v : c.expected) sum += v;
+    for (int v : c.expected)
+        sum += v;
     EXPECT_EQ(counts.total, sum);
 }
 
@@ -154,8 +160,7 @@ INSTANTIATE_TEST_SUITE_P(
         // 0.7 as a 32-bit float lies below 0.7: shares 6, 3, 3, then +1 to the first two rows.
         CountsCase{{10, 5, 5}, true, 14, {7, 4, 3}},
         // A row configured with 0 receives a question from the balancing.
-        CountsCase{{0, 3, 3}, true, 7, {1, 3, 3}},
-        CountsCase{{30, 20, 10}, true, 20, {11, 6, 3}},
+        CountsCase{{0, 3, 3}, true, 7, {1, 3, 3}}, CountsCase{{30, 20, 10}, true, 20, {11, 6, 3}},
         // Not forced: the rows as they are, whatever NumPreguntas says.
         CountsCase{{10, 5, 5}, false, 14, {10, 5, 5}},
         // Forced with rows adding up to 0: ratio 1, everything comes from the balancing.
@@ -198,29 +203,31 @@ TEST_P(TopicNormalisationTest, NormalisesAndSplits) {
     EXPECT_EQ(SplitTopics(c.text), c.topics);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Texts, TopicNormalisationTest,
-    ::testing::Values(
-        TopicCase{" , ,ab ,, cd, ", "ab,cd", {"ab", "cd"}},
-        // Inner double blank and the trailing blank stay.
-        TopicCase{"  derechos  fundamentales ,  , corona ", "derechos  fundamentales,corona ",
-                  {"derechos  fundamentales", "corona "}},
-        TopicCase{"rey", "rey", {"rey"}},
-        // Only blanks and commas: no topic is left.
-        TopicCase{" , ,, ", "", {}}));
+INSTANTIATE_TEST_SUITE_P(Texts, TopicNormalisationTest,
+                         ::testing::Values(TopicCase{" , ,ab ,, cd, ", "ab,cd", {"ab", "cd"}},
+                                           // Inner double blank and the trailing blank stay.
+                                           TopicCase{"  derechos  fundamentales ,  , corona ",
+                                                     "derechos  fundamentales,corona ",
+                                                     {"derechos  fundamentales", "corona "}},
+                                           TopicCase{"rey", "rey", {"rey"}},
+                                           // Only blanks and commas: no topic is left.
+                                           TopicCase{" , ,, ", "", {}}));
 
 class FilterByTopicsTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         // 0: the topic in capitals in the statement; 1: capitalised, in an answer only;
         // 2: nowhere (its key line is "=c"); 3: lower case in the statement;
         // 4: "constitución" in the last answer.
-        paths_ = WriteSubject(dir_, "s",
-                              {Record("Art\xED" "culo 1 de la CONSTITUCI\xD3N", {"a", "b", "c", "d"}, 'a'),
-                               Record("Pregunta sin tema", {"uno", "la Constituci\xF3n", "tres", "cuatro"}, 'b'),
-                               Record("Otra pregunta", {"x", "y", "z", "w", "v"}, 'c'),
-                               Record("Sobre la constituci\xF3n", {"s", "t", "u", "v"}, 'D'),
-                               Record("Quinta", {"p", "q", "r", "de la constituci\xF3n"}, 'a')});
+        paths_ = WriteSubject(
+            dir_, "s",
+            {Record("Art\xED"
+                    "culo 1 de la CONSTITUCI\xD3N",
+                    {"a", "b", "c", "d"}, 'a'),
+             Record("Pregunta sin tema", {"uno", "la Constituci\xF3n", "tres", "cuatro"}, 'b'),
+             Record("Otra pregunta", {"x", "y", "z", "w", "v"}, 'c'),
+             Record("Sobre la constituci\xF3n", {"s", "t", "u", "v"}, 'D'),
+             Record("Quinta", {"p", "q", "r", "de la constituci\xF3n"}, 'a')});
     }
     CandidatePool Run(const std::string& topics, bool includeAnswers, bool matchCase,
                       std::size_t capacity = kTopicBlockCapacity) {
@@ -273,7 +280,8 @@ TEST_F(FilterByTopicsTest, SmallBlocksGiveTheSameResult) {
     // searched whole.
     for (std::size_t capacity : {60u, 64u, 97u, 128u, 200u}) {
         SCOPED_TRACE(capacity);
-        EXPECT_THAT(Numbers(Run("constituci\xF3n", true, false, capacity)), ElementsAre(0, 1, 3, 4));
+        EXPECT_THAT(Numbers(Run("constituci\xF3n", true, false, capacity)),
+                    ElementsAre(0, 1, 3, 4));
         EXPECT_THAT(Numbers(Run("la constituci\xF3n", false, false, capacity)), ElementsAre(0, 3));
     }
 }
@@ -292,8 +300,10 @@ TEST_P(TopicAcrossBlocksTest, TopicAtTheEndOfQuestionsAcrossManyBlocks) {
         const bool inAnswer = i % 3 == 0;
         records.push_back(Record("Pregunta " + std::to_string(i) + (inStatement ? " " + word : ""),
                                  {"a", "b", "c", inAnswer ? "la " + word : "d"}, 'a'));
-        if (inStatement || inAnswer) withAnswers.push_back(static_cast<std::uint32_t>(i));
-        if (inStatement) statementOnly.push_back(static_cast<std::uint32_t>(i));
+        if (inStatement || inAnswer)
+            withAnswers.push_back(static_cast<std::uint32_t>(i));
+        if (inStatement)
+            statementOnly.push_back(static_cast<std::uint32_t>(i));
     }
     const SubjectPaths paths = WriteSubject(dir, "s", records);
     SubjectFilesAccess bank({paths}, {300});
@@ -314,9 +324,11 @@ TEST(FilterByTopics, SubjectLargerThanTheOldPoolTakesPartInFull) {
     TempDir dir;
     std::vector<std::string> records;
     for (int i = 0; i < 5000; ++i)
-        records.push_back(Record(i == 4999 || i == 10 ? "tema raro" : "normal", {"a", "b", "c", "d"}, 'b'));
+        records.push_back(
+            Record(i == 4999 || i == 10 ? "tema raro" : "normal", {"a", "b", "c", "d"}, 'b'));
     SubjectFilesAccess bank({WriteSubject(dir, "s", records)}, {5000});
-    EXPECT_THAT(Numbers(FilterByTopics(bank, 0, {true, "raro", false, false})), ElementsAre(10, 4999));
+    EXPECT_THAT(Numbers(FilterByTopics(bank, 0, {true, "raro", false, false})),
+                ElementsAre(10, 4999));
 }
 
 // Question boundaries come from the index, whatever the text holds: an answer that begins
@@ -329,12 +341,15 @@ struct BoundaryCase {
     std::vector<std::uint32_t> expected;
 };
 
-void PrintTo(const BoundaryCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const BoundaryCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 std::string LfRecord(const std::string& question, const std::vector<std::string>& answers,
                      char key) {
     std::string r = question + "\n";
-    for (const std::string& a : answers) r += a + "\n";
+    for (const std::string& a : answers)
+        r += a + "\n";
     return r + "=" + key + "\n\n";
 }
 
@@ -362,8 +377,9 @@ TEST_P(TopicBoundaryTest, QuestionsAreNumberedByTheIndex) {
                             {static_cast<std::uint32_t>(c.records.size())});
     for (std::size_t capacity : std::vector<std::size_t>{64, 100, 4096, kTopicBlockCapacity}) {
         SCOPED_TRACE(capacity);
-        EXPECT_THAT(Numbers(FilterByTopics(bank, 0, {true, c.topics, c.includeAnswers, false}, capacity)),
-                    ElementsAreArray(c.expected));
+        EXPECT_THAT(
+            Numbers(FilterByTopics(bank, 0, {true, c.topics, c.includeAnswers, false}, capacity)),
+            ElementsAreArray(c.expected));
     }
 }
 
@@ -373,7 +389,8 @@ INSTANTIATE_TEST_SUITE_P(
         BoundaryCase{"EqualsAnswersStatementOnly", SpreadsheetRecords(), "corona", false, {2}},
         BoundaryCase{"EqualsAnswersWithAnswers", SpreadsheetRecords(), "corona", true, {2, 3}},
         // Answers that begin with "=" are searched, the key line is not.
-        BoundaryCase{"EqualsAnswerIsSearched", SpreadsheetRecords(), "=max, promedio", true, {0, 1}},
+        BoundaryCase{
+            "EqualsAnswerIsSearched", SpreadsheetRecords(), "=max, promedio", true, {0, 1}},
         BoundaryCase{"KeyLineAfterEqualsAnswers", SpreadsheetRecords(), "=b", true, {}},
         BoundaryCase{"LfOnlyStatementOnly", LfRecords(), "corona", false, {40}},
         BoundaryCase{"LfOnlyWithAnswers", LfRecords(), "corona", true, {40, 45}},
@@ -383,7 +400,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(FilterByTopics, QuestionsBeyondTheIndexAreNeverCandidates) {
     TempDir dir;
     std::vector<std::string> records;
-    for (int i = 0; i < 6; ++i) records.push_back(Record("tema " + std::to_string(i), {"a", "b", "c", "d"}, 'a'));
+    for (int i = 0; i < 6; ++i)
+        records.push_back(Record("tema " + std::to_string(i), {"a", "b", "c", "d"}, 'a'));
     // The catalogue names 5000 questions; the index holds 6.
     SubjectFilesAccess bank({WriteSubject(dir, "s", records)}, {5000});
     EXPECT_EQ(bank.QuestionCount(0), 6u);
@@ -396,7 +414,8 @@ TEST(FilterByTopics, QuestionsBeyondTheIndexAreNeverCandidates) {
 
 std::vector<std::int32_t> Questions(const TestPlan& plan, int from, int to) {
     std::vector<std::int32_t> q;
-    for (int i = from; i < to; ++i) q.push_back(plan.drawn[static_cast<std::size_t>(i)].questionNumber);
+    for (int i = from; i < to; ++i)
+        q.push_back(plan.drawn[static_cast<std::size_t>(i)].questionNumber);
     return q;
 }
 
@@ -420,7 +439,8 @@ TEST(DrawQuestions, MoreQuestionsThanTheSubjectHoldsComeInCycles) {
 
 TEST(DrawQuestions, FlaggedQuestionsAreAvoided) {
     FakeBank bank({10});
-    for (std::uint32_t q = 0; q < 8; ++q) bank.Flag(0, q);
+    for (std::uint32_t q = 0; q < 8; ++q)
+        bank.Flag(0, q);
     CandidatePool pool;
     pool.size = 10;
     const DrawSource source{0, &pool, 2};
@@ -435,7 +455,8 @@ TEST(DrawQuestions, FlaggedQuestionsAreAvoided) {
 
 TEST(DrawQuestions, The31stFlaggedDrawClearsTheSubject) {
     FakeBank bank({5, 10});
-    for (std::uint32_t q = 0; q < 10; ++q) bank.Flag(1, q);
+    for (std::uint32_t q = 0; q < 10; ++q)
+        bank.Flag(1, q);
     bank.Flag(0, 2);
     CandidatePool pool;
     pool.size = 10;
@@ -454,7 +475,8 @@ TEST(DrawQuestions, The31stFlaggedDrawClearsTheSubject) {
 
 TEST(DrawQuestions, FlagsThatCannotBeClearedDoNotHangTheDraw) {
     FakeBank bank({3});
-    for (std::uint32_t q = 0; q < 3; ++q) bank.Flag(0, q);
+    for (std::uint32_t q = 0; q < 3; ++q)
+        bank.Flag(0, q);
     bank.stuckFlags = true;
     CandidatePool pool;
     pool.size = 3;
@@ -482,7 +504,8 @@ TEST(DrawQuestions, SourcesFillSlotsInOrderAndEmptyPoolsGiveNothing) {
     EXPECT_EQ(plan.drawn[0].subjectNumber, 1);
     EXPECT_EQ(plan.drawn[1].subjectNumber, 1);
     EXPECT_THAT(Questions(plan, 0, 2), ElementsAre(1, 0));
-    for (int i = 2; i < 5; ++i) EXPECT_EQ(plan.drawn[static_cast<std::size_t>(i)].subjectNumber, 2);
+    for (int i = 2; i < 5; ++i)
+        EXPECT_EQ(plan.drawn[static_cast<std::size_t>(i)].subjectNumber, 2);
     EXPECT_THAT(Questions(plan, 2, 5), ElementsAre(8, 2, 5)); // pool entries, not places
 }
 
@@ -499,7 +522,7 @@ TEST(DrawQuestions, QuestionNumbersBeyond4096AreDrawn) {
 
 // Counts the flag lookups that reach the subject files.
 class CountingFilesAccess : public SubjectFilesAccess {
-public:
+  public:
     using SubjectFilesAccess::SubjectFilesAccess;
     bool IsAsked(int subject, std::uint32_t question) override {
         ++lookups;
@@ -514,7 +537,9 @@ struct BogusCountCase {
     int flagged; // questions 0 .. flagged-1 of the 10 carry the asked flag
 };
 
-void PrintTo(const BogusCountCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const BogusCountCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class BogusCatalogueCountTest : public ::testing::TestWithParam<BogusCountCase> {};
 
@@ -524,9 +549,11 @@ TEST_P(BogusCatalogueCountTest, DrawsOnlyQuestionsTheIndexHolds) {
     const BogusCountCase& c = GetParam();
     TempDir dir;
     std::vector<std::string> records;
-    for (int i = 0; i < 10; ++i) records.push_back(Record("P" + std::to_string(i), {"a", "b", "c", "d"}, 'a'));
+    for (int i = 0; i < 10; ++i)
+        records.push_back(Record("P" + std::to_string(i), {"a", "b", "c", "d"}, 'a'));
     const SubjectPaths paths = WriteSubject(dir, "s", records);
-    for (int q = 0; q < c.flagged; ++q) MarkAsked(paths, static_cast<std::uint32_t>(q));
+    for (int q = 0; q < c.flagged; ++q)
+        MarkAsked(paths, static_cast<std::uint32_t>(q));
     CountingFilesAccess bank({paths}, {100000});
     TestOptions options = General({{0, 8}});
     options.noRepeat = c.noRepeat;
@@ -536,7 +563,8 @@ TEST_P(BogusCatalogueCountTest, DrawsOnlyQuestionsTheIndexHolds) {
         ASSERT_TRUE(AssembleTest(options, bank, random, NoQuestionExpected(), plan).ok());
         ASSERT_EQ(plan.length, 8);
         std::set<std::int32_t> drawn;
-        for (int i = 0; i < 8; ++i) drawn.insert(plan.drawn[static_cast<std::size_t>(i)].questionNumber);
+        for (int i = 0; i < 8; ++i)
+            drawn.insert(plan.drawn[static_cast<std::size_t>(i)].questionNumber);
         EXPECT_EQ(drawn.size(), 8u);
         EXPECT_LT(*drawn.rbegin(), 10);
         EXPECT_GE(*drawn.begin(), 0);
@@ -549,20 +577,21 @@ TEST_P(BogusCatalogueCountTest, DrawsOnlyQuestionsTheIndexHolds) {
     EXPECT_LT(bank.lookups, 5 * 200);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, BogusCatalogueCountTest,
-    ::testing::Values(BogusCountCase{"WithoutNoRepeat", false, 0},
-                      BogusCountCase{"NoRepeatNothingFlagged", true, 0},
-                      BogusCountCase{"NoRepeatTwoFlagged", true, 2},
-                      // Every question flagged: the flags are cleared and drawing goes on among
-                      // the 10 that exist.
-                      BogusCountCase{"NoRepeatAllFlagged", true, 10}),
-    [](const ::testing::TestParamInfo<BogusCountCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Cases, BogusCatalogueCountTest,
+                         ::testing::Values(BogusCountCase{"WithoutNoRepeat", false, 0},
+                                           BogusCountCase{"NoRepeatNothingFlagged", true, 0},
+                                           BogusCountCase{"NoRepeatTwoFlagged", true, 2},
+                                           // Every question flagged: the flags are cleared and
+                                           // drawing goes on among the 10 that exist.
+                                           BogusCountCase{"NoRepeatAllFlagged", true, 10}),
+                         [](const ::testing::TestParamInfo<BogusCountCase>& info) {
+                             return info.param.name;
+                         });
 
 TEST(SubjectFilesAccess, QuestionCountIsBoundedByTheIndex) {
     TempDir dir;
-    const SubjectPaths paths = WriteSubject(dir, "s", {Record("P", {"a", "b", "c", "d"}, 'a'),
-                                                       Record("Q", {"a", "b", "c", "d"}, 'b')});
+    const SubjectPaths paths = WriteSubject(
+        dir, "s", {Record("P", {"a", "b", "c", "d"}, 'a'), Record("Q", {"a", "b", "c", "d"}, 'b')});
     SubjectFilesAccess bank({paths, paths, {dir / "x.txt", dir / "x.bin"}}, {1, 7, 3});
     EXPECT_EQ(bank.QuestionCount(0), 1u); // the catalogue's count when lower
     EXPECT_EQ(bank.QuestionCount(1), 2u); // the index's when lower
@@ -577,7 +606,8 @@ TEST(OrderQuestions, DrawingOrderOrRandomPermutation) {
     TestPlan plan;
     plan.length = 12;
     OrderQuestions(true, *std::make_unique<Mt19937Random>(1), plan);
-    for (int i = 0; i < 12; ++i) EXPECT_EQ(plan.order[static_cast<std::size_t>(i)], i);
+    for (int i = 0; i < 12; ++i)
+        EXPECT_EQ(plan.order[static_cast<std::size_t>(i)], i);
     EXPECT_EQ(plan.order[12], -1);
 
     Mt19937Random random(5);
@@ -587,7 +617,8 @@ TEST(OrderQuestions, DrawingOrderOrRandomPermutation) {
     std::sort(sorted.begin(), sorted.end());
     EXPECT_THAT(sorted, ElementsAre(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11));
     EXPECT_NE(shown, sorted); // seed 5 does not give the identity
-    EXPECT_TRUE(std::all_of(plan.order.begin() + 12, plan.order.end(), [](int v) { return v == -1; }));
+    EXPECT_TRUE(
+        std::all_of(plan.order.begin() + 12, plan.order.end(), [](int v) { return v == -1; }));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -595,7 +626,8 @@ TEST(OrderQuestions, DrawingOrderOrRandomPermutation) {
 
 std::map<int, int> PerSubject(const TestPlan& plan) {
     std::map<int, int> m;
-    for (int i = 0; i < plan.length; ++i) ++m[plan.drawn[static_cast<std::size_t>(i)].subjectNumber];
+    for (int i = 0; i < plan.length; ++i)
+        ++m[plan.drawn[static_cast<std::size_t>(i)].subjectNumber];
     return m;
 }
 
@@ -663,18 +695,23 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, AssemblyRefusalTest,
     ::testing::Values(
         RefusalCase{"CountsAddUpToZero", General({{1, 0}, {2, 0}}), AssemblyStatus::NothingSelected,
-                    AssemblyMessageKind::Warning, "\nNo has seleccionado preguntas de ninguna materia..."},
+                    AssemblyMessageKind::Warning,
+                    "\nNo has seleccionado preguntas de ninguna materia..."},
         RefusalCase{"ForcedToZero", General({{1, 5}}, true, "0"), AssemblyStatus::NothingSelected,
-                    AssemblyMessageKind::Warning, "\nNo has seleccionado preguntas de ninguna materia..."},
+                    AssemblyMessageKind::Warning,
+                    "\nNo has seleccionado preguntas de ninguna materia..."},
         RefusalCase{"RowsAbove200", General({{1, 150}, {2, 51}}), AssemblyStatus::TooManyQuestions,
-                    AssemblyMessageKind::Warning, "\nUn test no puede tener más de 200 preguntas..."},
-        RefusalCase{"ForcedAbove200", General({{1, 5}}, true, "201"), AssemblyStatus::TooManyQuestions,
-                    AssemblyMessageKind::Warning, "\nUn test no puede tener más de 200 preguntas..."},
+                    AssemblyMessageKind::Warning,
+                    "\nUn test no puede tener más de 200 preguntas..."},
+        RefusalCase{"ForcedAbove200", General({{1, 5}}, true, "201"),
+                    AssemblyStatus::TooManyQuestions, AssemblyMessageKind::Warning,
+                    "\nUn test no puede tener más de 200 preguntas..."},
         RefusalCase{"ForcedNotANumber", General({{1, 5}}, true, ""), AssemblyStatus::NotANumber,
                     AssemblyMessageKind::Error,
                     "\n\"\" no es un número válido de preguntas. Escribe un número entero."},
         RefusalCase{"OnlyEmptySubjects", General({{0, 4}}), AssemblyStatus::EmptySubjects,
-                    AssemblyMessageKind::Warning, "\nLas materias elegidas no tienen ninguna pregunta..."},
+                    AssemblyMessageKind::Warning,
+                    "\nLas materias elegidas no tienen ninguna pregunta..."},
         RefusalCase{"SpecificWithoutSubject",
                     [] {
                         TestOptions o;
@@ -698,8 +735,8 @@ TEST(AssembleTest, ForcedTotalPassesOverAnEmptySubject) {
     FakeBank bank({0, 30});
     Mt19937Random random(2);
     TestPlan plan;
-    const AssemblyResult result =
-        AssembleTest(General({{0, 0}, {1, 3}}, true, "7"), bank, random, NoQuestionExpected(), plan);
+    const AssemblyResult result = AssembleTest(General({{0, 0}, {1, 3}}, true, "7"), bank, random,
+                                               NoQuestionExpected(), plan);
     ASSERT_TRUE(result.ok());
     // The balancing gives the empty subject 1 of the 7; it has nothing to give.
     EXPECT_EQ(result.totalQuestions, 6);
@@ -718,11 +755,12 @@ TEST(AssembleTest, StartTestNeedsASubjectInTheExam) {
 }
 
 class SpecificTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         std::vector<std::string> records;
         for (int i = 0; i < 10; ++i)
-            records.push_back(Record(i < 7 ? "El rey y la corona" : "Otra cosa", {"a", "b", "c", "d"}, 'a'));
+            records.push_back(
+                Record(i < 7 ? "El rey y la corona" : "Otra cosa", {"a", "b", "c", "d"}, 'a'));
         bank_ = std::make_unique<SubjectFilesAccess>(
             std::vector<SubjectPaths>{{}, WriteSubject(dir_, "s", records)},
             std::vector<std::uint32_t>{0, 10});
@@ -748,8 +786,8 @@ TEST_F(SpecificTest, FewerCandidatesAskedAndYesTakesThem) {
         },
         plan);
     ASSERT_EQ(asked.size(), 1u);
-    EXPECT_EQ(asked[0].first,
-              "\nSólo hay 7 preguntas que cumplan los requisitos\n¿Deseas hacer el test de estas 7 preguntas?");
+    EXPECT_EQ(asked[0].first, "\nSólo hay 7 preguntas que cumplan los requisitos\n¿Deseas hacer el "
+                              "test de estas 7 preguntas?");
     EXPECT_EQ(asked[0].second, 7);
     ASSERT_TRUE(result.ok());
     ASSERT_EQ(plan.length, 7);
@@ -765,8 +803,8 @@ TEST_F(SpecificTest, FewerCandidatesAskedAndYesTakesThem) {
 TEST_F(SpecificTest, NoToTheQuestionAssemblesNothing) {
     Mt19937Random random(6);
     TestPlan plan;
-    const AssemblyResult result =
-        AssembleTest(options_, *bank_, random, [](const std::string&, int) { return false; }, plan);
+    const AssemblyResult result = AssembleTest(
+        options_, *bank_, random, [](const std::string&, int) { return false; }, plan);
     EXPECT_EQ(result.status, AssemblyStatus::Declined);
     EXPECT_EQ(result.kind, AssemblyMessageKind::None);
     EXPECT_TRUE(result.message.empty());
@@ -777,17 +815,20 @@ TEST_F(SpecificTest, EnoughCandidatesAsksNothing) {
     options_.numPreguntas = "5";
     Mt19937Random random(6);
     TestPlan plan;
-    const AssemblyResult result = AssembleTest(options_, *bank_, random, NoQuestionExpected(), plan);
+    const AssemblyResult result =
+        AssembleTest(options_, *bank_, random, NoQuestionExpected(), plan);
     ASSERT_TRUE(result.ok());
     EXPECT_EQ(plan.length, 5);
-    for (int i = 0; i < 5; ++i) EXPECT_LT(plan.drawn[static_cast<std::size_t>(i)].questionNumber, 7);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_LT(plan.drawn[static_cast<std::size_t>(i)].questionNumber, 7);
 }
 
 TEST_F(SpecificTest, NoMatchIsAnError) {
     options_.topics.text = "inexistente";
     Mt19937Random random(6);
     TestPlan plan;
-    const AssemblyResult result = AssembleTest(options_, *bank_, random, NoQuestionExpected(), plan);
+    const AssemblyResult result =
+        AssembleTest(options_, *bank_, random, NoQuestionExpected(), plan);
     EXPECT_EQ(result.status, AssemblyStatus::NoMatchingQuestion);
     EXPECT_EQ(result.kind, AssemblyMessageKind::Error);
 }
@@ -803,7 +844,9 @@ struct LimitCase {
     int length; // questions of the test when it is assembled
 };
 
-void PrintTo(const LimitCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const LimitCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class SpecificLimitTest : public ::testing::TestWithParam<LimitCase> {};
 
@@ -812,7 +855,8 @@ TEST_P(SpecificLimitTest, RefusesOnlyATestAbove200) {
     TempDir dir;
     std::vector<std::string> records;
     for (int i = 0; i < 300; ++i)
-        records.push_back(Record(i < c.matching ? "La corona" : "Otra cosa", {"a", "b", "c", "d"}, 'a'));
+        records.push_back(
+            Record(i < c.matching ? "La corona" : "Otra cosa", {"a", "b", "c", "d"}, 'a'));
     SubjectFilesAccess bank({WriteSubject(dir, "s", records)}, {300});
     TestOptions options;
     options.specific = true;
@@ -838,7 +882,8 @@ TEST_P(SpecificLimitTest, RefusesOnlyATestAbove200) {
         EXPECT_EQ(result.message, "\nUn test no puede tener más de 200 preguntas...");
         break;
     case AssemblyStatus::NoMatchingQuestion:
-        EXPECT_EQ(result.message, "\nNo se ha encontrado ninguna pregunta que cumpla los requisitos...");
+        EXPECT_EQ(result.message,
+                  "\nNo se ha encontrado ninguna pregunta que cumpla los requisitos...");
         break;
     default:
         EXPECT_TRUE(result.message.empty());
@@ -873,18 +918,25 @@ TEST(AssembleTest, ForcedAbove200CountsOnlyWhatTheSubjectsCanGive) {
 // 2 "Vacía" is new and empty (index of count 0, no question file), 3 "Geografía" has lost its
 // question file while its index lists 5 questions.
 class DamagedSubjectTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         std::vector<std::string> records;
-        for (int i = 0; i < 10; ++i) records.push_back(Record("P" + std::to_string(i), {"a", "b", "c", "d"}, 'a'));
-        paths_ = {WriteSubject(dir_, "constitucion", records), WriteSubject(dir_, "historia", records),
-                  {dir_ / "vacia.txt", dir_ / "vacia.bin"}, WriteSubject(dir_, "geografia", records)};
+        for (int i = 0; i < 10; ++i)
+            records.push_back(Record("P" + std::to_string(i), {"a", "b", "c", "d"}, 'a'));
+        paths_ = {WriteSubject(dir_, "constitucion", records),
+                  WriteSubject(dir_, "historia", records),
+                  {dir_ / "vacia.txt", dir_ / "vacia.bin"},
+                  WriteSubject(dir_, "geografia", records)};
         std::filesystem::remove(paths_[0].indexFile);
         WriteBytes(paths_[2].indexFile, std::string(4, '\0'));
         std::filesystem::remove(paths_[3].questionFile);
         bank_ = std::make_unique<SubjectFilesAccess>(
             paths_, std::vector<std::uint32_t>{10, 10, 0, 5},
-            std::vector<std::string>{"Constituci\xF3n", "Historia", "Vac\xED" "a", "Geograf\xED" "a"});
+            std::vector<std::string>{"Constituci\xF3n", "Historia",
+                                     "Vac\xED"
+                                     "a",
+                                     "Geograf\xED"
+                                     "a"});
     }
     AssemblyResult Assemble(const TestOptions& options) {
         Mt19937Random random(8);

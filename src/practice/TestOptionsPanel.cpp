@@ -21,9 +21,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QRegularExpressionValidator>
 #include <QSignalBlocker>
 #include <QStyle>
-#include <QRegularExpressionValidator>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -61,12 +61,13 @@ bool IsNumberFieldKey(const QKeyEvent* event) {
 
 // Key filter and whole-number selection of one number field.
 class NumberFieldFilter : public QObject {
-public:
+  public:
     NumberFieldFilter(QLineEdit* field, bool digitsOnly, int maxTyped)
         : QObject(field), field_(field), digitsOnly_(digitsOnly), maxTyped_(maxTyped) {}
 
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched != field_) return false;
+        if (watched != field_)
+            return false;
         switch (event->type()) {
         case QEvent::FocusIn:
             FocusIn(static_cast<QFocusEvent*>(event)->reason());
@@ -78,7 +79,8 @@ public:
             // The press that brought the focus put the caret where it landed; a number is
             // retyped whole, so the click ends with all of it selected, unless it dragged a
             // selection of its own.
-            if (selectOnRelease_ && !field_->hasSelectedText()) field_->selectAll();
+            if (selectOnRelease_ && !field_->hasSelectedText())
+                field_->selectAll();
             selectOnRelease_ = false;
             return false;
         case QEvent::ShortcutOverride:
@@ -95,10 +97,11 @@ public:
         }
     }
 
-private:
+  private:
     void FocusIn(Qt::FocusReason reason) {
         // Closing a pop-up (the field's own context menu) keeps the selection it had.
-        if (reason == Qt::PopupFocusReason) return;
+        if (reason == Qt::PopupFocusReason)
+            return;
         field_->selectAll();
         // A click into an inactive window may bring the focus back to the field as the
         // window's activation rather than as a click: its release selects all the same.
@@ -111,11 +114,14 @@ private:
             field_->selectAll();
             return true;
         }
-        if (digitsOnly_ && !IsNumberFieldKey(key)) return true; // discarded
+        if (digitsOnly_ && !IsNumberFieldKey(key))
+            return true; // discarded
         // A typed character that would make the text longer than allowed is discarded.
         if (!key->text().isEmpty() && key->text().at(0).isPrint()) {
-            const int kept = static_cast<int>(field_->text().size() - field_->selectedText().size());
-            if (kept >= maxTyped_) return true;
+            const int kept =
+                static_cast<int>(field_->text().size() - field_->selectedText().size());
+            if (kept >= maxTyped_)
+                return true;
         }
         return false;
     }
@@ -129,7 +135,8 @@ private:
 void Step(QLineEdit* field, int minimum, int maximum, int step) {
     bool ok = false;
     int value = field->text().toInt(&ok);
-    if (!ok) value = step > 0 ? minimum - step : maximum - step;
+    if (!ok)
+        value = step > 0 ? minimum - step : maximum - step;
     value = std::clamp(value + step, minimum, maximum);
     field->setText(QString::number(value));
 }
@@ -163,7 +170,8 @@ QWidget* MakeNumberField(QLineEdit* field, int minimum, int maximum, int step, b
     const QString base = field->objectName();
     for (int direction : {+1, -1}) {
         auto* button = new QToolButton(holder);
-        button->setObjectName(base + (direction > 0 ? QStringLiteral("Up") : QStringLiteral("Down")));
+        button->setObjectName(base +
+                              (direction > 0 ? QStringLiteral("Up") : QStringLiteral("Down")));
         button->setArrowType(direction > 0 ? Qt::UpArrow : Qt::DownArrow);
         button->setFixedSize(16, 11);
         button->setFocusPolicy(Qt::NoFocus);
@@ -184,20 +192,23 @@ TestOptionsPanel::TestOptionsPanel(Session& session, SubjectListsPanel& lists,
     auto* grid = new QGridLayout(this);
     grid->setContentsMargins(4, 4, 4, 4);
 
-    checkerNumPreguntas_ = MakeCheck(this, "CheckerNumPreguntas", "Forzar número de preguntas:", false);
+    checkerNumPreguntas_ =
+        MakeCheck(this, "CheckerNumPreguntas", "Forzar número de preguntas:", false);
     numPreguntas_ = new QLineEdit(QStringLiteral("20"));
     numPreguntas_->setObjectName(QStringLiteral("NumPreguntas"));
     grid->addWidget(checkerNumPreguntas_, 0, 0);
     grid->addWidget(MakeNumberField(numPreguntas_, 5, 140, 5, true, 3, this), 0, 1);
 
-    checkerTiempo_ = MakeCheck(this, "CheckerTiempo", "Límite de tiempo:                 minutos", false);
+    checkerTiempo_ =
+        MakeCheck(this, "CheckerTiempo", "Límite de tiempo:                 minutos", false);
     numTiempo_ = new QLineEdit(QStringLiteral("10"));
     numTiempo_->setObjectName(QStringLiteral("NumTiempo"));
     // The minutes field sits in the blank between "Límite de tiempo:" and "minutos".
     QWidget* minutes = MakeNumberField(numTiempo_, 5, 90, 5, true, 2, checkerTiempo_);
-    const int gap = style()->pixelMetric(QStyle::PM_IndicatorWidth) +
-                    style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing) +
-                    checkerTiempo_->fontMetrics().horizontalAdvance(QStringLiteral("Límite de tiempo: "));
+    const int gap =
+        style()->pixelMetric(QStyle::PM_IndicatorWidth) +
+        style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing) +
+        checkerTiempo_->fontMetrics().horizontalAdvance(QStringLiteral("Límite de tiempo: "));
     minutes->resize(minutes->sizeHint());
     minutes->move(gap, 0);
     checkerTiempo_->setMinimumHeight(minutes->height());
@@ -205,7 +216,8 @@ TestOptionsPanel::TestOptionsPanel(Session& session, SubjectListsPanel& lists,
 
     checkerAgruparPreguntas_ =
         MakeCheck(this, "CheckerAgruparPreguntas", "Agrupar las preguntas por materias", false);
-    checkerNoRepetir_ = MakeCheck(this, "CheckerNoRepetir", "Repetir preguntas lo menos posible", false);
+    checkerNoRepetir_ =
+        MakeCheck(this, "CheckerNoRepetir", "Repetir preguntas lo menos posible", false);
     grid->addWidget(checkerAgruparPreguntas_, 2, 0, 1, 2);
     grid->addWidget(checkerNoRepetir_, 3, 0, 1, 2);
 
@@ -231,7 +243,8 @@ TestOptionsPanel::TestOptionsPanel(Session& session, SubjectListsPanel& lists,
     editTemas_ = new QLineEdit(topicOptions_);
     editTemas_->setObjectName(QStringLiteral("EditTemas"));
     checkInclResp_ = MakeCheck(topicOptions_, "CheckInclResp", "Incluir respuestas", true);
-    checkMayMin_ = MakeCheck(topicOptions_, "CheckMayMin", "Coincidir mayúsculas y minúsculas", false);
+    checkMayMin_ =
+        MakeCheck(topicOptions_, "CheckMayMin", "Coincidir mayúsculas y minúsculas", false);
     topics->addWidget(checkTemas_);
     topics->addWidget(editTemas_);
     topics->addWidget(checkInclResp_);
@@ -255,7 +268,9 @@ void TestOptionsPanel::SetSeedSource(std::function<std::uint32_t()> seedSource) 
     seedSource_ = std::move(seedSource);
 }
 
-bool TestOptionsPanel::FontSize8() const { return tamanoFuente8_->isChecked(); }
+bool TestOptionsPanel::FontSize8() const {
+    return tamanoFuente8_->isChecked();
+}
 
 void TestOptionsPanel::SetFontSize8(bool eight) {
     (eight ? tamanoFuente8_ : tamanoFuente12_)->setChecked(true);
@@ -274,15 +289,17 @@ void TestOptionsPanel::CheckTemasClick() {
     editTemas_->setEnabled(on);
     checkInclResp_->setEnabled(on);
     checkMayMin_->setEnabled(on);
-    if (on) editTemas_->setFocus();
+    if (on)
+        editTemas_->setFocus();
 }
 
 namespace {
 
 TestOptions ReadOptions(const SubjectListsPanel& lists, const QCheckBox* force,
                         const QLineEdit* number, const QCheckBox* grouping,
-                        const QCheckBox* noRepeat, const QCheckBox* temas, const QLineEdit* editTemas,
-                        const QCheckBox* inclResp, const QCheckBox* mayMin) {
+                        const QCheckBox* noRepeat, const QCheckBox* temas,
+                        const QLineEdit* editTemas, const QCheckBox* inclResp,
+                        const QCheckBox* mayMin) {
     TestOptions options;
     options.specific = lists.IsSpecificMode();
     for (const auto& [subject, count] : lists.IncludedCounts())
@@ -344,7 +361,8 @@ void TestOptionsPanel::StartTest() {
         }
     }
     testWindow_.SetTimeLimit(checkerTiempo_->isChecked(), numTiempo_->text());
-    if (!AssembleTest()) return;
+    if (!AssembleTest())
+        return;
     dialogs.Exec(&testWindow_);
 }
 

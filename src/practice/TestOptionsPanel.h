@@ -24,12 +24,12 @@ class TFormPregunta;
 // the buttons step the value between `minimum` and `maximum`. The whole number is selected when
 // the field gets the focus (click, Tab or Shift+Tab) and with Ctrl+A, so that typing replaces it.
 // Returns the widget holding the field and its buttons.
-QWidget* MakeNumberField(QLineEdit* field, int minimum, int maximum, int step,
-                         bool digitsOnly, int maxTyped, QWidget* parent);
+QWidget* MakeNumberField(QLineEdit* field, int minimum, int maximum, int step, bool digitsOnly,
+                         int maxTyped, QWidget* parent);
 
 class TestOptionsPanel : public QWidget {
     Q_OBJECT
-public:
+  public:
     TestOptionsPanel(Session& session, SubjectListsPanel& lists, TFormPregunta& testWindow,
                      QWidget* parent = nullptr);
     ~TestOptionsPanel() override;
@@ -62,11 +62,11 @@ public:
     bool AssembleTest();
     int TotalQuestions() const { return totalQuestions_; }
 
-public Q_SLOTS:
+  public Q_SLOTS:
     // "Empezar test..." (Ctrl+T), the button EmpezarTest and Enter in EditTemas.
     void StartTest();
 
-private:
+  private:
     void CheckTemasClick();
 
     Session& session_;

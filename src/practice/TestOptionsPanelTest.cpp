@@ -1,8 +1,8 @@
 // The test options: key filtering and arrows of the number fields, the topic options' enabling,
 // and StartTest from the lists panel to the test window, with its messages.
 
-#include "bank/SubjectListsPanel.h"
 #include "practice/TestOptionsPanel.h"
+#include "bank/SubjectListsPanel.h"
 #include "practice/TFormPreguntaTestFixture.h"
 
 #include <QAction>
@@ -18,7 +18,7 @@ namespace vexamo::testing {
 namespace {
 
 class TestOptionsPanelTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         historia = session.AddSubject("Historia", 12);
         ciencias = session.AddSubject("Ciencias", 3, /*fiveAnswers=*/true);
@@ -36,10 +36,10 @@ protected:
         lists.FillExamList();
         lists.RebuildLists();
     }
-    template <typename T = QWidget>
-    T* Child(const char* name) const {
+    template <typename T = QWidget> T* Child(const char* name) const {
         T* child = options.findChild<T*>(QString::fromLatin1(name));
-        if (!child) child = lists.findChild<T*>(QString::fromLatin1(name));
+        if (!child)
+            child = lists.findChild<T*>(QString::fromLatin1(name));
         EXPECT_NE(child, nullptr) << name;
         return child;
     }
@@ -110,9 +110,10 @@ TEST_P(NumberKeys, NumberFieldsTakeDigitsEditingAndFocusKeysOnly) {
         ASSERT_TRUE(field->hasFocus()) << name;
         field->setCursorPosition(GetParam().cursor);
         QTest::keyClick(field, GetParam().key, GetParam().modifiers);
-        const bool edited = field->text() != QStringLiteral("1") ||
-                            field->cursorPosition() != GetParam().cursor;
-        EXPECT_EQ(edited, GetParam().effect == KeyEffect::Edits) << name << " " << field->text().toStdString();
+        const bool edited =
+            field->text() != QStringLiteral("1") || field->cursorPosition() != GetParam().cursor;
+        EXPECT_EQ(edited, GetParam().effect == KeyEffect::Edits)
+            << name << " " << field->text().toStdString();
         EXPECT_EQ(!field->hasFocus(), GetParam().effect == KeyEffect::MovesFocus) << name;
     }
 }
@@ -185,7 +186,9 @@ TEST_F(TestOptionsPanelTest, ReachingANumberFieldSelectsTheWholeNumber) {
     const auto textEnd = [](QLineEdit* f) { return QPoint(f->width() - 4, f->height() / 2); };
     const ReplaceCase cases[] = {
         {"click after the digits",
-         [&](QLineEdit* f, QWidget*, QWidget*) { QTest::mouseClick(f, Qt::LeftButton, {}, textEnd(f)); },
+         [&](QLineEdit* f, QWidget*, QWidget*) {
+             QTest::mouseClick(f, Qt::LeftButton, {}, textEnd(f));
+         },
          "5"},
         {"click before the digits",
          [](QLineEdit* f, QWidget*, QWidget*) {
@@ -194,7 +197,9 @@ TEST_F(TestOptionsPanelTest, ReachingANumberFieldSelectsTheWholeNumber) {
          "5"},
         {"Tab", [](QLineEdit*, QWidget* b, QWidget*) { QTest::keyClick(b, Qt::Key_Tab); }, "5"},
         {"Shift+Tab",
-         [](QLineEdit*, QWidget*, QWidget* a) { QTest::keyClick(a, Qt::Key_Backtab, Qt::ShiftModifier); },
+         [](QLineEdit*, QWidget*, QWidget* a) {
+             QTest::keyClick(a, Qt::Key_Backtab, Qt::ShiftModifier);
+         },
          "5", true},
         {"Ctrl+A after the caret was placed",
          [](QLineEdit* f, QWidget*, QWidget*) {
@@ -277,7 +282,8 @@ TEST_F(TestOptionsPanelTest, ArrowsStepByFiveWithinTheirLimits) {
     };
     for (const auto& c : cases) {
         Child<QLineEdit>(c.field)->setText(QString::fromLatin1(c.start));
-        for (int i = 0; i < c.clicks; ++i) QTest::mouseClick(Child(c.button), Qt::LeftButton);
+        for (int i = 0; i < c.clicks; ++i)
+            QTest::mouseClick(Child(c.button), Qt::LeftButton);
         EXPECT_EQ(Child<QLineEdit>(c.field)->text(), QString::fromLatin1(c.expected)) << c.button;
     }
 }
@@ -304,7 +310,8 @@ TEST_F(TestOptionsPanelTest, GeneralTestWithoutSubjectsWarnsAndOpensNothing) {
     options.StartTest();
     ASSERT_EQ(session.dialogs.Messages().size(), 1u);
     EXPECT_EQ(session.dialogs.Messages()[0].kind, MessageKind::Warning);
-    EXPECT_EQ(session.dialogs.LastMessage(), QStringLiteral("\nNo has seleccionado ninguna materia..."));
+    EXPECT_EQ(session.dialogs.LastMessage(),
+              QStringLiteral("\nNo has seleccionado ninguna materia..."));
 }
 
 TEST_F(TestOptionsPanelTest, GeneralTestWhoseCountsAddUpToZeroWarns) {
@@ -331,7 +338,8 @@ TEST_F(TestOptionsPanelTest, GeneralTestRunsTheExamRowsWithTheTimeLimit) {
         // Grouped: Historia's four questions come first.
         for (int p = 0; p < 6; ++p)
             EXPECT_EQ(window.Plan().AtPosition(p).subjectNumber, p < 4 ? historia : ciencias) << p;
-        EXPECT_EQ(window.findChild<QLabel*>("LabelPregunta")->text(), QStringLiteral("Pregunta 1 de 6"));
+        EXPECT_EQ(window.findChild<QLabel*>("LabelPregunta")->text(),
+                  QStringLiteral("Pregunta 1 de 6"));
     });
     options.StartTest();
     EXPECT_TRUE(session.dialogs.Messages().empty());
@@ -347,7 +355,8 @@ TEST_F(TestOptionsPanelTest, DamagedSubjectIsNamedAndLeftOutOfTheTest) {
         // The notice came first, then the test of what is left.
         EXPECT_EQ(session.dialogs.Messages().size(), 1u);
         ASSERT_EQ(window.Length(), 4);
-        for (int p = 0; p < 4; ++p) EXPECT_EQ(window.Plan().AtPosition(p).subjectNumber, historia);
+        for (int p = 0; p < 4; ++p)
+            EXPECT_EQ(window.Plan().AtPosition(p).subjectNumber, historia);
     });
     options.StartTest();
     ASSERT_EQ(session.dialogs.Messages().size(), 1u);
@@ -418,9 +427,11 @@ TEST_F(TestOptionsPanelTest, SpecificTestWithFewerMatchesAsksAndYesTakesThem) {
         ASSERT_EQ(window.Length(), 12);
         // Every question of the subject once.
         std::vector<int> drawn;
-        for (int p = 0; p < 12; ++p) drawn.push_back(window.Plan().AtPosition(p).questionNumber);
+        for (int p = 0; p < 12; ++p)
+            drawn.push_back(window.Plan().AtPosition(p).questionNumber);
         std::sort(drawn.begin(), drawn.end());
-        for (int q = 0; q < 12; ++q) EXPECT_EQ(drawn[static_cast<std::size_t>(q)], q);
+        for (int q = 0; q < 12; ++q)
+            EXPECT_EQ(drawn[static_cast<std::size_t>(q)], q);
     });
     options.StartTest();
     ASSERT_EQ(session.dialogs.Messages().size(), 1u);
@@ -450,7 +461,8 @@ TEST_F(TestOptionsPanelTest, SpecificTestOfTopicsDrawsOnlyMatchingQuestions) {
     ExpectTestWindow([](TFormPregunta& window) {
         ASSERT_EQ(window.Length(), 3);
         std::vector<int> drawn;
-        for (int p = 0; p < 3; ++p) drawn.push_back(window.Plan().AtPosition(p).questionNumber);
+        for (int p = 0; p < 3; ++p)
+            drawn.push_back(window.Plan().AtPosition(p).questionNumber);
         EXPECT_EQ(drawn, (std::vector<int>{1, 10, 11}));
     });
     // Enter in EditTemas starts the test.
@@ -466,8 +478,9 @@ TEST_F(TestOptionsPanelTest, SpecificTestOfAnEmptySubjectIsAnError) {
     options.StartTest();
     ASSERT_EQ(session.dialogs.Messages().size(), 1u);
     EXPECT_EQ(session.dialogs.Messages()[0].kind, MessageKind::Error);
-    EXPECT_EQ(session.dialogs.LastMessage(),
-              QStringLiteral("\nNo se ha encontrado ninguna pregunta que cumpla los requisitos..."));
+    EXPECT_EQ(
+        session.dialogs.LastMessage(),
+        QStringLiteral("\nNo se ha encontrado ninguna pregunta que cumpla los requisitos..."));
 }
 
 } // namespace

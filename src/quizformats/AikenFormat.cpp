@@ -26,13 +26,15 @@ constexpr std::string_view kAnswerMark = "ANSWER:";
 // "ANSWER:" and the letter; `letter` 0 when the line names none, `lower` when it was written
 // in lower case (as our records may keep it).
 bool AnswerLine(std::string_view line, char& letter, bool& lower) {
-    if (!StartsWith(line, kAnswerMark)) return false;
+    if (!StartsWith(line, kAnswerMark))
+        return false;
     const std::string_view rest = Trim(line.substr(kAnswerMark.size()));
     letter = rest.size() == 1 || (rest.size() > 1 && static_cast<unsigned char>(rest[1]) <= ' ')
                  ? rest.empty() ? 0 : rest[0]
                  : 0;
     lower = letter >= 'a' && letter <= 'z';
-    if (lower) letter = static_cast<char>(letter - 'a' + 'A');
+    if (lower)
+        letter = static_cast<char>(letter - 'a' + 'A');
     return true;
 }
 
@@ -71,7 +73,8 @@ ImportResult ReadAiken(std::string_view text, const ImportProgress& progress) {
                     return;
                 }
             for (std::size_t k = 0; k < q->letters.size(); ++k)
-                if (q->letters[k] == letter) c.right = static_cast<int>(k);
+                if (q->letters[k] == letter)
+                    c.right = static_cast<int>(k);
             if (letter == 0)
                 Skip(result, q->line, "la línea ANSWER no indica una letra");
             else if (c.right < 0 && c.answers.size() >= 4 && c.answers.size() <= 5)
@@ -101,8 +104,10 @@ ImportResult ReadAiken(std::string_view text, const ImportProgress& progress) {
         bool lowerKey = false;
         if (AnswerLine(line, letter, lowerKey)) {
             anyAnswerLine = true;
-            if (q) finish(letter, lowerKey);
-            else Skip(result, number, "línea ANSWER sin pregunta");
+            if (q)
+                finish(letter, lowerKey);
+            else
+                Skip(result, number, "línea ANSWER sin pregunta");
             continue;
         }
         if (!q) {
@@ -120,7 +125,8 @@ ImportResult ReadAiken(std::string_view text, const ImportProgress& progress) {
                          " no es una respuesta (A) a E)) ni la línea ANSWER";
         }
     }
-    if (q) Skip(result, q->line, "falta la línea ANSWER");
+    if (q)
+        Skip(result, q->line, "falta la línea ANSWER");
     ticker.Finish();
     if (!anyAnswerLine) {
         result = {};

@@ -34,7 +34,8 @@ std::string BareWord(std::string_view utf8) {
             folded = kFoldedLatin1[b - 0xC0];
         else if (b < 0x80)
             folded = static_cast<char>(b >= 'A' && b <= 'Z' ? b - 'A' + 'a' : b);
-        if ((folded >= 'a' && folded <= 'z') || (folded >= '0' && folded <= '9')) out += folded;
+        if ((folded >= 'a' && folded <= 'z') || (folded >= '0' && folded <= '9'))
+            out += folded;
     }
     return out;
 }
@@ -66,25 +67,33 @@ struct TitleRole {
 
 // 0..4 for "a".."e" or "1".."5".
 std::optional<std::size_t> AnswerMark(std::string_view mark) {
-    if (mark.size() != 1) return std::nullopt;
-    if (mark[0] >= 'a' && mark[0] <= 'e') return static_cast<std::size_t>(mark[0] - 'a');
-    if (mark[0] >= '1' && mark[0] <= '5') return static_cast<std::size_t>(mark[0] - '1');
+    if (mark.size() != 1)
+        return std::nullopt;
+    if (mark[0] >= 'a' && mark[0] <= 'e')
+        return static_cast<std::size_t>(mark[0] - 'a');
+    if (mark[0] >= '1' && mark[0] <= '5')
+        return static_cast<std::size_t>(mark[0] - '1');
     return std::nullopt;
 }
 
 TitleRole RoleOfTitle(std::string_view title) {
     const std::string word = BareWord(title);
-    if (word.empty()) return {};
+    if (word.empty())
+        return {};
     for (const auto w : kStatementWords)
-        if (word == w) return {Role::Statement};
+        if (word == w)
+            return {Role::Statement};
     for (const auto w : kKeyWords)
-        if (word == w) return {Role::Key};
+        if (word == w)
+            return {Role::Key};
     for (const auto w : kKeyBeginnings)
-        if (StartsWith(word, w)) return {Role::Key};
+        if (StartsWith(word, w))
+            return {Role::Key};
     if (word.size() == 1 && word[0] >= 'a' && word[0] <= 'e')
         return {Role::Answer, static_cast<std::size_t>(word[0] - 'a')};
     for (const auto w : kAnswerWords) {
-        if (word.size() != w.size() + 1 || !StartsWith(word, w)) continue;
+        if (word.size() != w.size() + 1 || !StartsWith(word, w))
+            continue;
         if (const auto mark = AnswerMark(std::string_view(word).substr(w.size())))
             return {Role::Answer, *mark};
     }
@@ -102,9 +111,12 @@ TitleRoles RolesOfTitles(const std::vector<std::string>& titles) {
     TitleRoles roles;
     for (std::size_t c = 0; c < titles.size(); ++c) {
         const TitleRole r = RoleOfTitle(titles[c]);
-        if (r.role == Role::Statement) roles.statements.push_back(c);
-        if (r.role == Role::Key) roles.keys.push_back(c);
-        if (r.role == Role::Answer) roles.answers[r.answer].push_back(c);
+        if (r.role == Role::Statement)
+            roles.statements.push_back(c);
+        if (r.role == Role::Key)
+            roles.keys.push_back(c);
+        if (r.role == Role::Answer)
+            roles.answers[r.answer].push_back(c);
     }
     // Lone letters are also what the cells of a row of data may hold: titles name the
     // statement or the key.
@@ -116,7 +128,8 @@ std::string QuotedTitles(const std::vector<std::string>& titles,
                          const std::vector<std::size_t>& columns) {
     std::string out;
     for (std::size_t k = 0; k < columns.size(); ++k) {
-        if (k > 0) out += k + 1 == columns.size() ? " y " : ", ";
+        if (k > 0)
+            out += k + 1 == columns.size() ? " y " : ", ";
         out += "\"" + std::string(Trim(titles[columns[k]])) + "\"";
     }
     return out;
@@ -124,15 +137,18 @@ std::string QuotedTitles(const std::vector<std::string>& titles,
 
 // What the titles leave open, in Spanish; empty when they say it all.
 std::string DoubtOfTitles(const TitleRoles& roles, const std::vector<std::string>& titles) {
-    if (!roles.any) return "la primera fila no tiene títulos de columnas conocidos";
+    if (!roles.any)
+        return "la primera fila no tiene títulos de columnas conocidos";
     if (roles.statements.size() > 1)
         return "hay varias columnas que pueden ser el enunciado: " +
                QuotedTitles(titles, roles.statements);
-    if (roles.statements.empty()) return "ninguna columna se llama como el enunciado";
+    if (roles.statements.empty())
+        return "ninguna columna se llama como el enunciado";
     if (roles.keys.size() > 1)
         return "hay varias columnas que pueden ser la respuesta correcta: " +
                QuotedTitles(titles, roles.keys);
-    if (roles.keys.empty()) return "ninguna columna se llama como la respuesta correcta";
+    if (roles.keys.empty())
+        return "ninguna columna se llama como la respuesta correcta";
     for (std::size_t a = 0; a < 5; ++a) {
         if (roles.answers[a].size() > 1)
             return "hay varias columnas para la respuesta " + std::string(1, char('A' + a)) + ": " +
@@ -146,10 +162,13 @@ std::string DoubtOfTitles(const TitleRoles& roles, const std::vector<std::string
 CsvColumns ColumnsOfTitles(const TitleRoles& roles) {
     CsvColumns columns;
     columns.header = true;
-    if (!roles.statements.empty()) columns.statement = roles.statements.front();
-    if (!roles.keys.empty()) columns.key = roles.keys.front();
+    if (!roles.statements.empty())
+        columns.statement = roles.statements.front();
+    if (!roles.keys.empty())
+        columns.key = roles.keys.front();
     for (std::size_t a = 0; a < 5; ++a)
-        if (!roles.answers[a].empty()) columns.answers[a] = roles.answers[a].front();
+        if (!roles.answers[a].empty())
+            columns.answers[a] = roles.answers[a].front();
     return columns;
 }
 
@@ -165,7 +184,8 @@ Score Readable(const std::vector<CsvRow>& rows, CsvColumns columns) {
     columns.header = false;
     const ImportResult result = ReadCsvRows(rows, columns);
     Score score;
-    if (result.refused) return score;
+    if (result.refused)
+        return score;
     score.questions = result.questions.size();
     for (const ImportedQuestion& q : result.questions)
         score.statementLength += q.texts.question.size();
@@ -174,7 +194,8 @@ Score Readable(const std::vector<CsvRow>& rows, CsvColumns columns) {
 
 std::size_t WidestRow(const std::vector<CsvRow>& rows) {
     std::size_t widest = 0;
-    for (const CsvRow& r : rows) widest = std::max(widest, r.cells.size());
+    for (const CsvRow& r : rows)
+        widest = std::max(widest, r.cells.size());
     return widest;
 }
 
@@ -210,22 +231,27 @@ CsvColumns LayoutOfRows(const std::vector<CsvRow>& rows) {
     CsvColumns best;
     best.header = false;
     best.statement = 0;
-    for (std::size_t a = 0; a < 4 && a + 2 < widest; ++a) best.answers[a] = a + 1;
-    if (widest > 0) best.key = widest - 1;
+    for (std::size_t a = 0; a < 4 && a + 2 < widest; ++a)
+        best.answers[a] = a + 1;
+    if (widest > 0)
+        best.key = widest - 1;
     Score bestScore;
     constexpr std::size_t kWidestSearched = 24;
     const std::size_t searched = std::min(widest, kWidestSearched);
     for (std::size_t s = 0; s < searched; ++s)
         for (const std::size_t answers : {std::size_t{4}, std::size_t{5}}) {
-            if (s + answers >= widest) continue;
+            if (s + answers >= widest)
+                continue;
             // From the right: on a tie the key is after the answers, where it usually is.
             for (std::size_t k = searched; k-- > 0;) {
-                if (k >= s && k <= s + answers) continue;
+                if (k >= s && k <= s + answers)
+                    continue;
                 CsvColumns trial;
                 trial.header = false;
                 trial.statement = s;
                 trial.key = k;
-                for (std::size_t a = 0; a < answers; ++a) trial.answers[a] = s + 1 + a;
+                for (std::size_t a = 0; a < answers; ++a)
+                    trial.answers[a] = s + 1 + a;
                 if (const Score score = Readable(rows, trial); score > bestScore) {
                     best = trial;
                     bestScore = score;
@@ -239,8 +265,10 @@ CsvColumns LayoutOfRows(const std::vector<CsvRow>& rows) {
     std::size_t shortest = SIZE_MAX, longest = 0;
     for (const CsvRow& r : rows) {
         std::size_t used = r.cells.size();
-        while (used > 0 && Trim(r.cells[used - 1]).empty()) --used;
-        if (used == 0) continue;
+        while (used > 0 && Trim(r.cells[used - 1]).empty())
+            --used;
+        if (used == 0)
+            continue;
         shortest = std::min(shortest, used);
         longest = std::max(longest, used);
     }
@@ -254,7 +282,8 @@ CsvColumns LayoutOfRows(const std::vector<CsvRow>& rows) {
 std::optional<std::size_t> Number(std::string_view text) {
     std::size_t value = 0;
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    if (ec != std::errc() || end != text.data() + text.size())
+        return std::nullopt;
     return value;
 }
 
@@ -263,9 +292,12 @@ const char* SeparatorName(char separator) {
 }
 const char* EncodingName(CsvEncoding encoding) {
     switch (encoding) {
-    case CsvEncoding::Utf8: return "utf-8";
-    case CsvEncoding::Windows1252: return "windows-1252";
-    case CsvEncoding::Automatic: break;
+    case CsvEncoding::Utf8:
+        return "utf-8";
+    case CsvEncoding::Windows1252:
+        return "windows-1252";
+    case CsvEncoding::Automatic:
+        break;
     }
     return "auto";
 }
@@ -275,7 +307,8 @@ std::string MemoryCells(const std::vector<std::string>& titles) {
     std::string out;
     for (const std::string& t : titles) {
         out += '\t';
-        for (const char c : t) out += static_cast<unsigned char>(c) < ' ' ? ' ' : c;
+        for (const char c : t)
+            out += static_cast<unsigned char>(c) < ' ' ? ' ' : c;
     }
     return out;
 }
@@ -295,14 +328,17 @@ CsvGuess GuessCsvColumns(const std::vector<std::string>& titles) {
 }
 
 CsvGuess GuessCsvColumns(const std::vector<CsvRow>& rows) {
-    if (rows.empty()) return {{}, false, "el archivo no tiene filas"};
+    if (rows.empty())
+        return {{}, false, "el archivo no tiene filas"};
     CsvGuess guess = GuessCsvColumns(rows.front().cells);
     std::vector<CsvRow> sample;
     constexpr std::size_t kSampleRows = 40;
     for (std::size_t k = guess.columns.header == true ? 1 : 0;
          k < rows.size() && sample.size() < kSampleRows; ++k)
-        if (!rows[k].unclosedQuote) sample.push_back(rows[k]);
-    if (guess.certain) return guess;
+        if (!rows[k].unclosedQuote)
+            sample.push_back(rows[k]);
+    if (guess.certain)
+        return guess;
     if (guess.columns.header != true) {
         guess.columns = LayoutOfRows(sample);
         return guess;
@@ -312,17 +348,20 @@ CsvGuess GuessCsvColumns(const std::vector<CsvRow>& rows) {
     const std::size_t widest = WidestRow(rows);
     CsvColumns& columns = guess.columns;
     // A missing key first, so that the rows can tell the statement candidates apart.
-    if (roles.keys.empty()) BestOf(sample, columns, &CsvColumns::key, FreeColumns(columns, widest));
+    if (roles.keys.empty())
+        BestOf(sample, columns, &CsvColumns::key, FreeColumns(columns, widest));
     if (roles.statements.size() != 1)
         BestOf(sample, columns, &CsvColumns::statement,
                roles.statements.empty() ? FreeColumns(columns, widest) : roles.statements);
-    if (roles.keys.size() > 1) BestOf(sample, columns, &CsvColumns::key, roles.keys);
+    if (roles.keys.size() > 1)
+        BestOf(sample, columns, &CsvColumns::key, roles.keys);
     return guess;
 }
 
 std::optional<CsvColumns> ParseCsvColumnsSpec(std::string_view spec, std::string* error) {
     auto fail = [error](std::string why) -> std::optional<CsvColumns> {
-        if (error) *error = std::move(why);
+        if (error)
+            *error = std::move(why);
         return std::nullopt;
     };
     CsvColumns columns;
@@ -331,10 +370,12 @@ std::optional<CsvColumns> ParseCsvColumnsSpec(std::string_view spec, std::string
     std::size_t start = 0;
     while (start <= spec.size()) {
         std::size_t end = spec.find(',', start);
-        if (end == std::string_view::npos) end = spec.size();
+        if (end == std::string_view::npos)
+            end = spec.size();
         const std::string_view item = Trim(spec.substr(start, end - start));
         start = end + 1;
-        if (item.empty()) continue;
+        if (item.empty())
+            continue;
         any = true;
         const std::size_t equals = item.find('=');
         if (equals == std::string_view::npos)
@@ -368,7 +409,8 @@ std::optional<CsvColumns> ParseCsvColumnsSpec(std::string_view spec, std::string
         if (!number || *number < 1 || *number > 10000)
             return fail("El número de columna de \"" + name + "\" (\"" + std::string(value) +
                         "\") no vale: las columnas se cuentan desde 1.");
-        if (*target) return fail("La columna \"" + name + "\" se ha indicado dos veces.");
+        if (*target)
+            return fail("La columna \"" + name + "\" se ha indicado dos veces.");
         for (const auto& [column, other] : used)
             if (column == *number - 1)
                 return fail("La columna " + std::to_string(*number) + " se ha indicado para \"" +
@@ -376,9 +418,12 @@ std::optional<CsvColumns> ParseCsvColumnsSpec(std::string_view spec, std::string
         *target = *number - 1;
         used.emplace_back(*number - 1, name);
     }
-    if (!any) return fail("No se ha indicado ninguna columna.");
-    if (!columns.statement) return fail("Falta la columna del enunciado (statement=número).");
-    if (!columns.key) return fail("Falta la columna de la respuesta correcta (key=número).");
+    if (!any)
+        return fail("No se ha indicado ninguna columna.");
+    if (!columns.statement)
+        return fail("Falta la columna del enunciado (statement=número).");
+    if (!columns.key)
+        return fail("Falta la columna de la respuesta correcta (key=número).");
     for (std::size_t a = 0; a < 4; ++a)
         if (!columns.answers[a])
             return fail("Falta la columna de la respuesta " + std::string(1, char('a' + a)) +
@@ -389,12 +434,15 @@ std::optional<CsvColumns> ParseCsvColumnsSpec(std::string_view spec, std::string
 std::string CsvColumnsSpec(const CsvColumns& columns) {
     std::string out;
     auto add = [&out](const std::string& name, std::optional<std::size_t> column) {
-        if (!column) return;
-        if (!out.empty()) out += ',';
+        if (!column)
+            return;
+        if (!out.empty())
+            out += ',';
         out += name + "=" + std::to_string(*column + 1);
     };
     add("statement", columns.statement);
-    for (std::size_t a = 0; a < 5; ++a) add(std::string(1, char('a' + a)), columns.answers[a]);
+    for (std::size_t a = 0; a < 5; ++a)
+        add(std::string(1, char('a' + a)), columns.answers[a]);
     add("key", columns.key);
     if (columns.header)
         out += std::string(out.empty() ? "" : ",") + "header=" + (*columns.header ? "yes" : "no");
@@ -403,12 +451,14 @@ std::string CsvColumnsSpec(const CsvColumns& columns) {
 
 std::optional<std::string> DecodeCsvText(std::string_view bytes, CsvEncoding encoding,
                                          std::string* why) {
-    if (encoding == CsvEncoding::Automatic) return DecodeText(bytes, why);
+    if (encoding == CsvEncoding::Automatic)
+        return DecodeText(bytes, why);
     std::string text;
     if (encoding == CsvEncoding::Windows1252) {
         text = Cp1252ToUtf8(bytes);
     } else {
-        if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
+        if (bytes.substr(0, 3) == "\xEF\xBB\xBF")
+            bytes.remove_prefix(3);
         // Each sequence that is not UTF-8 becomes U+FFFD, byte by byte.
         for (std::size_t i = 0; i < bytes.size();) {
             const auto b = static_cast<unsigned char>(bytes[i]);
@@ -436,7 +486,8 @@ std::optional<std::string> DecodeCsvText(std::string_view bytes, CsvEncoding enc
         }
     }
     if (Trim(text).empty()) {
-        if (why) *why = "El archivo está vacío.";
+        if (why)
+            *why = "El archivo está vacío.";
         return std::nullopt;
     }
     return text;
@@ -444,18 +495,22 @@ std::optional<std::string> DecodeCsvText(std::string_view bytes, CsvEncoding enc
 
 std::optional<CsvFileGuess> GuessCsvFile(std::string_view bytes, std::string_view fileName) {
     const auto text = DecodeText(bytes);
-    if (!text) return std::nullopt;
+    if (!text)
+        return std::nullopt;
     std::string extension;
     if (const std::size_t dot = fileName.rfind('.');
         dot != std::string_view::npos && fileName.find('/', dot) == std::string_view::npos)
         extension = AsciiLower(fileName.substr(dot + 1));
-    if (DetectFormat(*text, extension) != QuestionFormat::Csv) return std::nullopt;
+    if (DetectFormat(*text, extension) != QuestionFormat::Csv)
+        return std::nullopt;
     const auto separator = FindCsvSeparator(*text);
-    if (!separator) return std::nullopt;
+    if (!separator)
+        return std::nullopt;
     constexpr std::size_t kGuessRows = 100;
     const std::vector<CsvRow> rows = ParseCsvRows(*text, *separator, kGuessRows);
     CsvFileGuess file;
-    if (!rows.empty()) file.titles = rows.front().cells;
+    if (!rows.empty())
+        file.titles = rows.front().cells;
     file.guess = GuessCsvColumns(rows);
     file.choice.separator = *separator;
     file.choice.columns = file.guess.columns;
@@ -478,7 +533,8 @@ ImportResult ReadCsvFile(std::string_view bytes, const CsvChoice& choice,
 
 std::optional<CsvChoice> CsvColumnMemory::Find(const std::vector<std::string>& titles) const {
     const auto content = ReadWholeFile(file_);
-    if (!content || titles.empty()) return std::nullopt;
+    if (!content || titles.empty())
+        return std::nullopt;
     const std::string wanted = MemoryCells(titles);
     for (const TextLine& line : SplitLines(*content)) {
         // spec, separator, encoding, then the titles
@@ -494,10 +550,12 @@ std::optional<CsvChoice> CsvColumnMemory::Find(const std::vector<std::string>& t
             }
             at = t + 1;
         }
-        if (!complete || text.substr(tabs[2]) != wanted) continue;
+        if (!complete || text.substr(tabs[2]) != wanted)
+            continue;
         CsvChoice choice;
         const auto columns = ParseCsvColumnsSpec(text.substr(0, tabs[0]));
-        if (!columns) continue;
+        if (!columns)
+            continue;
         choice.columns = *columns;
         const std::string_view separator = text.substr(tabs[0] + 1, tabs[1] - tabs[0] - 1);
         choice.separator = separator == "tab" ? '\t' : separator == "," ? ',' : ';';
@@ -512,7 +570,8 @@ std::optional<CsvChoice> CsvColumnMemory::Find(const std::vector<std::string>& t
 
 bool CsvColumnMemory::Remember(const std::vector<std::string>& titles,
                                const CsvChoice& choice) const {
-    if (titles.empty() || choice.columns.keyInLastCell) return false;
+    if (titles.empty() || choice.columns.keyInLastCell)
+        return false;
     const std::string cells = MemoryCells(titles);
     std::string content = CsvColumnsSpec(choice.columns) + "\t" + SeparatorName(choice.separator) +
                           "\t" + EncodingName(choice.encoding) + cells + "\n";
@@ -526,8 +585,10 @@ bool CsvColumnMemory::Remember(const std::vector<std::string>& titles,
                 first == std::string_view::npos ? first : line.text.find('\t', first + 1);
             const std::size_t third =
                 second == std::string_view::npos ? second : line.text.find('\t', second + 1);
-            if (third == std::string_view::npos || line.text.substr(third) == cells) continue;
-            if (++kept > kRemembered) break;
+            if (third == std::string_view::npos || line.text.substr(third) == cells)
+                continue;
+            if (++kept > kRemembered)
+                break;
             content.append(line.text);
             content += '\n';
         }

@@ -3,8 +3,8 @@
 // titles, from the rows themselves), a mapping written as text, the reader that follows a
 // mapping, and the memory of the mappings the administrator chose.
 
-#include "quizformats/Interchange.h"
 #include "platform/DataFolderFiles.h" // kCsvColumnsFileName, where the chosen mappings are kept
+#include "quizformats/Interchange.h"
 
 #include <array>
 #include <cstddef>

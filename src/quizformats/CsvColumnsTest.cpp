@@ -30,7 +30,9 @@ struct TitlesCase {
     const char* doubt; // part of `why` when not certain
 };
 
-void PrintTo(const TitlesCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const TitlesCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class CsvTitles : public ::testing::TestWithParam<TitlesCase> {};
 
@@ -152,7 +154,9 @@ TEST(CsvTitles, AFirstRowWithoutKnownTitlesIsData) {
 // ---------------------------------------------------------------------------------------------
 // Reading
 
-std::string Utf8(const std::string& cp1252) { return Cp1252ToUtf8(cp1252); }
+std::string Utf8(const std::string& cp1252) {
+    return Cp1252ToUtf8(cp1252);
+}
 
 TEST(CsvReader, ExtraColumnsAnywhereAreLeftOut) {
     const std::string csv =
@@ -181,7 +185,9 @@ struct KeyCase {
     const char* reason;
 };
 
-void PrintTo(const KeyCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const KeyCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class CsvKeys : public ::testing::TestWithParam<KeyCase> {};
 

@@ -27,12 +27,14 @@ std::vector<CsvRow> ParseRows(std::string_view text, char separator, std::size_t
     std::size_t i = 0;
     auto lineBreakAt = [&](std::size_t k) { return text[k] == '\n' || text[k] == '\r'; };
     auto skipLineBreak = [&] {
-        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+            ++i;
         ++i;
         ++line;
     };
     while (i < text.size() && records.size() < limit) {
-        if (ticker) ticker->At(i);
+        if (ticker)
+            ticker->At(i);
         CsvRow record;
         record.line = line;
         std::string cell;
@@ -41,7 +43,8 @@ std::vector<CsvRow> ParseRows(std::string_view text, char separator, std::size_t
             cell.clear();
             // A quoted cell; blanks before the quote are allowed.
             std::size_t k = i;
-            while (k < text.size() && (text[k] == ' ') && separator != ' ') ++k;
+            while (k < text.size() && (text[k] == ' ') && separator != ' ')
+                ++k;
             if (k < text.size() && text[k] == '"') {
                 i = k + 1;
                 bool closed = false;
@@ -66,10 +69,12 @@ std::vector<CsvRow> ParseRows(std::string_view text, char separator, std::size_t
                     }
                     cell += text[i++];
                 }
-                if (!closed) record.unclosedQuote = true;
+                if (!closed)
+                    record.unclosedQuote = true;
             }
             // Unquoted text, or what follows a closing quote up to the separator.
-            while (i < text.size() && text[i] != separator && !lineBreakAt(i)) cell += text[i++];
+            while (i < text.size() && text[i] != separator && !lineBreakAt(i))
+                cell += text[i++];
             record.cells.push_back(cell);
             if (i >= text.size()) {
                 ended = true;
@@ -88,7 +93,8 @@ std::vector<CsvRow> ParseRows(std::string_view text, char separator, std::size_t
 // Cells up to the last one that holds something.
 std::size_t UsedCells(const CsvRow& r) {
     std::size_t n = r.cells.size();
-    while (n > 0 && Trim(r.cells[n - 1]).empty()) --n;
+    while (n > 0 && Trim(r.cells[n - 1]).empty())
+        --n;
     return n;
 }
 
@@ -97,9 +103,13 @@ std::string Cell(const CsvRow& r, std::optional<std::size_t> c) {
 }
 
 // Blanks folded and ASCII letters in lower case, to compare a key with an answer's text.
-std::string Comparable(std::string_view text) { return AsciiLower(CleanText(text)); }
+std::string Comparable(std::string_view text) {
+    return AsciiLower(CleanText(text));
+}
 
-std::string LetterOf(std::size_t index) { return std::string(1, static_cast<char>('A' + index)); }
+std::string LetterOf(std::size_t index) {
+    return std::string(1, static_cast<char>('A' + index));
+}
 
 // The key as a letter ("b", "B)", "B."), a number from 1 to 5, or the text of one answer;
 // `answers` are the row's cells for A..E (nullopt for an answer no column holds). The index,
@@ -112,7 +122,8 @@ std::optional<std::size_t> ResolveKey(std::string key,
         return std::nullopt;
     }
     std::string bare = key;
-    if (bare.size() == 2 && (bare[1] == ')' || bare[1] == '.')) bare.pop_back();
+    if (bare.size() == 2 && (bare[1] == ')' || bare[1] == '.'))
+        bare.pop_back();
     std::optional<std::size_t> byPosition;
     if (bare.size() == 1) {
         const char c = bare[0];
@@ -120,7 +131,8 @@ std::optional<std::size_t> ResolveKey(std::string key,
         // an answer happens to say the same letter.
         if (const int answer = KeyLetterAnswer(static_cast<unsigned char>(c)); answer >= 0)
             return static_cast<std::size_t>(answer);
-        if (c >= '1' && c <= '5') byPosition = static_cast<std::size_t>(c - '1');
+        if (c >= '1' && c <= '5')
+            byPosition = static_cast<std::size_t>(c - '1');
     }
     std::vector<std::size_t> byText;
     for (std::size_t a = 0; a < 5; ++a)
@@ -136,7 +148,8 @@ std::optional<std::size_t> ResolveKey(std::string key,
             }
         return byPosition;
     }
-    if (byText.size() == 1) return byText.front();
+    if (byText.size() == 1)
+        return byText.front();
     why = byText.empty() ? "la respuesta correcta (\"" + key +
                                "\") no es una letra de la A a la E, un número del 1 al 5 ni el "
                                "texto de una de las respuestas"
@@ -147,13 +160,15 @@ std::optional<std::size_t> ResolveKey(std::string key,
 bool IsKeyOfRow(const CsvRow& r, const CsvColumns& columns) {
     std::array<std::optional<std::string>, 5> answers;
     for (std::size_t a = 0; a < 5; ++a)
-        if (columns.answers[a]) answers[a] = Cell(r, columns.answers[a]);
+        if (columns.answers[a])
+            answers[a] = Cell(r, columns.answers[a]);
     std::string why;
     return ResolveKey(Cell(r, columns.key), answers, why).has_value();
 }
 
 void ReadRow(ImportResult& result, const CsvRow& r, const CsvColumns& columns) {
-    if (UsedCells(r) == 0) return;
+    if (UsedCells(r) == 0)
+        return;
     if (r.unclosedQuote) {
         Skip(result, r.line, "unas comillas no se cierran");
         return;
@@ -165,17 +180,22 @@ void ReadRow(ImportResult& result, const CsvRow& r, const CsvColumns& columns) {
     if (columns.keyInLastCell) {
         const std::size_t used = UsedCells(r);
         c.text = Cell(r, 0);
-        for (std::size_t k = 1; k + 1 < used && k <= 5; ++k) answers[k - 1] = Cell(r, k);
-        for (std::size_t k = 1; k + 1 < used; ++k) c.answers.push_back(Cell(r, k));
+        for (std::size_t k = 1; k + 1 < used && k <= 5; ++k)
+            answers[k - 1] = Cell(r, k);
+        for (std::size_t k = 1; k + 1 < used; ++k)
+            c.answers.push_back(Cell(r, k));
         key = used >= 2 ? Cell(r, used - 1) : "";
     } else {
         c.text = Cell(r, columns.statement);
         std::size_t last = 0;
         for (std::size_t a = 0; a < 5; ++a) {
-            if (columns.answers[a]) answers[a] = Cell(r, columns.answers[a]);
-            if (answers[a] && !answers[a]->empty()) last = a + 1;
+            if (columns.answers[a])
+                answers[a] = Cell(r, columns.answers[a]);
+            if (answers[a] && !answers[a]->empty())
+                last = a + 1;
         }
-        for (std::size_t a = 0; a < last; ++a) c.answers.push_back(answers[a].value_or(""));
+        for (std::size_t a = 0; a < last; ++a)
+            c.answers.push_back(answers[a].value_or(""));
         key = Cell(r, columns.key);
     }
     std::string why;
@@ -200,10 +220,12 @@ std::string CsvCell(std::string_view cp1252) {
     const std::string utf8 = StoredToUtf8(cp1252);
     const bool quote = utf8.find_first_of(";,\t\"\r\n") != std::string::npos ||
                        (!utf8.empty() && (utf8.front() == ' ' || utf8.back() == ' '));
-    if (!quote) return utf8;
+    if (!quote)
+        return utf8;
     std::string out = "\"";
     for (const char c : utf8) {
-        if (c == '"') out += '"';
+        if (c == '"')
+            out += '"';
         out += c;
     }
     return out + "\"";
@@ -217,7 +239,8 @@ std::optional<char> FindCsvSeparator(std::string_view text) {
     for (const char separator : {';', ',', '\t'}) {
         std::map<std::size_t, std::size_t> counts;
         for (const CsvRow& r : ParseRows(text, separator, 50, nullptr))
-            if (const std::size_t n = UsedCells(r); n > 0) ++counts[n];
+            if (const std::size_t n = UsedCells(r); n > 0)
+                ++counts[n];
         std::size_t rows = 0, cells = 0;
         for (const auto& [n, howMany] : counts)
             if (n >= 3 && (howMany > rows || (howMany == rows && n > cells))) {
@@ -252,7 +275,8 @@ ImportResult ReadCsvRows(const std::vector<CsvRow>& rows, const CsvColumns& colu
     std::size_t first = 0;
     if (!rows.empty() && !columns.keyInLastCell)
         first = columns.header.value_or(!IsKeyOfRow(rows.front(), columns)) ? 1 : 0;
-    for (std::size_t k = first; k < rows.size(); ++k) ReadRow(result, rows[k], columns);
+    for (std::size_t k = first; k < rows.size(); ++k)
+        ReadRow(result, rows[k], columns);
     return result;
 }
 
@@ -287,7 +311,8 @@ std::string WriteCsv(const std::vector<QuestionTexts>& questions) {
         const auto answers = StoredAnswers(q);
         for (std::size_t a = 0; a < 5; ++a) {
             out += ';';
-            if (a < answers.size()) out += CsvCell(answers[a]);
+            if (a < answers.size())
+                out += CsvCell(answers[a]);
         }
         out += ';';
         const int key = KeyIndex(q);

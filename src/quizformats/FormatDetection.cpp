@@ -10,7 +10,9 @@ using namespace interchange;
 
 namespace {
 
-bool LooksLikeXml(std::string_view text) { return StartsWith(Trim(text), "<"); }
+bool LooksLikeXml(std::string_view text) {
+    return StartsWith(Trim(text), "<");
+}
 
 // An "ANSWER:" line with a letter after it.
 bool HasAikenAnswerLine(std::string_view text) {
@@ -19,7 +21,8 @@ bool HasAikenAnswerLine(std::string_view text) {
         if (StartsWith(t, "ANSWER:")) {
             const std::string_view rest = Trim(t.substr(7));
             // Our own export keeps a key stored in lower case ("ANSWER: b").
-            if (!rest.empty() && std::isalpha(static_cast<unsigned char>(rest[0]))) return true;
+            if (!rest.empty() && std::isalpha(static_cast<unsigned char>(rest[0])))
+                return true;
         }
     }
     return false;
@@ -29,13 +32,15 @@ bool HasAikenAnswerLine(std::string_view text) {
 bool HasGiftAnswerBlock(std::string_view text) {
     for (const TextLine& line : SplitLines(text)) {
         const std::string_view t = Trim(line.text);
-        if (StartsWith(t, "//")) continue;
+        if (StartsWith(t, "//"))
+            continue;
         for (std::size_t i = 0; i < t.size(); ++i) {
             if (t[i] == '\\') {
                 ++i;
                 continue;
             }
-            if (t[i] == '{') return text.find('}', line.offset) != std::string_view::npos;
+            if (t[i] == '{')
+                return text.find('}', line.offset) != std::string_view::npos;
         }
     }
     return false;
@@ -62,18 +67,26 @@ bool ReadsAsCsv(std::string_view text) {
 std::optional<QuestionFormat> DetectFormat(std::string_view text, std::string_view extension) {
     // A spreadsheet's file is read as CSV or refused as CSV, never taken for another format
     // because a cell holds braces or a line reads like an answer.
-    if (extension == "csv" || extension == "tsv") return QuestionFormat::Csv;
-    if (LooksLikeXml(text)) return QuestionFormat::MoodleXml;
+    if (extension == "csv" || extension == "tsv")
+        return QuestionFormat::Csv;
+    if (LooksLikeXml(text))
+        return QuestionFormat::MoodleXml;
     const bool gift = HasGiftAnswerBlock(text);
     const bool aiken = HasAikenAnswerLine(text);
-    if (extension == "gift" && gift) return QuestionFormat::Gift;
-    if (aiken && !gift) return QuestionFormat::Aiken;
-    if (gift && !aiken) return QuestionFormat::Gift;
-    if (gift && aiken) return extension == "gift" ? QuestionFormat::Gift : QuestionFormat::Aiken;
+    if (extension == "gift" && gift)
+        return QuestionFormat::Gift;
+    if (aiken && !gift)
+        return QuestionFormat::Aiken;
+    if (gift && !aiken)
+        return QuestionFormat::Gift;
+    if (gift && aiken)
+        return extension == "gift" ? QuestionFormat::Gift : QuestionFormat::Aiken;
     if (extension == "txt" && FindCsvSeparator(text.substr(0, 64 * 1024)))
         return QuestionFormat::Csv;
-    if (ReadsAsCsv(text)) return QuestionFormat::Csv;
-    if (HasGiftMarks(text)) return QuestionFormat::Gift;
+    if (ReadsAsCsv(text))
+        return QuestionFormat::Csv;
+    if (HasGiftMarks(text))
+        return QuestionFormat::Gift;
     return std::nullopt;
 }
 
@@ -94,14 +107,19 @@ ImportResult ReadQuestionFile(std::string_view bytes, std::string_view fileName,
     const auto format = DetectFormat(*text, extension);
     if (!format) {
         result.refused = true;
-        result.error = "No se reconoce el formato del archivo: no es GIFT, Aiken, Moodle XML ni CSV.";
+        result.error =
+            "No se reconoce el formato del archivo: no es GIFT, Aiken, Moodle XML ni CSV.";
         return result;
     }
     switch (*format) {
-    case QuestionFormat::Gift: return ReadGift(*text, progress);
-    case QuestionFormat::Aiken: return ReadAiken(*text, progress);
-    case QuestionFormat::MoodleXml: return ReadMoodleXml(*text, progress);
-    case QuestionFormat::Csv: return ReadCsv(*text, progress);
+    case QuestionFormat::Gift:
+        return ReadGift(*text, progress);
+    case QuestionFormat::Aiken:
+        return ReadAiken(*text, progress);
+    case QuestionFormat::MoodleXml:
+        return ReadMoodleXml(*text, progress);
+    case QuestionFormat::Csv:
+        return ReadCsv(*text, progress);
     }
     return result;
 }
@@ -109,10 +127,14 @@ ImportResult ReadQuestionFile(std::string_view bytes, std::string_view fileName,
 std::string WriteQuestions(QuestionFormat format, const std::vector<QuestionTexts>& questions,
                            std::string_view category, std::vector<SkippedQuestion>* skipped) {
     switch (format) {
-    case QuestionFormat::Gift: return WriteGift(questions);
-    case QuestionFormat::Aiken: return WriteAiken(questions, skipped);
-    case QuestionFormat::MoodleXml: return WriteMoodleXml(questions, category);
-    case QuestionFormat::Csv: return WriteCsv(questions);
+    case QuestionFormat::Gift:
+        return WriteGift(questions);
+    case QuestionFormat::Aiken:
+        return WriteAiken(questions, skipped);
+    case QuestionFormat::MoodleXml:
+        return WriteMoodleXml(questions, category);
+    case QuestionFormat::Csv:
+        return WriteCsv(questions);
     }
     return {};
 }

@@ -25,14 +25,17 @@ struct Marked {
     // The first unescaped `c` at or after `from`.
     std::size_t Find(char c, std::size_t from = 0) const {
         for (std::size_t i = from; i < s.size(); ++i)
-            if (Is(i, c)) return i;
+            if (Is(i, c))
+                return i;
         return std::string::npos;
     }
     std::size_t Find(std::string_view pattern, std::size_t from = 0) const {
         for (std::size_t i = from; i + pattern.size() <= s.size(); ++i) {
             bool all = true;
-            for (std::size_t k = 0; k < pattern.size() && all; ++k) all = Is(i + k, pattern[k]);
-            if (all) return i;
+            for (std::size_t k = 0; k < pattern.size() && all; ++k)
+                all = Is(i + k, pattern[k]);
+            if (all)
+                return i;
         }
         return std::string::npos;
     }
@@ -45,8 +48,10 @@ struct Marked {
     }
     Marked Trimmed() const {
         std::size_t a = 0, b = s.size();
-        while (a < b && static_cast<unsigned char>(s[a]) <= ' ' && !literal[a]) ++a;
-        while (b > a && static_cast<unsigned char>(s[b - 1]) <= ' ' && !literal[b - 1]) --b;
+        while (a < b && static_cast<unsigned char>(s[a]) <= ' ' && !literal[a])
+            ++a;
+        while (b > a && static_cast<unsigned char>(s[b - 1]) <= ' ' && !literal[b - 1])
+            --b;
         return Sub(a, b);
     }
 };
@@ -97,13 +102,16 @@ std::optional<TextFormat> TakeFormatMarker(Marked& text) {
 // Plain text of a GIFT text in its format; nullopt when it refers to an image or media.
 std::optional<std::string> PlainText(const Marked& text, TextFormat format) {
     switch (format) {
-    case TextFormat::Plain: return text.s;
+    case TextFormat::Plain:
+        return text.s;
     case TextFormat::Markdown:
-        if (MarkdownRefersToMedia(text.s)) return std::nullopt;
+        if (MarkdownRefersToMedia(text.s))
+            return std::nullopt;
         return MarkdownToText(text.s);
     case TextFormat::Moodle:
     case TextFormat::Html:
-        if (HtmlRefersToMedia(text.s)) return std::nullopt;
+        if (HtmlRefersToMedia(text.s))
+            return std::nullopt;
         return HtmlToText(text.s);
     }
     return text.s;
@@ -117,13 +125,16 @@ struct GiftAnswer {
 
 // "%n%" at the start of an answer.
 std::optional<double> TakeWeight(Marked& text) {
-    if (!text.Is(0, '%')) return std::nullopt;
+    if (!text.Is(0, '%'))
+        return std::nullopt;
     const std::size_t end = text.Find('%', 1);
-    if (end == std::string::npos) return std::nullopt;
+    if (end == std::string::npos)
+        return std::nullopt;
     const std::string number = std::string(Trim(text.s.substr(1, end - 1)));
     double value = 0;
     const auto [ptr, ec] = std::from_chars(number.data(), number.data() + number.size(), value);
-    if (ec != std::errc() || ptr != number.data() + number.size()) return std::nullopt;
+    if (ec != std::errc() || ptr != number.data() + number.size())
+        return std::nullopt;
     text = text.Sub(end + 1);
     return value;
 }
@@ -137,7 +148,8 @@ constexpr std::string_view kKeyComment = "// clave: ";
 // The lower-case letter a key comment line names; 0 when the line is not one.
 char KeyCommentLetter(std::string_view line) {
     line = Trim(line);
-    if (!StartsWith(line, kKeyComment) || line.size() != kKeyComment.size() + 1) return 0;
+    if (!StartsWith(line, kKeyComment) || line.size() != kKeyComment.size() + 1)
+        return 0;
     const char letter = line.back();
     return letter >= 'a' && letter <= 'e' ? letter : 0;
 }
@@ -153,13 +165,16 @@ void ReadBlock(ImportResult& result, const Marked& whole, int line, char lowerKe
     Marked block = whole.Trimmed();
     if (StartsWith(block.s, "$CATEGORY:") && block.Is(9, ':')) {
         const std::size_t eol = block.s.find('\n');
-        if (eol == std::string::npos) return;
+        if (eol == std::string::npos)
+            return;
         block = block.Sub(eol + 1).Trimmed();
-        if (block.size() == 0) return;
+        if (block.size() == 0)
+            return;
     }
     if (StartsWith(block.s, "::") && block.Is(0, ':') && block.Is(1, ':')) {
         const std::size_t end = block.Find("::", 2);
-        if (end != std::string::npos) block = block.Sub(end + 2).Trimmed();
+        if (end != std::string::npos)
+            block = block.Sub(end + 2).Trimmed();
     }
     const std::size_t open = block.Find('{');
     if (open == std::string::npos) {
@@ -218,7 +233,8 @@ void ReadBlock(ImportResult& result, const Marked& whole, int line, char lowerKe
             continue;
         }
         std::size_t next = i + 1;
-        while (next < answers.size() && !answers.Is(next, '=') && !answers.Is(next, '~')) ++next;
+        while (next < answers.size() && !answers.Is(next, '=') && !answers.Is(next, '~'))
+            ++next;
         GiftAnswer answer{answers.s[i], std::nullopt, answers.Sub(i + 1, next)};
         answer.weight = TakeWeight(answer.text);
         if (const std::size_t feedback = answer.text.Find('#'); feedback != std::string::npos)
@@ -282,9 +298,13 @@ void ReadBlock(ImportResult& result, const Marked& whole, int line, char lowerKe
     Accept(result, candidate);
 }
 
-bool IsBlank(std::string_view line) { return Trim(line).empty(); }
+bool IsBlank(std::string_view line) {
+    return Trim(line).empty();
+}
 
-bool IsComment(std::string_view line) { return StartsWith(Trim(line), "//"); }
+bool IsComment(std::string_view line) {
+    return StartsWith(Trim(line), "//");
+}
 
 } // namespace
 
@@ -299,7 +319,8 @@ ImportResult ReadGift(std::string_view text, const ImportProgress& progress) {
     int blockLine = 0;
     char lowerKey = 0;
     auto flush = [&] {
-        if (blockLine == 0) return;
+        if (blockLine == 0)
+            return;
         const Marked marked = Unescape(block);
         anyAnswers = anyAnswers || marked.Find('{') != std::string::npos;
         anyGiftMark = anyGiftMark || StartsWith(marked.s, "$CATEGORY:") ||
@@ -318,11 +339,14 @@ ImportResult ReadGift(std::string_view text, const ImportProgress& progress) {
             continue;
         }
         if (IsComment(line.text)) {
-            if (const char letter = KeyCommentLetter(line.text)) lowerKey = letter;
+            if (const char letter = KeyCommentLetter(line.text))
+                lowerKey = letter;
             continue;
         }
-        if (blockLine == 0) blockLine = number;
-        else block += '\n';
+        if (blockLine == 0)
+            blockLine = number;
+        else
+            block += '\n';
         block += line.text;
     }
     flush();
@@ -345,7 +369,8 @@ std::string EscapeGift(std::string_view utf8) {
     std::string out;
     out.reserve(utf8.size() + 8);
     for (const char c : utf8) {
-        if (std::string_view("~=#{}:\\").find(c) != std::string_view::npos) out += '\\';
+        if (std::string_view("~=#{}:\\").find(c) != std::string_view::npos)
+            out += '\\';
         out += c;
     }
     return out;
@@ -361,7 +386,8 @@ bool NeedsPlainMarker(const QuestionTexts& q) {
     if (risky(q.question) || StartsWith(q.question, "[") || StartsWith(q.question, "//"))
         return true;
     for (const std::string_view a : StoredAnswers(q))
-        if (risky(a)) return true;
+        if (risky(a))
+            return true;
     return false;
 }
 
@@ -373,7 +399,8 @@ std::string WriteGift(const std::vector<QuestionTexts>& questions) {
         const int key = KeyIndex(q);
         if (key >= 0 && q.letter.front() >= 'a')
             out += std::string(kKeyComment) + static_cast<char>('a' + key) + '\n';
-        if (NeedsPlainMarker(q)) out += "[plain]";
+        if (NeedsPlainMarker(q))
+            out += "[plain]";
         out += EscapeGift(StoredToUtf8(q.question));
         out += " {\n";
         const auto answers = StoredAnswers(q);
@@ -382,7 +409,8 @@ std::string WriteGift(const std::vector<QuestionTexts>& questions) {
             out += static_cast<int>(a) == key ? '=' : '~';
             // A marker of its own keeps an answer that looks like a format marker or a weight
             // ("%50%") as text.
-            if (StartsWith(answers[a], "[") || StartsWith(answers[a], "%")) out += "[plain]";
+            if (StartsWith(answers[a], "[") || StartsWith(answers[a], "%"))
+                out += "[plain]";
             out += EscapeGift(StoredToUtf8(answers[a]));
             out += '\n';
         }

@@ -28,7 +28,7 @@ struct ImportedQuestion {
 };
 
 struct SkippedQuestion {
-    int line = 0; // of the file read; for a writer, the question's number from 1
+    int line = 0;       // of the file read; for a writer, the question's number from 1
     std::string reason; // Spanish, UTF-8, without a final full stop
 };
 

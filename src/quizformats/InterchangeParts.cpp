@@ -11,20 +11,28 @@ namespace vexamo {
 
 const char* FormatName(QuestionFormat format) {
     switch (format) {
-    case QuestionFormat::Gift: return "GIFT";
-    case QuestionFormat::Aiken: return "Aiken";
-    case QuestionFormat::MoodleXml: return "Moodle XML";
-    case QuestionFormat::Csv: return "CSV";
+    case QuestionFormat::Gift:
+        return "GIFT";
+    case QuestionFormat::Aiken:
+        return "Aiken";
+    case QuestionFormat::MoodleXml:
+        return "Moodle XML";
+    case QuestionFormat::Csv:
+        return "CSV";
     }
     return "";
 }
 
 const char* FormatExtension(QuestionFormat format) {
     switch (format) {
-    case QuestionFormat::Gift: return "gift";
-    case QuestionFormat::Aiken: return "txt";
-    case QuestionFormat::MoodleXml: return "xml";
-    case QuestionFormat::Csv: return "csv";
+    case QuestionFormat::Gift:
+        return "gift";
+    case QuestionFormat::Aiken:
+        return "txt";
+    case QuestionFormat::MoodleXml:
+        return "xml";
+    case QuestionFormat::Csv:
+        return "csv";
     }
     return "";
 }
@@ -48,7 +56,9 @@ std::string AnswerLabel(std::size_t index) {
     return std::string("la respuesta ") + static_cast<char>('a' + index) + ")";
 }
 
-bool IsCombiningMark(char32_t cp) { return cp >= 0x300 && cp <= 0x36F; }
+bool IsCombiningMark(char32_t cp) {
+    return cp >= 0x300 && cp <= 0x36F;
+}
 
 // Precomposed letters Windows-1252 holds, by combining mark: the bases and what each becomes.
 struct Composition {
@@ -70,9 +80,11 @@ constexpr Composition kCompositions[] = {
 };
 
 char32_t Compose(char32_t base, char32_t mark) {
-    if (base > 0x7F) return 0;
+    if (base > 0x7F)
+        return 0;
     for (const Composition& c : kCompositions) {
-        if (c.mark != mark) continue;
+        if (c.mark != mark)
+            continue;
         const std::string_view bases(c.bases);
         const std::size_t at = bases.find(static_cast<char>(base));
         return at == std::string_view::npos ? 0 : c.composed[at];
@@ -125,7 +137,8 @@ std::string UnstorableCharacter(std::string_view utf8) {
             }
             for (std::size_t next = i; next < utf8.size();) {
                 const char32_t more = NextCodePoint(utf8, next);
-                if (!IsCombiningMark(more)) break;
+                if (!IsCombiningMark(more))
+                    break;
                 points.push_back(more);
                 i = next;
             }
@@ -174,7 +187,8 @@ std::string_view Trim(std::string_view text) {
 std::string CleanText(std::string_view text) {
     std::string out = ComposeAccents(text);
     for (char& c : out)
-        if (static_cast<unsigned char>(c) < ' ' || c == '\x7F') c = ' ';
+        if (static_cast<unsigned char>(c) < ' ' || c == '\x7F')
+            c = ' ';
     return std::string(Trim(out));
 }
 
@@ -185,7 +199,8 @@ bool StartsWith(std::string_view text, std::string_view prefix) {
 std::string AsciiLower(std::string_view text) {
     std::string out(text);
     for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
     return out;
 }
 
@@ -193,12 +208,15 @@ std::vector<TextLine> SplitLines(std::string_view text) {
     std::vector<TextLine> lines;
     std::size_t start = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '\n' && text[i] != '\r') continue;
+        if (text[i] != '\n' && text[i] != '\r')
+            continue;
         lines.push_back({text.substr(start, i - start), start});
-        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+            ++i;
         start = i + 1;
     }
-    if (start < text.size()) lines.push_back({text.substr(start), start});
+    if (start < text.size())
+        lines.push_back({text.substr(start), start});
     return lines;
 }
 
@@ -237,7 +255,8 @@ void Accept(ImportResult& result, const Candidate& candidate) {
         }
     for (std::size_t f = 0; f < fields.size(); ++f)
         if (const std::string bad = UnstorableCharacter(fields[f]); !bad.empty()) {
-            Skip(result, line, labels[f] + " contiene " + bad + ", que Windows-1252 no puede guardar");
+            Skip(result, line,
+                 labels[f] + " contiene " + bad + ", que Windows-1252 no puede guardar");
             return;
         }
 
@@ -245,12 +264,14 @@ void Accept(ImportResult& result, const Candidate& candidate) {
     imported.line = line;
     QuestionTexts& texts = imported.texts;
     texts.question = Utf8ToCp1252(fields[0]);
-    for (std::size_t a = 0; a < count; ++a) texts.answers[a] = Utf8ToCp1252(fields[a + 1]);
+    for (std::size_t a = 0; a < count; ++a)
+        texts.answers[a] = Utf8ToCp1252(fields[a + 1]);
     texts.letter =
         std::string(1, static_cast<char>((candidate.lowerKey ? 'a' : 'A') + candidate.right));
 
     std::vector<const std::string*> stored{&texts.question};
-    for (std::size_t a = 0; a < count; ++a) stored.push_back(&texts.answers[a]);
+    for (std::size_t a = 0; a < count; ++a)
+        stored.push_back(&texts.answers[a]);
     for (std::size_t f = 0; f < stored.size(); ++f)
         if (stored[f]->size() > kMaxLineLength) {
             Skip(result, line,
@@ -260,7 +281,8 @@ void Accept(ImportResult& result, const Candidate& candidate) {
         }
     for (std::size_t a = 1; a < stored.size(); ++a)
         if (stored[a]->front() == '=') {
-            Skip(result, line, labels[a] + " empieza por \"=\" y se leería como la línea de la solución");
+            Skip(result, line,
+                 labels[a] + " empieza por \"=\" y se leería como la línea de la solución");
             return;
         }
     for (std::size_t f = 0; f < stored.size(); ++f)
@@ -278,17 +300,21 @@ void Accept(ImportResult& result, const Candidate& candidate) {
     result.questions.push_back(std::move(imported));
 }
 
-std::string StoredToUtf8(std::string_view cp1252) { return Cp1252ToUtf8(cp1252); }
+std::string StoredToUtf8(std::string_view cp1252) {
+    return Cp1252ToUtf8(cp1252);
+}
 
 int KeyIndex(const QuestionTexts& question) {
-    if (question.letter.empty()) return -1;
+    if (question.letter.empty())
+        return -1;
     return KeyLetterAnswer(static_cast<unsigned char>(question.letter.front()));
 }
 
 std::vector<std::string_view> StoredAnswers(const QuestionTexts& question) {
     std::vector<std::string_view> answers;
     for (std::size_t a = 0; a < 5; ++a)
-        if (a < 4 || !question.answers[a].empty()) answers.push_back(question.answers[a]);
+        if (a < 4 || !question.answers[a].empty())
+            answers.push_back(question.answers[a]);
     return answers;
 }
 
@@ -318,10 +344,12 @@ bool IsValidUtf8(std::string_view s) {
         } else {
             return false;
         }
-        if (s.size() - i <= static_cast<std::size_t>(extra)) return false;
+        if (s.size() - i <= static_cast<std::size_t>(extra))
+            return false;
         for (int k = 1; k <= extra; ++k) {
             const auto c = static_cast<unsigned char>(s[i + static_cast<std::size_t>(k)]);
-            if ((c & 0xC0) != 0x80) return false;
+            if ((c & 0xC0) != 0x80)
+                return false;
             cp = (cp << 6) | (c & 0x3F);
         }
         if ((extra == 2 && cp < 0x800) || (extra == 3 && (cp < 0x10000 || cp > 0x10FFFF)) ||
@@ -333,7 +361,8 @@ bool IsValidUtf8(std::string_view s) {
 }
 
 std::optional<std::string> FromUtf16(std::string_view bytes, bool bigEndian) {
-    if (bytes.size() % 2) return std::nullopt;
+    if (bytes.size() % 2)
+        return std::nullopt;
     std::string out;
     out.reserve(bytes.size());
     auto unit = [&](std::size_t i) {
@@ -344,9 +373,11 @@ std::optional<std::string> FromUtf16(std::string_view bytes, bool bigEndian) {
     for (std::size_t i = 0; i < bytes.size(); i += 2) {
         char32_t cp = unit(i);
         if (cp >= 0xD800 && cp <= 0xDBFF) {
-            if (i + 4 > bytes.size()) return std::nullopt;
+            if (i + 4 > bytes.size())
+                return std::nullopt;
             const char32_t low = unit(i + 2);
-            if (low < 0xDC00 || low > 0xDFFF) return std::nullopt;
+            if (low < 0xDC00 || low > 0xDFFF)
+                return std::nullopt;
             cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
             i += 2;
         } else if (cp >= 0xDC00 && cp <= 0xDFFF) {
@@ -362,8 +393,10 @@ bool LooksLikeText(std::string_view text) {
     std::size_t controls = 0;
     for (const char c : text) {
         const auto b = static_cast<unsigned char>(c);
-        if (b == 0) return false;
-        if (b < ' ' && b != '\t' && b != '\n' && b != '\r' && b != '\f') ++controls;
+        if (b == 0)
+            return false;
+        if (b < ' ' && b != '\t' && b != '\n' && b != '\r' && b != '\f')
+            ++controls;
     }
     return controls * 100 <= text.size();
 }
@@ -372,24 +405,29 @@ bool LooksLikeText(std::string_view text) {
 
 std::optional<std::string> DecodeText(std::string_view bytes, std::string* why) {
     auto refuse = [why](const char* reason) -> std::optional<std::string> {
-        if (why) *why = reason;
+        if (why)
+            *why = reason;
         return std::nullopt;
     };
     const char* notText = "El archivo no es un archivo de texto.";
     std::optional<std::string> text;
     if (bytes.substr(0, 3) == "\xEF\xBB\xBF") {
-        if (!IsValidUtf8(bytes.substr(3))) return refuse(notText);
+        if (!IsValidUtf8(bytes.substr(3)))
+            return refuse(notText);
         text = std::string(bytes.substr(3));
     } else if (bytes.substr(0, 2) == "\xFF\xFE" || bytes.substr(0, 2) == "\xFE\xFF") {
         text = FromUtf16(bytes.substr(2), bytes[0] == '\xFE');
-        if (!text) return refuse(notText);
+        if (!text)
+            return refuse(notText);
     } else if (IsValidUtf8(bytes)) {
         text = std::string(bytes);
     } else {
         text = Cp1252ToUtf8(bytes);
     }
-    if (!LooksLikeText(*text)) return refuse(notText);
-    if (interchange::Trim(*text).empty()) return refuse("El archivo está vacío.");
+    if (!LooksLikeText(*text))
+        return refuse(notText);
+    if (interchange::Trim(*text).empty())
+        return refuse("El archivo está vacío.");
     return text;
 }
 

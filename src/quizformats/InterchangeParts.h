@@ -15,7 +15,7 @@ struct Candidate {
     int line = 0;
     std::string text;
     std::vector<std::string> answers;
-    int right = -1; // the one right answer
+    int right = -1;        // the one right answer
     bool lowerKey = false; // the file keeps the key in lower case, as our records may
 };
 
@@ -42,17 +42,19 @@ std::vector<TextLine> SplitLines(std::string_view text);
 
 // Reports progress every so many lines without calling out on each.
 class ProgressTicker {
-public:
+  public:
     ProgressTicker(const ImportProgress& progress, std::size_t total)
         : progress_(progress), total_(total) {}
     void At(std::size_t done) {
-        if (progress_ && ++calls_ % 256 == 0) progress_(done, total_);
+        if (progress_ && ++calls_ % 256 == 0)
+            progress_(done, total_);
     }
     void Finish() {
-        if (progress_) progress_(total_, total_);
+        if (progress_)
+            progress_(total_, total_);
     }
 
-private:
+  private:
     const ImportProgress& progress_;
     std::size_t total_;
     std::size_t calls_ = 0;

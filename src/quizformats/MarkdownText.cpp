@@ -10,7 +10,9 @@ namespace vexamo {
 
 namespace {
 
-bool IsBlank(char c) { return static_cast<unsigned char>(c) <= ' '; }
+bool IsBlank(char c) {
+    return static_cast<unsigned char>(c) <= ' ';
+}
 
 // Letters, digits and every byte of a non-ASCII character are word characters.
 bool IsWordChar(char c) {
@@ -20,7 +22,8 @@ bool IsWordChar(char c) {
 
 // "(target)" right after a link's "]" at `at`: the position after ")", or npos.
 std::size_t LinkTargetEnd(std::string_view text, std::size_t at) {
-    if (at >= text.size() || text[at] != '(') return std::string_view::npos;
+    if (at >= text.size() || text[at] != '(')
+        return std::string_view::npos;
     const std::size_t close = text.find(')', at + 1);
     if (close == std::string_view::npos ||
         text.substr(at, close - at).find('\n') != std::string_view::npos)
@@ -47,7 +50,8 @@ std::string MarkdownToText(std::string_view text) {
         }
         if (c == '#' && (i == 0 || text[i - 1] == '\n')) { // a heading's marks
             std::size_t k = i;
-            while (k < text.size() && text[k] == '#') ++k;
+            while (k < text.size() && text[k] == '#')
+                ++k;
             if (k < text.size() && text[k] == ' ') {
                 i = k + 1;
                 continue;
@@ -66,7 +70,8 @@ std::string MarkdownToText(std::string_view text) {
         }
         if (c == '*' || c == '_') {
             std::size_t k = i;
-            while (k < text.size() && text[k] == c) ++k;
+            while (k < text.size() && text[k] == c)
+                ++k;
             const std::size_t run = k - i;
             const bool blankBefore = i == 0 || IsBlank(text[i - 1]);
             const bool blankAfter = k == text.size() || IsBlank(text[k]);
@@ -76,7 +81,8 @@ std::string MarkdownToText(std::string_view text) {
             // gap "_____" are text.
             const bool emphasis =
                 run <= 2 && (openBefore || openAfter) && !(blankBefore && blankAfter);
-            if (!emphasis) out.append(text.substr(i, run));
+            if (!emphasis)
+                out.append(text.substr(i, run));
             i = k;
             continue;
         }
@@ -87,15 +93,18 @@ std::string MarkdownToText(std::string_view text) {
 }
 
 bool MarkdownRefersToMedia(std::string_view text) {
-    if (text.find("![") != std::string_view::npos || HtmlRefersToMedia(text)) return true;
+    if (text.find("![") != std::string_view::npos || HtmlRefersToMedia(text))
+        return true;
     for (std::size_t close = text.find("]("); close != std::string_view::npos;
          close = text.find("](", close + 1)) {
         const std::size_t end = LinkTargetEnd(text, close + 1);
-        if (end == std::string_view::npos) continue;
+        if (end == std::string_view::npos)
+            continue;
         std::string_view target = text.substr(close + 2, end - close - 3);
         // A title after the address ("url "título"") is not part of it.
         target = target.substr(0, target.find(' '));
-        if (RefersToMediaFile(target)) return true;
+        if (RefersToMediaFile(target))
+            return true;
     }
     return false;
 }

@@ -20,20 +20,22 @@ namespace {
 
 // Line of a byte offset, from the offsets where lines start.
 class LineTable {
-public:
+  public:
     explicit LineTable(std::string_view text) {
         starts_.push_back(0);
         for (std::size_t i = 0; i < text.size(); ++i)
-            if (text[i] == '\n') starts_.push_back(i + 1);
+            if (text[i] == '\n')
+                starts_.push_back(i + 1);
     }
     int LineAt(std::ptrdiff_t offset) const {
-        if (offset < 0) return 0;
-        const auto it = std::upper_bound(starts_.begin(), starts_.end(),
-                                         static_cast<std::size_t>(offset));
+        if (offset < 0)
+            return 0;
+        const auto it =
+            std::upper_bound(starts_.begin(), starts_.end(), static_cast<std::size_t>(offset));
         return static_cast<int>(it - starts_.begin());
     }
 
-private:
+  private:
     std::vector<std::size_t> starts_;
 };
 
@@ -48,16 +50,20 @@ std::string TextOf(const pugi::xml_node& element) {
 
 // The plain text of a <questiontext> or <answer>; nullopt when it refers to media.
 std::optional<std::string> PlainText(const pugi::xml_node& holder, std::string_view format) {
-    if (holder.child("file")) return std::nullopt;
+    if (holder.child("file"))
+        return std::nullopt;
     const std::string text = TextOf(holder.child("text"));
     const std::string_view own = holder.attribute("format").as_string();
     const std::string_view f = own.empty() ? format : own;
-    if (f == "plain_text") return text;
+    if (f == "plain_text")
+        return text;
     if (f == "markdown") {
-        if (MarkdownRefersToMedia(text)) return std::nullopt;
+        if (MarkdownRefersToMedia(text))
+            return std::nullopt;
         return MarkdownToText(text);
     }
-    if (HtmlRefersToMedia(text)) return std::nullopt;
+    if (HtmlRefersToMedia(text))
+        return std::nullopt;
     return HtmlToText(text);
 }
 
@@ -91,7 +97,8 @@ std::string TypeReason(std::string_view type) {
         {"calculated", "es calculada"},
     };
     for (const auto& [name, reason] : kTypes)
-        if (type == name) return reason;
+        if (type == name)
+            return reason;
     return "es de un tipo que no se puede importar (\"" + std::string(type) + "\")";
 }
 
@@ -99,13 +106,15 @@ std::optional<double> Fraction(const pugi::xml_node& answer) {
     const std::string text = std::string(Trim(answer.attribute("fraction").as_string("0")));
     double value = 0;
     const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc() || ptr != text.data() + text.size()) return std::nullopt;
+    if (ec != std::errc() || ptr != text.data() + text.size())
+        return std::nullopt;
     return value;
 }
 
 void ReadQuestion(ImportResult& result, const pugi::xml_node& question, int line) {
     const std::string_view type = question.attribute("type").as_string();
-    if (type == "category") return;
+    if (type == "category")
+        return;
     if (type != "multichoice") {
         Skip(result, line, TypeReason(type));
         return;
@@ -129,7 +138,8 @@ void ReadQuestion(ImportResult& result, const pugi::xml_node& question, int line
     candidate.line = line;
     int rightCount = 0;
     std::vector<pugi::xml_node> answers;
-    for (const pugi::xml_node answer : question.children("answer")) answers.push_back(answer);
+    for (const pugi::xml_node answer : question.children("answer"))
+        answers.push_back(answer);
     for (std::size_t k = 0; k < answers.size(); ++k) {
         const auto fraction = Fraction(answers[k]);
         if (!fraction) {
@@ -174,9 +184,8 @@ ImportResult ReadMoodleXml(std::string_view text, const ImportProgress& progress
     ImportResult result;
     result.format = QuestionFormat::MoodleXml;
     pugi::xml_document doc;
-    const pugi::xml_parse_result parsed =
-        doc.load_buffer(text.data(), text.size(), pugi::parse_default | pugi::parse_comments,
-                       pugi::encoding_utf8);
+    const pugi::xml_parse_result parsed = doc.load_buffer(
+        text.data(), text.size(), pugi::parse_default | pugi::parse_comments, pugi::encoding_utf8);
     const LineTable lines(text);
     if (!parsed) {
         result.refused = true;
@@ -187,7 +196,8 @@ ImportResult ReadMoodleXml(std::string_view text, const ImportProgress& progress
     const pugi::xml_node quiz = doc.child("quiz");
     if (!quiz) {
         result.refused = true;
-        result.error = "El archivo XML no es un cuestionario Moodle XML (falta el elemento <quiz>).";
+        result.error =
+            "El archivo XML no es un cuestionario Moodle XML (falta el elemento <quiz>).";
         return result;
     }
     ProgressTicker ticker(progress, text.size());
@@ -218,7 +228,8 @@ void AddText(pugi::xml_node parent, const char* name, const std::string& utf8) {
 // A question's name: the start of its text, cut at a character boundary.
 std::string QuestionName(std::string_view cp1252) {
     constexpr std::size_t kLength = 60;
-    if (cp1252.size() <= kLength) return StoredToUtf8(cp1252);
+    if (cp1252.size() <= kLength)
+        return StoredToUtf8(cp1252);
     return StoredToUtf8(cp1252.substr(0, kLength)) + "...";
 }
 

@@ -3,9 +3,9 @@
 #include "bank/Catalogue.h"
 #include "bank/SubjectFiles.h"
 #include "bank/SubjectMerge.h"
-#include "quizformats/SubjectQuestions.h"
 #include "platform/Counted.h"
 #include "platform/Files.h"
+#include "quizformats/SubjectQuestions.h"
 
 #include <algorithm>
 #include <cctype>

@@ -6,15 +6,15 @@
 #include "bank/SubjectFiles.h"
 #include "bank/SubjectMaintenance.h"
 #include "bank/SubjectMerge.h"
+#include "platform/Dialogs.h"
+#include "platform/Files.h"
+#include "platform/QtText.h"
+#include "platform/Session.h"
 #include "quizformats/QuestionImport.h"
 #include "quizformats/SubjectQuestions.h"
 #include "quizformats/TFormColumnasCsv.h"
 #include "quizformats/TFormImportarPreguntas.h"
 #include "quizformats/TFormInformeImportacion.h"
-#include "platform/Dialogs.h"
-#include "platform/Files.h"
-#include "platform/QtText.h"
-#include "platform/Session.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -51,7 +51,9 @@ const std::pair<QuestionFormat, const char*> kExportFilters[] = {
     {QuestionFormat::Csv, "CSV (*.csv)"},
 };
 
-fs::path ToPath(const QString& path) { return fs::path(path.toStdString()); }
+fs::path ToPath(const QString& path) {
+    return fs::path(path.toStdString());
+}
 
 // The format a typed name asks for: an extension the chosen format's files may carry keeps
 // it ("banco.txt" for GIFT); another format's extension chooses that format ("banco.csv");
@@ -62,7 +64,8 @@ void ChooseExportFormat(QString& path, QuestionFormat& format) {
         return suffix == QLatin1String(FormatExtension(f)) ||
                (suffix == QLatin1String("txt") && f != QuestionFormat::MoodleXml);
     };
-    if (carries(format)) return;
+    if (carries(format))
+        return;
     for (const auto& [f, filter] : kExportFilters)
         if (suffix == QLatin1String(FormatExtension(f))) {
             format = f;
@@ -80,10 +83,10 @@ QuestionInterchange::QuestionInterchange(Session& session, QWidget* parent,
                                          std::function<int()> selectedExamType)
     : QObject(parent), session_(session), parent_(parent),
       selectedExamType_(std::move(selectedExamType)),
-      reader_([](std::string_view bytes, std::string_view fileName,
-                 const ImportProgress& progress) {
-          return ReadQuestionFile(bytes, fileName, progress);
-      }) {
+      reader_(
+          [](std::string_view bytes, std::string_view fileName, const ImportProgress& progress) {
+              return ReadQuestionFile(bytes, fileName, progress);
+          }) {
     formImportar_ = new TFormImportarPreguntas(session_, parent_);
     formInforme_ = new TFormInformeImportacion(parent_);
     formColumnas_ = new TFormColumnasCsv(parent_);
@@ -115,7 +118,8 @@ QuestionInterchange::~QuestionInterchange() = default;
 
 QString QuestionInterchange::ExportFilters() {
     QStringList filters;
-    for (const auto& [format, filter] : kExportFilters) filters << QString::fromLatin1(filter);
+    for (const auto& [format, filter] : kExportFilters)
+        filters << QString::fromLatin1(filter);
     return filters.join(QStringLiteral(";;"));
 }
 
@@ -141,25 +145,29 @@ bool QuestionInterchange::RunProgress(const QString& caption, std::function<void
 }
 
 void QuestionInterchange::FinishProgress() {
-    if (progressLoop_) progressLoop_->quit();
+    if (progressLoop_)
+        progressLoop_->quit();
 }
 
 void QuestionInterchange::BotonCancelarClick() {
-    if (!progressLoop_ || cancelled_) return;
+    if (!progressLoop_ || cancelled_)
+        return;
     cancelled_ = true;
     botonCancelar_->setEnabled(false);
     labelProgreso_->setText(QStringLiteral("Cancelando..."));
-    if (onCancel_) onCancel_();
+    if (onCancel_)
+        onCancel_();
 }
 
 void QuestionInterchange::SetProgress(std::size_t done, std::size_t total) {
-    if (!progressLoop_ || total == 0) return;
+    if (!progressLoop_ || total == 0)
+        return;
     progressBar_->setValue(static_cast<int>(std::min<std::size_t>(1000, done * 1000 / total)));
 }
 
 std::optional<ImportResult> QuestionInterchange::ReadWithProgress(const FileReader& reader,
-                                                                   std::string bytes,
-                                                                   const QString& fileName) {
+                                                                  std::string bytes,
+                                                                  const QString& fileName) {
     stopReading_ = false;
     postedProgress_ = -1;
     ImportResult result;
@@ -170,10 +178,12 @@ std::optional<ImportResult> QuestionInterchange::ReadWithProgress(const FileRead
     // event loop and says when it is done.
     std::thread worker([&, this] {
         const ImportProgress progress = [this](std::size_t done, std::size_t total) {
-            if (stopReading_) throw ReadingCancelled{};
+            if (stopReading_)
+                throw ReadingCancelled{};
             const int permille =
                 total == 0 ? 0 : static_cast<int>(std::min<std::size_t>(1000, done * 1000 / total));
-            if (postedProgress_.exchange(permille) == permille) return;
+            if (postedProgress_.exchange(permille) == permille)
+                return;
             QMetaObject::invokeMethod(
                 this, [this, done, total] { SetProgress(done, total); }, Qt::QueuedConnection);
         };
@@ -189,24 +199,28 @@ std::optional<ImportResult> QuestionInterchange::ReadWithProgress(const FileRead
     RunProgress(QStringLiteral("Leyendo ") + Quoted(fileName) + QStringLiteral("..."),
                 [this] { stopReading_ = true; });
     worker.join();
-    if (failure) std::rethrow_exception(failure);
+    if (failure)
+        std::rethrow_exception(failure);
     // A reader that ended before it saw the request has read everything: cancelling still
     // leaves the subject as it was, as the user asked.
-    if (stopped || cancelled_) return std::nullopt;
+    if (stopped || cancelled_)
+        return std::nullopt;
     return result;
 }
 
 // ---------------------------------------------------------------------------------------------
 
 void QuestionInterchange::ImportQuestions(bool fromIncludedList) {
-    if (!session_.IsAdministrator()) return;
+    if (!session_.IsAdministrator())
+        return;
     Dialogs& boxes = session_.GetDialogs();
     const QString path = boxes.OpenFileName(
         parent_, QStringLiteral("Importar preguntas"), lastFolder_,
         QStringLiteral("Preguntas (*.gift *.txt *.xml *.csv *.tsv);;GIFT (*.gift *.txt);;"
                        "Aiken (*.txt);;Moodle XML (*.xml);;CSV (*.csv *.tsv *.txt);;"
                        "Todos los archivos (*)"));
-    if (path.isEmpty()) return;
+    if (path.isEmpty())
+        return;
     const QFileInfo info(path);
     lastFolder_ = info.absolutePath();
     const QString fileName = info.fileName();
@@ -218,7 +232,7 @@ void QuestionInterchange::ImportQuestions(bool fromIncludedList) {
     }
     if (file.problem != ImportFileProblem::None) {
         boxes.Error(parent_, QLatin1Char('\n') + QString::fromStdString(ImportFileProblemText(
-                                                      file.problem, fileName.toStdString())));
+                                                     file.problem, fileName.toStdString())));
         return;
     }
     std::optional<std::string> bytes = std::move(file.bytes);
@@ -227,19 +241,20 @@ void QuestionInterchange::ImportQuestions(bool fromIncludedList) {
     const CsvColumnsStep csvStep = ChooseCsvColumns(
         boxes, *formColumnas_, session_.GetCatalogue().DataFolder() / kCsvColumnsFileName, *bytes,
         fileName, csv);
-    if (csvStep == CsvColumnsStep::Cancelled) return;
-    const FileReader reader =
-        csvStep == CsvColumnsStep::Chosen
-            ? FileReader([csv](std::string_view data, std::string_view,
-                               const ImportProgress& progress) {
-                  return ReadCsvFile(data, csv, progress);
-              })
-            : reader_;
+    if (csvStep == CsvColumnsStep::Cancelled)
+        return;
+    const FileReader reader = csvStep == CsvColumnsStep::Chosen
+                                  ? FileReader([csv](std::string_view data, std::string_view,
+                                                     const ImportProgress& progress) {
+                                        return ReadCsvFile(data, csv, progress);
+                                    })
+                                  : reader_;
     largeFile_ = bytes->size() >= progressThreshold_;
     ImportResult result;
     if (largeFile_) {
         std::optional<ImportResult> read = ReadWithProgress(reader, std::move(*bytes), fileName);
-        if (!read) return; // cancelled: nothing was written
+        if (!read)
+            return; // cancelled: nothing was written
         result = std::move(*read);
     } else {
         BusyCursor busy;
@@ -260,8 +275,8 @@ void QuestionInterchange::ImportQuestions(bool fromIncludedList) {
     if (!result.questions.empty()) {
         const std::size_t left = result.skipped.size();
         formImportar_->Prepare(
-            QStringLiteral("El archivo ") + Quoted(fileName) + QStringLiteral(" (%1) tiene ")
-                    .arg(report.formatName) +
+            QStringLiteral("El archivo ") + Quoted(fileName) +
+                QStringLiteral(" (%1) tiene ").arg(report.formatName) +
                 QString::fromStdString(Counted(static_cast<std::int64_t>(result.questions.size()),
                                                "pregunta que se puede importar",
                                                "preguntas que se pueden importar")) +
@@ -269,18 +284,21 @@ void QuestionInterchange::ImportQuestions(bool fromIncludedList) {
                  : left == 1 ? QStringLiteral("; se omitirá 1.")
                              : QStringLiteral("; se omitirán %1.").arg(left)),
             info.completeBaseName());
-        if (boxes.Exec(formImportar_) != QDialog::Accepted) return;
+        if (boxes.Exec(formImportar_) != QDialog::Accepted)
+            return;
         if (formImportar_->IntoNewSubject()) {
             const QString name = formImportar_->NewSubjectName();
-            if (IntoNewSubject(name, result.questions, fromIncludedList) < 0) return;
+            if (IntoNewSubject(name, result.questions, fromIncludedList) < 0)
+                return;
             report.destination = name;
             report.imported = report.found;
         } else {
             const int subject = formImportar_->ExistingSubject();
-            report.destination = ToQString(
-                session_.GetCatalogue().subjectNames[static_cast<std::size_t>(subject)]);
+            report.destination =
+                ToQString(session_.GetCatalogue().subjectNames[static_cast<std::size_t>(subject)]);
             const int added = IntoExistingSubject(subject, result.questions);
-            if (added < 0) return; // said why, or cancelled
+            if (added < 0)
+                return; // said why, or cancelled
             report.imported = added;
         }
     }
@@ -295,7 +313,8 @@ int QuestionInterchange::IntoNewSubject(const QString& name,
     const int examType = selectedExamType_ ? selectedExamType_() : 0;
     SubjectMaintenance maintenance(session_, parent_, [this] { session_.RebuildLists(); });
     const int subject = maintenance.CreateSubject(name, std::max(examType, 0));
-    if (subject < 0) return -1;
+    if (subject < 0)
+        return -1;
     std::string why;
     bool filled = false;
     {
@@ -352,14 +371,18 @@ int QuestionInterchange::IntoExistingSubject(int subject,
                                              slices.stop();
                                              FinishProgress();
                                          });
-                if (cancelled) merge.Cancel(); // what the slices appended goes again
+                if (cancelled)
+                    merge.Cancel(); // what the slices appended goes again
             } else {
                 merge.Run();
             }
-            if (!merge.Failed()) added = static_cast<int>(merge.Added());
+            if (!merge.Failed())
+                added = static_cast<int>(merge.Added());
         }
-        if (cancelled) added = kCancelled;
-        else if (added < 0) error = merge.Error();
+        if (cancelled)
+            added = kCancelled;
+        else if (added < 0)
+            error = merge.Error();
         catalogue.LoadCatalogue();
         session_.RebuildLists();
     }
@@ -372,9 +395,11 @@ int QuestionInterchange::IntoExistingSubject(int subject,
 }
 
 void QuestionInterchange::ExportQuestions(int subject) {
-    if (!session_.IsAdministrator()) return;
+    if (!session_.IsAdministrator())
+        return;
     Catalogue& catalogue = session_.GetCatalogue();
-    if (subject < 0 || subject >= catalogue.SubjectCount()) return;
+    if (subject < 0 || subject >= catalogue.SubjectCount())
+        return;
     Dialogs& boxes = session_.GetDialogs();
     const std::string storedName = catalogue.subjectNames[static_cast<std::size_t>(subject)];
     const QString name = ToQString(storedName);
@@ -383,10 +408,12 @@ void QuestionInterchange::ExportQuestions(int subject) {
     QString path = boxes.SaveFileNameWithFilter(
         parent_, QStringLiteral("Exportar preguntas"),
         QDir(folder).filePath(name + QStringLiteral(".gift")), ExportFilters(), &filter);
-    if (path.isEmpty()) return;
+    if (path.isEmpty())
+        return;
     QuestionFormat format = QuestionFormat::Gift;
     for (const auto& [f, text] : kExportFilters)
-        if (filter == QString::fromLatin1(text)) format = f;
+        if (filter == QString::fromLatin1(text))
+            format = f;
     ChooseExportFormat(path, format);
     lastFolder_ = QFileInfo(path).absolutePath();
 
@@ -397,8 +424,8 @@ void QuestionInterchange::ExportQuestions(int subject) {
     }
     if (outcome.problem != ExportProblem::None) {
         boxes.Error(parent_, QLatin1Char('\n') + QString::fromStdString(ExportProblemText(
-                                                      outcome.problem, name.toStdString(),
-                                                      QFileInfo(path).fileName().toStdString())));
+                                                     outcome.problem, name.toStdString(),
+                                                     QFileInfo(path).fileName().toStdString())));
         return;
     }
     const QString formatName = QString::fromLatin1(FormatName(format));
@@ -413,8 +440,7 @@ void QuestionInterchange::ExportQuestions(int subject) {
     message += QStringLiteral(".\n\n") +
                QString::fromStdString(Counted(static_cast<std::int64_t>(skipped.size()),
                                               "pregunta omitida", "preguntas omitidas")) +
-               QStringLiteral(", que ") + formatName +
-               QStringLiteral(" no puede guardar:");
+               QStringLiteral(", que ") + formatName + QStringLiteral(" no puede guardar:");
     constexpr std::size_t kListed = 20;
     for (std::size_t k = 0; k < skipped.size() && k < kListed; ++k)
         message += QStringLiteral("\nPregunta %1: %2")

@@ -32,7 +32,7 @@ class TFormInformeImportacion;
 
 class QuestionInterchange : public QObject {
     Q_OBJECT
-public:
+  public:
     // `selectedExamType` tells the exam type shown in the main window, which a subject made
     // from the included list's pop-up joins.
     QuestionInterchange(Session& session, QWidget* parent, std::function<int()> selectedExamType);
@@ -60,7 +60,7 @@ public:
 
     static QString ExportFilters();
 
-private:
+  private:
     // The progress window: modal, painted by the event loop, which runs until FinishProgress.
     // False when "Cancelar" ended it.
     bool RunProgress(const QString& caption, std::function<void()> onCancel);

@@ -1,29 +1,29 @@
 #include "quizformats/QuestionInterchange.h"
 
 #include "bank/ListsTestFixture.h"
+#include "platform/QtText.h"
 #include "quizformats/SubjectQuestions.h"
 #include "quizformats/TFormColumnasCsv.h"
 #include "quizformats/TFormImportarPreguntas.h"
 #include "quizformats/TFormInformeImportacion.h"
-#include "platform/QtText.h"
 
 #include <QCheckBox>
 #include <QClipboard>
+#include <QComboBox>
 #include <QDialog>
 #include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScreen>
 #include <QTableWidget>
 #include <QTimer>
+#include <QWidget>
 #include <QWindow>
 #include <QtTest/QTest>
-#include <QLineEdit>
-#include <QProgressBar>
-#include <QRadioButton>
-#include <QComboBox>
-#include <QWidget>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -48,13 +48,14 @@ const std::string kGift = "¿Capital de Perú? {=Lima ~Quito ~Bogotá ~Caracas}\
                           "El sol es una estrella {T}\n"
                           "\n"
                           "::n:: Número primo {~4 ~6 ~8 =7 ~9}\n";
-const std::string kGiftRecords = "\xBF" "Capital de Per\xFA?\r\nLima\r\nQuito\r\nBogot\xE1\r\nCaracas\r\n=A\r\n\r\n"
-                                 "N\xFAmero primo\r\n4\r\n6\r\n8\r\n7\r\n9\r\n=D\r\n\r\n";
+const std::string kGiftRecords =
+    "\xBF"
+    "Capital de Per\xFA?\r\nLima\r\nQuito\r\nBogot\xE1\r\nCaracas\r\n=A\r\n\r\n"
+    "N\xFAmero primo\r\n4\r\n6\r\n8\r\n7\r\n9\r\n=D\r\n\r\n";
 
 class QuestionInterchangeTest : public ::testing::Test {
-protected:
-    QuestionInterchangeTest()
-        : interchange(session, &host, [this] { return examType; }) {}
+  protected:
+    QuestionInterchangeTest() : interchange(session, &host, [this] { return examType; }) {}
 
     QString WriteSource(const std::string& name, const std::string& bytes) {
         const fs::path file = source.Path() / name;
@@ -67,9 +68,11 @@ protected:
         session.dialogs.ExpectExec([setUp](QDialog* dialog) {
             auto* form = qobject_cast<TFormImportarPreguntas*>(dialog);
             EXPECT_NE(form, nullptr);
-            if (!form) return int(QDialog::Rejected);
+            if (!form)
+                return int(QDialog::Rejected);
             form->setResult(QDialog::Rejected);
-            if (setUp) setUp(*form);
+            if (setUp)
+                setUp(*form);
             form->BotonOkClick();
             return form->result();
         });
@@ -78,7 +81,8 @@ protected:
         session.dialogs.ExpectExec([this](QDialog* dialog) {
             auto* form = qobject_cast<TFormInformeImportacion*>(dialog);
             EXPECT_NE(form, nullptr);
-            if (form) report = form->ReportText();
+            if (form)
+                report = form->ReportText();
             return int(QDialog::Accepted);
         });
     }
@@ -88,7 +92,8 @@ protected:
         session.dialogs.ExpectExec([drive](QDialog* dialog) {
             auto* form = qobject_cast<TFormColumnasCsv*>(dialog);
             EXPECT_NE(form, nullptr) << "the column window was expected";
-            if (!form) return int(QDialog::Rejected);
+            if (!form)
+                return int(QDialog::Rejected);
             form->setResult(QDialog::Rejected);
             drive(*form);
             return form->result();
@@ -126,12 +131,14 @@ TEST_F(QuestionInterchangeTest, ImportsIntoANewSubjectNamedAfterTheFileAndReport
     interchange.ImportQuestions();
 
     Catalogue& catalogue = session.catalogue;
-    const int subject = catalogue.FindSubject("Geograf\xED" "a");
+    const int subject = catalogue.FindSubject("Geograf\xED"
+                                              "a");
     ASSERT_GE(subject, 0);
     EXPECT_EQ(catalogue.subjects[subject].QuestionCount(), 2u);
     EXPECT_EQ(ReadBytes(catalogue.QuestionFile(subject)), kGiftRecords);
     EXPECT_EQ(IndexCount(PathsOf(catalogue, subject)), 2u);
-    EXPECT_EQ(IndexEntry(PathsOf(catalogue, subject), 1), kGiftRecords.find("N\xFA" "mero"));
+    EXPECT_EQ(IndexEntry(PathsOf(catalogue, subject), 1), kGiftRecords.find("N\xFA"
+                                                                            "mero"));
     EXPECT_THAT(report.toStdString(), HasSubstr("Preguntas importadas: 2"));
     EXPECT_THAT(report.toStdString(), HasSubstr("Preguntas omitidas: 1"));
     EXPECT_THAT(report.toStdString(), HasSubstr("Línea 5: es de verdadero o falso"));
@@ -169,17 +176,19 @@ TEST_F(QuestionInterchangeTest, ARefusedFileShowsWhyAndLeavesTheDataFolderAsItWa
                     HasSubstr("No se pueden importar preguntas de \"" + name + "\""));
         EXPECT_EQ(DataFiles(), before) << name;
     }
-    EXPECT_THAT(session.dialogs.Messages()[0].text.toStdString(), HasSubstr("no es un archivo de texto"));
-    EXPECT_THAT(session.dialogs.Messages()[1].text.toStdString(), HasSubstr("No se reconoce el formato"));
+    EXPECT_THAT(session.dialogs.Messages()[0].text.toStdString(),
+                HasSubstr("no es un archivo de texto"));
+    EXPECT_THAT(session.dialogs.Messages()[1].text.toStdString(),
+                HasSubstr("No se reconoce el formato"));
 }
 
 TEST_F(QuestionInterchangeTest, IntoAnExistingSubjectRepeatsAreLeftOutByTheMergeRule) {
     const int subject = session.AddSubjectWithQuestions("Historia", 2);
     const std::string before = ReadBytes(session.catalogue.QuestionFile(subject));
     // "Pregunta 1" as the subject holds it, but in other letter case; then a new one.
-    session.dialogs.ExpectFileName(WriteSource(
-        "h.txt", "pregunta 1\nA) uno\nB) dos\nC) tres\nD) cuatro\nANSWER: B\n\n"
-                 "Nueva\nA) a\nB) b\nC) c\nD) d\nANSWER: C\n"));
+    session.dialogs.ExpectFileName(
+        WriteSource("h.txt", "pregunta 1\nA) uno\nB) dos\nC) tres\nD) cuatro\nANSWER: B\n\n"
+                             "Nueva\nA) a\nB) b\nC) c\nD) d\nANSWER: C\n"));
     ExpectDestination([](TFormImportarPreguntas& form) {
         form.findChild<QRadioButton*>(QStringLiteral("CheckerMateriaExistente"))->setChecked(true);
         form.findChild<QComboBox*>(QStringLiteral("ComboMaterias"))->setCurrentIndex(0);
@@ -322,10 +331,11 @@ TEST_F(QuestionInterchangeTest, TheChoiceIsRememberedForTheNextFileWithTheSameTi
 }
 
 TEST_F(QuestionInterchangeTest, RowsOfDifferentLengthsAreReadByTheirLastCellUntilAColumnIsChosen) {
-    session.dialogs.ExpectFileName(WriteSource(
-        "desigual.csv", "¿Uno?,a,b,c,d,B\n¿Dos?,a,b,c,d,e,E\n¿Tres?,a,b,c,d,A\n"));
+    session.dialogs.ExpectFileName(
+        WriteSource("desigual.csv", "¿Uno?,a,b,c,d,B\n¿Dos?,a,b,c,d,e,E\n¿Tres?,a,b,c,d,A\n"));
     ExpectColumnWindow([](TFormColumnasCsv& form) {
-        EXPECT_THAT(CountText(form).toStdString(), HasSubstr("no tienen todas las mismas columnas"));
+        EXPECT_THAT(CountText(form).toStdString(),
+                    HasSubstr("no tienen todas las mismas columnas"));
         EXPECT_EQ(form.QuestionsToImport(), 3);
         EXPECT_TRUE(form.Choice().columns.keyInLastCell);
         // Choosing a column reads every row by the columns shown: with the sixth as the key,
@@ -373,7 +383,8 @@ TEST_F(QuestionInterchangeTest, ANameInUseKeepsTheDestinationWindowOpen) {
     ExpectDestination([this](TFormImportarPreguntas& form) {
         form.BotonOkClick(); // "tema" exists: the window stays
         EXPECT_EQ(form.result(), QDialog::Rejected);
-        EXPECT_THAT(session.dialogs.LastMessage().toStdString(), HasSubstr("Ya existe una materia"));
+        EXPECT_THAT(session.dialogs.LastMessage().toStdString(),
+                    HasSubstr("Ya existe una materia"));
         form.findChild<QLineEdit*>(QStringLiteral("EditNombreMateria"))->setText("tema 2");
     });
     ExpectReport();
@@ -409,33 +420,37 @@ TEST_F(QuestionInterchangeTest, ALargeFileShowsTheProgressBarUpToItsEnd) {
     QProgressBar* bar = interchange.ProgressBar();
     int shownValues = 0, last = -1;
     QObject::connect(bar, &QProgressBar::valueChanged, bar, [&](int value) {
-        if (bar->window()->isVisible()) ++shownValues;
+        if (bar->window()->isVisible())
+            ++shownValues;
         last = value;
     });
     interchange.ImportQuestions();
     EXPECT_GT(shownValues, 2);
     EXPECT_EQ(last, bar->maximum());
     EXPECT_FALSE(bar->window()->isVisible());
-    EXPECT_EQ(session.catalogue.subjects[session.catalogue.FindSubject("grande")].QuestionCount(), 600u);
+    EXPECT_EQ(session.catalogue.subjects[session.catalogue.FindSubject("grande")].QuestionCount(),
+              600u);
 }
 
 // The worker's reader stops half-way (progress 500 of 1000) until the test lets it go on, so
 // the test sees the window at a known point while the event loop runs.
 class HalfWayReader {
-public:
+  public:
     QuestionInterchange::FileReader Reader() {
-        return [this](std::string_view bytes, std::string_view name, const ImportProgress& progress) {
-            progress(500, 1000);
-            goOn_.get_future().wait();
-            return ReadQuestionFile(bytes, name, progress);
-        };
+        return
+            [this](std::string_view bytes, std::string_view name, const ImportProgress& progress) {
+                progress(500, 1000);
+                goOn_.get_future().wait();
+                return ReadQuestionFile(bytes, name, progress);
+            };
     }
     void GoOn() {
-        if (!released_) goOn_.set_value();
+        if (!released_)
+            goOn_.set_value();
         released_ = true;
     }
 
-private:
+  private:
     std::promise<void> goOn_;
     bool released_ = false;
 };
@@ -499,7 +514,8 @@ TEST_F(QuestionInterchangeTest, HalfWayTheProgressWindowIsPaintedWithItsBarAndLa
     EXPECT_GT(paper, 0.5);
     EXPECT_GT(ink, 0.005);
     EXPECT_FALSE(panel->isVisible());
-    EXPECT_EQ(session.catalogue.subjects[session.catalogue.FindSubject("grande")].QuestionCount(), 2u);
+    EXPECT_EQ(session.catalogue.subjects[session.catalogue.FindSubject("grande")].QuestionCount(),
+              2u);
 }
 
 TEST_F(QuestionInterchangeTest, CancelWhileReadingWritesNothing) {
@@ -543,11 +559,14 @@ TEST_F(QuestionInterchangeTest, CancelHalfWayThroughTheMergeLeavesTheSubjectAsIt
     std::uint32_t countHalfWay = 0;
     // Escape on the window, once some slices have added their questions.
     QObject::connect(bar, &QProgressBar::valueChanged, bar, [&](int value) {
-        if (countHalfWay != 0 || value <= 0 || value >= bar->maximum()) return;
+        if (countHalfWay != 0 || value <= 0 || value >= bar->maximum())
+            return;
         QDialog* panel = interchange.PanelProgreso();
-        if (!panel->isVisible()) return;
+        if (!panel->isVisible())
+            return;
         const Catalogue disk = session.FromDisk();
-        if (disk.subjects[subject].QuestionCount() <= 2) return; // still reading the file
+        if (disk.subjects[subject].QuestionCount() <= 2)
+            return; // still reading the file
         countHalfWay = disk.subjects[subject].QuestionCount();
         QTest::keyClick(panel, Qt::Key_Escape);
     });
@@ -593,16 +612,18 @@ TEST_P(ExportTest, TheChosenFilterDecidesTheFormatAndTheExtension) {
     const auto stored = ReadSubjectQuestions(PathsOf(session.catalogue, subject), 3);
     ASSERT_TRUE(stored);
     EXPECT_EQ(ReadBytes(written), WriteQuestions(GetParam().format, *stored, "Historia"));
-    EXPECT_EQ(session.dialogs.LastMessage(),
-              QStringLiteral("\nSe han exportado 3 preguntas de la materia \"Historia\" en formato ") +
-                  QString::fromLatin1(FormatName(GetParam().format)));
+    EXPECT_EQ(
+        session.dialogs.LastMessage(),
+        QStringLiteral("\nSe han exportado 3 preguntas de la materia \"Historia\" en formato ") +
+            QString::fromLatin1(FormatName(GetParam().format)));
 }
 
-INSTANTIATE_TEST_SUITE_P(Filters, ExportTest,
-                         ::testing::Values(ExportCase{"GIFT (*.gift)", QuestionFormat::Gift, "gift"},
-                                           ExportCase{"Aiken (*.txt)", QuestionFormat::Aiken, "txt"},
-                                           ExportCase{"Moodle XML (*.xml)", QuestionFormat::MoodleXml, "xml"},
-                                           ExportCase{"CSV (*.csv)", QuestionFormat::Csv, "csv"}));
+INSTANTIATE_TEST_SUITE_P(
+    Filters, ExportTest,
+    ::testing::Values(ExportCase{"GIFT (*.gift)", QuestionFormat::Gift, "gift"},
+                      ExportCase{"Aiken (*.txt)", QuestionFormat::Aiken, "txt"},
+                      ExportCase{"Moodle XML (*.xml)", QuestionFormat::MoodleXml, "xml"},
+                      ExportCase{"CSV (*.csv)", QuestionFormat::Csv, "csv"}));
 
 struct TypedNameCase {
     const char* filter;
@@ -616,7 +637,8 @@ class TypedNameTest : public QuestionInterchangeTest,
 
 TEST_P(TypedNameTest, ATypedExtensionOfAFormatWinsOverTheFilter) {
     const int subject = session.AddSubjectWithQuestions("Historia", 2);
-    session.dialogs.ExpectFileName(QString::fromStdString((source.Path() / GetParam().typed).string()));
+    session.dialogs.ExpectFileName(
+        QString::fromStdString((source.Path() / GetParam().typed).string()));
     session.dialogs.ExpectSelectedFilter(QString::fromLatin1(GetParam().filter));
     interchange.ExportQuestions(subject);
 
@@ -632,17 +654,19 @@ TEST_P(TypedNameTest, ATypedExtensionOfAFormatWinsOverTheFilter) {
 
 INSTANTIATE_TEST_SUITE_P(
     Names, TypedNameTest,
-    ::testing::Values(TypedNameCase{"GIFT (*.gift)", "banco.csv", "banco.csv", QuestionFormat::Csv},
-                      TypedNameCase{"GIFT (*.gift)", "banco.XML", "banco.XML", QuestionFormat::MoodleXml},
-                      TypedNameCase{"GIFT (*.gift)", "banco.txt", "banco.txt", QuestionFormat::Gift},
-                      TypedNameCase{"Aiken (*.txt)", "banco.gift", "banco.gift", QuestionFormat::Gift},
-                      TypedNameCase{"CSV (*.csv)", "banco.txt", "banco.txt", QuestionFormat::Csv},
-                      TypedNameCase{"Moodle XML (*.xml)", "banco.txt", "banco.txt", QuestionFormat::Aiken},
-                      TypedNameCase{"GIFT (*.gift)", "banco.v2", "banco.v2.gift", QuestionFormat::Gift},
-                      TypedNameCase{"CSV (*.csv)", "notas.tsv", "notas.tsv.csv", QuestionFormat::Csv}));
+    ::testing::Values(
+        TypedNameCase{"GIFT (*.gift)", "banco.csv", "banco.csv", QuestionFormat::Csv},
+        TypedNameCase{"GIFT (*.gift)", "banco.XML", "banco.XML", QuestionFormat::MoodleXml},
+        TypedNameCase{"GIFT (*.gift)", "banco.txt", "banco.txt", QuestionFormat::Gift},
+        TypedNameCase{"Aiken (*.txt)", "banco.gift", "banco.gift", QuestionFormat::Gift},
+        TypedNameCase{"CSV (*.csv)", "banco.txt", "banco.txt", QuestionFormat::Csv},
+        TypedNameCase{"Moodle XML (*.xml)", "banco.txt", "banco.txt", QuestionFormat::Aiken},
+        TypedNameCase{"GIFT (*.gift)", "banco.v2", "banco.v2.gift", QuestionFormat::Gift},
+        TypedNameCase{"CSV (*.csv)", "notas.tsv", "notas.tsv.csv", QuestionFormat::Csv}));
 
 // A subject whose questions are `records`, written as the editor writes them.
-int AddSubjectWithRecords(ListsSession& session, const std::string& name, const std::string& records) {
+int AddSubjectWithRecords(ListsSession& session, const std::string& name,
+                          const std::string& records) {
     EXPECT_TRUE(session.catalogue.AddSubject(name, 0));
     const int subject = session.catalogue.FindSubject(name);
     WriteBytes(session.catalogue.QuestionFile(subject), records);
@@ -659,14 +683,16 @@ TEST_F(QuestionInterchangeTest, AikenExportReportsTheQuestionItLeftOut) {
     session.dialogs.ExpectFileName(QString::fromStdString((source.Path() / "h.txt").string()));
     session.dialogs.ExpectSelectedFilter(QStringLiteral("Aiken (*.txt)"));
     interchange.ExportQuestions(subject);
-    EXPECT_EQ(ReadBytes(source.Path() / "h.txt"), "Buena\nA) uno\nB) dos\nC) tres\nD) cuatro\nANSWER: b\n\n");
+    EXPECT_EQ(ReadBytes(source.Path() / "h.txt"),
+              "Buena\nA) uno\nB) dos\nC) tres\nD) cuatro\nANSWER: b\n\n");
     ASSERT_EQ(session.dialogs.Messages().size(), 1u);
     EXPECT_EQ(session.dialogs.Messages()[0].kind, MessageKind::Warning);
     EXPECT_EQ(session.dialogs.LastMessage(),
-              QStringLiteral("\nSe ha exportado 1 pregunta de la materia \"Historia\" en formato Aiken.\n\n"
-                             "1 pregunta omitida, que Aiken no puede guardar:\n"
-                             "Pregunta 1: el enunciado empieza por \"ANSWER:\" y se leería como la "
-                             "línea de la solución"));
+              QStringLiteral(
+                  "\nSe ha exportado 1 pregunta de la materia \"Historia\" en formato Aiken.\n\n"
+                  "1 pregunta omitida, que Aiken no puede guardar:\n"
+                  "Pregunta 1: el enunciado empieza por \"ANSWER:\" y se leería como la "
+                  "línea de la solución"));
 }
 
 TEST_F(QuestionInterchangeTest, AnAikenExportOfNothingWritesNoFile) {
@@ -676,9 +702,9 @@ TEST_F(QuestionInterchangeTest, AnAikenExportOfNothingWritesNoFile) {
     session.dialogs.ExpectSelectedFilter(QStringLiteral("Aiken (*.txt)"));
     interchange.ExportQuestions(subject);
     EXPECT_FALSE(fs::exists(source.Path() / "h.txt"));
-    EXPECT_TRUE(session.dialogs.LastMessage().startsWith(
-        QStringLiteral("\nNo se ha exportado ninguna pregunta de la materia \"Historia\" en formato Aiken.\n\n"
-                       "1 pregunta omitida")));
+    EXPECT_TRUE(session.dialogs.LastMessage().startsWith(QStringLiteral(
+        "\nNo se ha exportado ninguna pregunta de la materia \"Historia\" en formato Aiken.\n\n"
+        "1 pregunta omitida")));
 }
 
 TEST_F(QuestionInterchangeTest, CountsInTheMessagesReadRightForOne) {
@@ -700,14 +726,16 @@ TEST_F(QuestionInterchangeTest, CountsInTheMessagesReadRightForOne) {
             return int(QDialog::Rejected);
         });
         interchange.ImportQuestions();
-        EXPECT_EQ(summary, QStringLiteral("El archivo \"uno.gift\" (GIFT) ") + QString::fromUtf8(c.summary));
+        EXPECT_EQ(summary,
+                  QStringLiteral("El archivo \"uno.gift\" (GIFT) ") + QString::fromUtf8(c.summary));
     }
     const int subject = session.AddSubjectWithQuestions("Historia", 1);
     session.dialogs.ExpectFileName(QString::fromStdString((source.Path() / "h.gift").string()));
     session.dialogs.ExpectSelectedFilter(QStringLiteral("GIFT (*.gift)"));
     interchange.ExportQuestions(subject);
-    EXPECT_EQ(session.dialogs.LastMessage(),
-              QStringLiteral("\nSe ha exportado 1 pregunta de la materia \"Historia\" en formato GIFT"));
+    EXPECT_EQ(
+        session.dialogs.LastMessage(),
+        QStringLiteral("\nSe ha exportado 1 pregunta de la materia \"Historia\" en formato GIFT"));
 }
 
 TEST_F(QuestionInterchangeTest, OnlyTheAdministratorImportsOrExports) {

@@ -23,7 +23,9 @@ struct Expected {
     int line;
 };
 
-std::string Utf8(const std::string& cp1252) { return Cp1252ToUtf8(cp1252); }
+std::string Utf8(const std::string& cp1252) {
+    return Cp1252ToUtf8(cp1252);
+}
 
 void ExpectQuestions(const ImportResult& result, const std::vector<Expected>& expected) {
     ASSERT_FALSE(result.refused) << result.error;
@@ -34,7 +36,8 @@ void ExpectQuestions(const ImportResult& result, const std::vector<Expected>& ex
         EXPECT_EQ(Utf8(q.texts.question), expected[k].text);
         std::vector<std::string> answers;
         for (const std::string& a : q.texts.answers)
-            if (!a.empty()) answers.push_back(Utf8(a));
+            if (!a.empty())
+                answers.push_back(Utf8(a));
         EXPECT_EQ(answers, expected[k].answers);
         EXPECT_EQ(q.texts.letter, std::string(1, expected[k].letter));
         EXPECT_EQ(q.line, expected[k].line);
@@ -62,11 +65,14 @@ TEST(GiftReader, ReadsTitlesCommentsCategoriesEscapesFeedbackAndPenalties) {
         "Escapes \\~ \\= \\# \\{ \\} \\: \\\\ y\\nsalto {=a\\=1 ~c\\#d ~e\\{f\\} ~g\\:h ~i\\\\j}\n"
         "\n"
         "La capital de Francia es {~Roma =París ~Berlín ~Madrid ~Lisboa} desde hace siglos.\n";
-    ExpectQuestions(ReadGift(gift),
-                    {{"¿Cuánto es 2\\+2?", {"tres", "cuatro", "cinco", "seis"}, 'B', 4},
-                     {"Escapes ~ = # { } : \\ y salto", {"a=1", "c#d", "e{f}", "g:h", "i\\j"}, 'A', 12},
-                     {"La capital de Francia es _____ desde hace siglos.",
-                      {"Roma", "París", "Berlín", "Madrid", "Lisboa"}, 'B', 14}});
+    ExpectQuestions(
+        ReadGift(gift),
+        {{"¿Cuánto es 2\\+2?", {"tres", "cuatro", "cinco", "seis"}, 'B', 4},
+         {"Escapes ~ = # { } : \\ y salto", {"a=1", "c#d", "e{f}", "g:h", "i\\j"}, 'A', 12},
+         {"La capital de Francia es _____ desde hace siglos.",
+          {"Roma", "París", "Berlín", "Madrid", "Lisboa"},
+          'B',
+          14}});
 }
 
 TEST(GiftReader, TextFormatMarkersDecideWhetherHtmlIsRead) {
@@ -86,7 +92,8 @@ TEST(GiftReader, TextFormatMarkersDecideWhetherHtmlIsRead) {
 }
 
 TEST(GiftReader, ControlCharactersBecomeBlanksAndNeverLeaveOneAtEitherEnd) {
-    ExpectQuestions(ReadGift("\x7FQ\tuno\x01 {=a\x7F ~\x02" "b ~c\\n ~d}\n"),
+    ExpectQuestions(ReadGift("\x7FQ\tuno\x01 {=a\x7F ~\x02"
+                             "b ~c\\n ~d}\n"),
                     {{"Q uno", {"a", "b", "c", "d"}, 'A', 1}});
 }
 
@@ -116,24 +123,23 @@ TEST(GiftReader, AFileOfCategoriesAndDescriptionsHasNoImportableQuestion) {
 // Aiken
 
 TEST(AikenReader, ReadsBothMarksWithOrWithoutBlankAndQuestionsBackToBack) {
-    const std::string aiken =
-        "¿Qué río pasa por Sevilla?\n"
-        "A) Ebro\n"
-        "B) Guadalquivir\n"
-        "C)Tajo\n"
-        "D) Duero\n"
-        "ANSWER: B\n"
-        "¿Cuántas patas tiene una araña?\r\n"
-        "A. Seis\r\n"
-        "B. Ocho\r\n"
-        "C.Diez\r\n"
-        "D. Cuatro\r\n"
-        "E. Doce\r\n"
-        "ANSWER:B\r\n";
-    ExpectQuestions(ReadAiken(aiken),
-                    {{"¿Qué río pasa por Sevilla?", {"Ebro", "Guadalquivir", "Tajo", "Duero"}, 'B', 1},
-                     {"¿Cuántas patas tiene una araña?",
-                      {"Seis", "Ocho", "Diez", "Cuatro", "Doce"}, 'B', 7}});
+    const std::string aiken = "¿Qué río pasa por Sevilla?\n"
+                              "A) Ebro\n"
+                              "B) Guadalquivir\n"
+                              "C)Tajo\n"
+                              "D) Duero\n"
+                              "ANSWER: B\n"
+                              "¿Cuántas patas tiene una araña?\r\n"
+                              "A. Seis\r\n"
+                              "B. Ocho\r\n"
+                              "C.Diez\r\n"
+                              "D. Cuatro\r\n"
+                              "E. Doce\r\n"
+                              "ANSWER:B\r\n";
+    ExpectQuestions(
+        ReadAiken(aiken),
+        {{"¿Qué río pasa por Sevilla?", {"Ebro", "Guadalquivir", "Tajo", "Duero"}, 'B', 1},
+         {"¿Cuántas patas tiene una araña?", {"Seis", "Ocho", "Diez", "Cuatro", "Doce"}, 'B', 7}});
 }
 
 TEST(AikenReader, RefusesTextWithoutAnswerLines) {
@@ -150,15 +156,19 @@ TEST(MoodleXmlReader, ReadsCdataAndEscapedTextSkippingCategories) {
         "  <question type=\"category\"><category><text>$course$/Tema</text></category></question>\n"
         "  <question type=\"multichoice\">\n"
         "    <name><text>P1</text></name><image></image><image_base64/>\n"
-        "    <questiontext format=\"html\"><text><![CDATA[<p>¿Año de la <b>Constitución</b>?</p>]]></text></questiontext>\n"
+        "    <questiontext format=\"html\"><text><![CDATA[<p>¿Año de la "
+        "<b>Constitución</b>?</p>]]></text></questiontext>\n"
         "    <single>true</single>\n"
         "    <answer fraction=\"0\"><text>1812</text></answer>\n"
         "    <answer fraction=\"-25\"><text>1931</text></answer>\n"
-        "    <answer fraction=\"100\" format=\"html\"><text>&lt;b&gt;1978&lt;/b&gt;</text><feedback><text>Bien</text></feedback></answer>\n"
+        "    <answer fraction=\"100\" "
+        "format=\"html\"><text>&lt;b&gt;1978&lt;/b&gt;</text><feedback><text>Bien</text></"
+        "feedback></answer>\n"
         "    <answer fraction=\"0\"><text>1876</text></answer>\n"
         "  </question>\n"
         "  <question type=\"multichoice\">\n"
-        "    <questiontext format=\"plain_text\"><text>a &lt; b &amp;&amp; c</text></questiontext>\n"
+        "    <questiontext format=\"plain_text\"><text>a &lt; b &amp;&amp; "
+        "c</text></questiontext>\n"
         "    <answer fraction=\"100.0000000\"><text>uno</text></answer>\n"
         "    <answer fraction=\"0\"><text>dos</text></answer>\n"
         "    <answer fraction=\"0\"><text>tres</text></answer>\n"
@@ -194,28 +204,29 @@ class CsvReaderLayouts : public ::testing::TestWithParam<CsvCase> {};
 // line after the header (or on line 1 without one, shifted below).
 TEST_P(CsvReaderLayouts, ReadsTheSameQuestions) {
     const ImportResult result = ReadCsv(GetParam().csv);
-    const int first = GetParam().csv.rfind("pregunta", 0) == 0 || GetParam().csv.rfind("Question", 0) == 0 ? 2 : 1;
+    const int first =
+        GetParam().csv.rfind("pregunta", 0) == 0 || GetParam().csv.rfind("Question", 0) == 0 ? 2
+                                                                                             : 1;
     ExpectQuestions(result, {{"¿Uno; dos, \"tres\"?", kFour, 'C', first},
                              {"Con salto de línea", {"a", "b", "c", "d", "e"}, 'E', first + 1}});
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Layouts, CsvReaderLayouts,
-    ::testing::Values(
-        CsvCase{"SpanishHeaderSemicolon",
-                "pregunta;a;b;c;d;e;correcta\r\n"
-                "\"¿Uno; dos, \"\"tres\"\"?\";uno;dos;tres;cuatro;;C\r\n"
-                "\"Con salto\r\nde línea\";a;b;c;d;e;E\r\n"},
-        CsvCase{"EnglishHeaderCommaReordered",
-                "Question,Answer,A,B,C,D,E\n"
-                "\"¿Uno; dos, \"\"tres\"\"?\",C,uno,dos,tres,cuatro,\n"
-                "\"Con salto\nde línea\",E,a,b,c,d,e\n"},
-        CsvCase{"NoHeaderTab",
-                "\"¿Uno; dos, \"\"tres\"\"?\"\tuno\tdos\ttres\tcuatro\tC\n"
-                "\"Con salto\nde línea\"\ta\tb\tc\td\te\tE\n"},
-        CsvCase{"NoHeaderCommaTrailingEmptyCells",
-                "\"¿Uno; dos, \"\"tres\"\"?\",uno,dos,tres,cuatro,C,,\n"
-                "\"Con salto\nde línea\",a,b,c,d,e,E\n"}),
+    ::testing::Values(CsvCase{"SpanishHeaderSemicolon",
+                              "pregunta;a;b;c;d;e;correcta\r\n"
+                              "\"¿Uno; dos, \"\"tres\"\"?\";uno;dos;tres;cuatro;;C\r\n"
+                              "\"Con salto\r\nde línea\";a;b;c;d;e;E\r\n"},
+                      CsvCase{"EnglishHeaderCommaReordered",
+                              "Question,Answer,A,B,C,D,E\n"
+                              "\"¿Uno; dos, \"\"tres\"\"?\",C,uno,dos,tres,cuatro,\n"
+                              "\"Con salto\nde línea\",E,a,b,c,d,e\n"},
+                      CsvCase{"NoHeaderTab",
+                              "\"¿Uno; dos, \"\"tres\"\"?\"\tuno\tdos\ttres\tcuatro\tC\n"
+                              "\"Con salto\nde línea\"\ta\tb\tc\td\te\tE\n"},
+                      CsvCase{"NoHeaderCommaTrailingEmptyCells",
+                              "\"¿Uno; dos, \"\"tres\"\"?\",uno,dos,tres,cuatro,C,,\n"
+                              "\"Con salto\nde línea\",a,b,c,d,e,E\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CsvReader, LineNumbersCountLineBreaksInsideCells) {
@@ -237,7 +248,9 @@ struct SkipCase {
     const char* reason;
 };
 
-void PrintTo(const SkipCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const SkipCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class SkippedWithReason : public ::testing::TestWithParam<SkipCase> {};
 
@@ -245,14 +258,23 @@ TEST_P(SkippedWithReason, IsReportedWithItsLineAndNothingElseIsLost) {
     const SkipCase& c = GetParam();
     ImportResult result;
     switch (c.format) {
-    case QuestionFormat::Gift: result = ReadGift(c.text); break;
-    case QuestionFormat::Aiken: result = ReadAiken(c.text); break;
-    case QuestionFormat::MoodleXml: result = ReadMoodleXml(c.text); break;
-    case QuestionFormat::Csv: result = ReadCsv(c.text); break;
+    case QuestionFormat::Gift:
+        result = ReadGift(c.text);
+        break;
+    case QuestionFormat::Aiken:
+        result = ReadAiken(c.text);
+        break;
+    case QuestionFormat::MoodleXml:
+        result = ReadMoodleXml(c.text);
+        break;
+    case QuestionFormat::Csv:
+        result = ReadCsv(c.text);
+        break;
     }
     ASSERT_FALSE(result.refused) << result.error;
     std::string reasons;
-    for (const SkippedQuestion& s : result.skipped) reasons += std::to_string(s.line) + ": " + s.reason + "\n";
+    for (const SkippedQuestion& s : result.skipped)
+        reasons += std::to_string(s.line) + ": " + s.reason + "\n";
     ASSERT_EQ(result.skipped.size(), 1u) << reasons;
     EXPECT_EQ(result.skipped[0].line, c.line);
     EXPECT_THAT(result.skipped[0].reason, HasSubstr(c.reason));
@@ -295,8 +317,8 @@ INSTANTIATE_TEST_SUITE_P(
         SkipCase{"GiftEssay", QuestionFormat::Gift, kGoodGift + "// nota\nQ {}\n", 4, "ensayo"},
         SkipCase{"GiftSeveralRight", QuestionFormat::Gift, kGoodGift + "Q {=a =b ~c ~d}\n", 3,
                  "varias respuestas correctas"},
-        SkipCase{"GiftPartialCredit", QuestionFormat::Gift,
-                 kGoodGift + "Q {~%50%a ~%50%b ~c ~d}\n", 3, "puntuación parcial (%50%)"},
+        SkipCase{"GiftPartialCredit", QuestionFormat::Gift, kGoodGift + "Q {~%50%a ~%50%b ~c ~d}\n",
+                 3, "puntuación parcial (%50%)"},
         SkipCase{"GiftImage", QuestionFormat::Gift,
                  kGoodGift + "[html]Q <img src=\"@@PLUGINFILE@@/a.png\"> {=a ~b ~c ~d}\n", 3,
                  "imagen"},
@@ -334,34 +356,40 @@ INSTANTIATE_TEST_SUITE_P(
                  kGoodAiken + "Q\nsigue\nA) a\nB) b\nC) c\nD) d\nANSWER: A\n", 8,
                  "más de una línea"},
         SkipCase{"AikenEmptyAnswer", QuestionFormat::Aiken,
-                 kGoodAiken + "Q\nA) a\nB)\nC) c\nD) d\nANSWER: A\n", 8, "la respuesta b) está vacía"},
+                 kGoodAiken + "Q\nA) a\nB)\nC) c\nD) d\nANSWER: A\n", 8,
+                 "la respuesta b) está vacía"},
         SkipCase{"XmlTrueFalse", QuestionFormat::MoodleXml,
                  Xml("<question type=\"truefalse\"></question>"), 2, "verdadero o falso"},
         SkipCase{"XmlEssay", QuestionFormat::MoodleXml, Xml("<question type=\"essay\"></question>"),
                  2, "ensayo"},
-        SkipCase{"XmlMultipleAnswers", QuestionFormat::MoodleXml,
-                 XmlChoice("<single>false</single><answer fraction=\"100\"><text>a</text></answer>" +
-                           kXmlFour),
-                 2, "varias respuestas correctas"},
+        SkipCase{
+            "XmlMultipleAnswers", QuestionFormat::MoodleXml,
+            XmlChoice("<single>false</single><answer fraction=\"100\"><text>a</text></answer>" +
+                      kXmlFour),
+            2, "varias respuestas correctas"},
         SkipCase{"XmlPartialCredit", QuestionFormat::MoodleXml,
                  XmlChoice("<answer fraction=\"50\"><text>a</text></answer>" + kXmlFour), 2,
                  "parcial"},
         SkipCase{"XmlTwoRight", QuestionFormat::MoodleXml,
                  XmlChoice("<answer fraction=\"100\"><text>a</text></answer>"
-                           "<answer fraction=\"100\"><text>b</text></answer>" + kXmlFour),
+                           "<answer fraction=\"100\"><text>b</text></answer>" +
+                           kXmlFour),
                  2, "varias respuestas correctas"},
         SkipCase{"XmlEmbeddedFile", QuestionFormat::MoodleXml,
                  Xml("<question type=\"multichoice\"><questiontext><text>Q</text>"
                      "<file name=\"a.png\" encoding=\"base64\">AAAA</file></questiontext>"
-                     "<answer fraction=\"100\"><text>a</text></answer>" + kXmlFour + "</question>"),
+                     "<answer fraction=\"100\"><text>a</text></answer>" +
+                     kXmlFour + "</question>"),
                  2, "imagen"},
-        SkipCase{"XmlImageElement", QuestionFormat::MoodleXml,
-                 XmlChoice("<image>mapa.png</image><answer fraction=\"100\"><text>a</text></answer>" +
-                           kXmlFour),
-                 2, "contiene una imagen o un sonido"},
+        SkipCase{
+            "XmlImageElement", QuestionFormat::MoodleXml,
+            XmlChoice("<image>mapa.png</image><answer fraction=\"100\"><text>a</text></answer>" +
+                      kXmlFour),
+            2, "contiene una imagen o un sonido"},
         SkipCase{"XmlImageBase64Element", QuestionFormat::MoodleXml,
                  XmlChoice("<image_base64>iVBORw0KGgo=</image_base64>"
-                           "<answer fraction=\"100\"><text>a</text></answer>" + kXmlFour),
+                           "<answer fraction=\"100\"><text>a</text></answer>" +
+                           kXmlFour),
                  2, "contiene una imagen o un sonido"},
         SkipCase{"XmlNoRightAnswer", QuestionFormat::MoodleXml,
                  XmlChoice("<answer fraction=\"0\"><text>a</text></answer>" + kXmlFour), 2,
@@ -390,7 +418,8 @@ TEST(HtmlToText, DropsTagsDecodesEntitiesAndTurnsBreaksIntoBlanks) {
         {"<!-- nota -->visible<script>oculto()</script><style>p{}</style>", "visible"},
         {"  muchos \n\t blancos  ", "muchos blancos"},
     };
-    for (const auto& [html, text] : cases) EXPECT_EQ(HtmlToText(html), text) << html;
+    for (const auto& [html, text] : cases)
+        EXPECT_EQ(HtmlToText(html), text) << html;
 }
 
 TEST(HtmlRefersToMedia, FindsImagesAndFileReferencesOnly) {
@@ -417,14 +446,15 @@ TEST(MarkdownToText, DropsTheMarksAndKeepsTheWords) {
         {"\\*literal\\* y \\[sin enlace\\]", "*literal* y [sin enlace]"},
         {"[corchetes] sin destino", "[corchetes] sin destino"},
     };
-    for (const auto& [markdown, text] : cases) EXPECT_EQ(MarkdownToText(markdown), text) << markdown;
+    for (const auto& [markdown, text] : cases)
+        EXPECT_EQ(MarkdownToText(markdown), text) << markdown;
 }
 
 TEST(GiftReader, MarkdownQuestionsLoseTheirMarkupAndKeepTheGap) {
-    ExpectQuestions(ReadGift("[markdown]La **capital** de `Francia` es {~Roma =[París](p.html) "
-                             "~_Berlín_ ~Madrid} hoy\n"),
-                    {{"La capital de Francia es _____ hoy", {"Roma", "París", "Berlín", "Madrid"},
-                      'B', 1}});
+    ExpectQuestions(
+        ReadGift("[markdown]La **capital** de `Francia` es {~Roma =[París](p.html) "
+                 "~_Berlín_ ~Madrid} hoy\n"),
+        {{"La capital de Francia es _____ hoy", {"Roma", "París", "Berlín", "Madrid"}, 'B', 1}});
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -437,7 +467,8 @@ TEST(Readers, ComposeCombiningAccentsAndTrimNoBreakSpaces) {
     ExpectQuestions(ReadAiken("Q\u00A0\nA) a\u00A0\nB) b\nC) c\nD) d\nANSWER: B\u00A0\n"),
                     {{"Q", {"a", "b", "c", "d"}, 'B', 1}});
     // Inside the text a no-break space stays (Windows-1252 has it).
-    ExpectQuestions(ReadGift("10\u00A0km {=a ~b ~c ~d}\n"), {{"10\u00A0km", {"a", "b", "c", "d"}, 'A', 1}});
+    ExpectQuestions(ReadGift("10\u00A0km {=a ~b ~c ~d}\n"),
+                    {{"10\u00A0km", {"a", "b", "c", "d"}, 'A', 1}});
 }
 
 TEST(Readers, ASkipReasonNamesACombiningMarkWithItsLetter) {
@@ -462,7 +493,9 @@ TEST(DecodeText, HonoursByteOrderMarksAndFallsBackToWindows1252) {
     EXPECT_EQ(DecodeText("\xEF\xBB\xBF\xC3\xB1"), "ñ");
     EXPECT_EQ(DecodeText(std::string("\xFF\xFE\xF1\x00\x0A\x00", 6)), "ñ\n");
     EXPECT_EQ(DecodeText(std::string("\xFE\xFF\x00\xF1", 4)), "ñ");
-    EXPECT_EQ(DecodeText("Espa\xF1" "a \x80"), "España €");
+    EXPECT_EQ(DecodeText("Espa\xF1"
+                         "a \x80"),
+              "España €");
     std::string why;
     EXPECT_FALSE(DecodeText(std::string("GIF89a\x00\x01", 8), &why));
     EXPECT_THAT(why, HasSubstr("no es un archivo de texto"));
@@ -499,7 +532,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ReadQuestionFile, RefusesBinaryAndUnknownFilesWithAMessage) {
-    const ImportResult binary = ReadQuestionFile(std::string("\x89PNG\r\n\x1A\n\x00\x00", 10), "a.gift");
+    const ImportResult binary =
+        ReadQuestionFile(std::string("\x89PNG\r\n\x1A\n\x00\x00", 10), "a.gift");
     EXPECT_TRUE(binary.refused);
     EXPECT_THAT(binary.error, HasSubstr("no es un archivo de texto"));
     const ImportResult unknown = ReadQuestionFile("Querido diario:\nhoy nada.\n", "diario.txt");

@@ -10,10 +10,12 @@ std::optional<std::vector<QuestionTexts>> ReadSubjectQuestions(const SubjectPath
     questions.reserve(count);
     for (std::uint32_t n = 0; n < count; ++n) {
         const auto q = ReadQuestion(paths, n);
-        if (!q || q->answers.size() < 4 || q->answers.size() > 5) return std::nullopt;
+        if (!q || q->answers.size() < 4 || q->answers.size() > 5)
+            return std::nullopt;
         QuestionTexts texts;
         texts.question = q->text;
-        for (std::size_t a = 0; a < q->answers.size(); ++a) texts.answers[a] = q->answers[a];
+        for (std::size_t a = 0; a < q->answers.size(); ++a)
+            texts.answers[a] = q->answers[a];
         texts.letter = q->key;
         questions.push_back(std::move(texts));
     }

@@ -20,15 +20,17 @@ using testing::WriteBytes;
 const std::string kQuestionFile =
     "\xBFQu\xE9 escapa GIFT? ~ = # { } : \\ y \\n\r\n"
     "tilde ~\r\nigual a = 1\r\nalmohadilla #1\r\nllaves {x} y a:b\r\n=B\r\n\r\n"
-    "A\xF1o \xAB" "comillas\xBB \"dobles\"; punto y coma, coma\r\n"
-    "\x80 5\r\n\xF1" "and\xFA\r\n<b>no es html</b> &amp;\r\ndos  espacios\r\n[html] no es marca\r\n=E\r\n\r\n"
+    "A\xF1o \xAB"
+    "comillas\xBB \"dobles\"; punto y coma, coma\r\n"
+    "\x80 5\r\n\xF1"
+    "and\xFA\r\n<b>no es html</b> &amp;\r\ndos  espacios\r\n[html] no es marca\r\n=E\r\n\r\n"
     "// no es un comentario\r\n"
     "a\r\nb -> c\r\nANSWER: A\r\nA) opci\xF3n\r\n=C\r\n\r\n"
     "Clave en min\xFAscula\r\nuno\r\ndos\r\ntres\r\ncuatro\r\n=b\r\n\r\n"
     "Otra\r\nuno\r\ndos\r\ntres\r\ncuatro\r\ncinco\r\n=e\r\n\r\n";
 
 class SubjectQuestionsTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_TRUE(catalogue.LoadOrCreate()) << catalogue.ErrorString();
         ASSERT_TRUE(catalogue.AddSubject("Origen", 0));
@@ -51,7 +53,8 @@ TEST_P(SubjectRoundTrip, ExportThenImportIntoAnEmptySubjectGivesIdenticalFiles) 
     const auto stored = ReadSubjectQuestions(PathsOf(catalogue, origin), 5);
     ASSERT_TRUE(stored);
     const std::string file = WriteQuestions(GetParam(), *stored, "Origen");
-    const ImportResult read = ReadQuestionFile(file, std::string("f.") + FormatExtension(GetParam()));
+    const ImportResult read =
+        ReadQuestionFile(file, std::string("f.") + FormatExtension(GetParam()));
     ASSERT_FALSE(read.refused) << read.error;
     ASSERT_TRUE(read.skipped.empty()) << read.skipped[0].reason;
 
@@ -93,8 +96,9 @@ TEST_P(SubjectRoundTrip, EverySubjectOfTheDemoBankComesBackByteForByte) {
         const auto stored = ReadSubjectQuestions(PathsOf(catalogue, from),
                                                  catalogue.subjects[from].QuestionCount());
         ASSERT_TRUE(stored);
-        const ImportResult read = ReadQuestionFile(WriteQuestions(GetParam(), *stored, subject.name),
-                                                   std::string("f.") + FormatExtension(GetParam()));
+        const ImportResult read =
+            ReadQuestionFile(WriteQuestions(GetParam(), *stored, subject.name),
+                             std::string("f.") + FormatExtension(GetParam()));
         ASSERT_FALSE(read.refused) << read.error;
         ASSERT_TRUE(read.skipped.empty()) << read.skipped[0].line << ": " << read.skipped[0].reason;
         ASSERT_TRUE(catalogue.AddSubject(subject.name + " (copia)", 0));
@@ -116,8 +120,11 @@ TEST_F(SubjectQuestionsTest, FillEmptySubjectRefusesASubjectThatHasQuestions) {
 
 TEST_F(SubjectQuestionsTest, FillEmptySubjectKeepsAsideWhatItsQuestionFileHeld) {
     // An empty subject whose question file still holds what a stopped writer left.
-    ASSERT_TRUE(catalogue.AddSubject("Vac\xED" "a", 0));
-    const int empty = catalogue.FindSubject("Vac\xED" "a");
+    ASSERT_TRUE(catalogue.AddSubject("Vac\xED"
+                                     "a",
+                                     0));
+    const int empty = catalogue.FindSubject("Vac\xED"
+                                            "a");
     const std::string leftover = "Medio\r\nuno\r\ndos";
     WriteBytes(catalogue.QuestionFile(empty), leftover);
     const ImportResult read = ReadGift("Q {=a ~b ~c ~d}\n");

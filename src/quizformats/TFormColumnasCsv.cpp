@@ -125,12 +125,14 @@ void TFormColumnasCsv::Prepare(std::string_view bytes, const QString& fileName,
 }
 
 void TFormColumnasCsv::Reread() {
-    if (filling_) return;
+    if (filling_)
+        return;
     BusyCursor busy;
     const auto encoding = static_cast<CsvEncoding>(std::max(0, comboCodificacion_->currentIndex()));
     const char separator = kSeparators[std::max(0, comboSeparador_->currentIndex())];
     rows_.clear();
-    if (const auto text = DecodeCsvText(bytes_, encoding)) rows_ = ParseCsvRows(*text, separator);
+    if (const auto text = DecodeCsvText(bytes_, encoding))
+        rows_ = ParseCsvRows(*text, separator);
 
     std::size_t widest = 0;
     for (std::size_t r = 0; r < rows_.size() && r < 200; ++r)
@@ -140,7 +142,8 @@ void TFormColumnasCsv::Reread() {
     tabla_->setColumnCount(static_cast<int>(widest));
     tabla_->setRowCount(shown + 1);
     QStringList numbers, lines{QStringLiteral("Contiene")};
-    for (std::size_t c = 0; c < widest; ++c) numbers << QString::number(c + 1);
+    for (std::size_t c = 0; c < widest; ++c)
+        numbers << QString::number(c + 1);
     tabla_->setHorizontalHeaderLabels(numbers);
     combos_.clear();
     for (int c = 0; c < static_cast<int>(widest); ++c) {
@@ -160,7 +163,8 @@ void TFormColumnasCsv::Reread() {
         lines << QString::number(row.line);
         for (std::size_t c = 0; c < row.cells.size(); ++c) {
             QString text = QString::fromStdString(row.cells[c]).simplified();
-            if (text.size() > kCellCharacters) text = text.left(kCellCharacters) + QChar(0x2026);
+            if (text.size() > kCellCharacters)
+                text = text.left(kCellCharacters) + QChar(0x2026);
             auto* item = new QTableWidgetItem(text);
             item->setToolTip(QString::fromStdString(row.cells[c]));
             tabla_->setItem(r + 1, static_cast<int>(c), item);
@@ -179,17 +183,21 @@ void TFormColumnasCsv::ShowRoles(const CsvColumns& columns) {
     roles_ = columns;
     const bool wasFilling = filling_;
     filling_ = true;
-    for (QComboBox* combo : combos_) combo->setCurrentIndex(kIgnore);
+    for (QComboBox* combo : combos_)
+        combo->setCurrentIndex(kIgnore);
     auto show = [this](std::optional<std::size_t> column, int entry) {
-        if (column && *column < combos_.size()) combos_[*column]->setCurrentIndex(entry);
+        if (column && *column < combos_.size())
+            combos_[*column]->setCurrentIndex(entry);
     };
     if (columns.keyInLastCell) {
         // Shown as the widest row reads: the first cell, the answers, the last cell.
         const std::size_t widest = combos_.size();
-        if (widest > 0) show(0, kStatement);
+        if (widest > 0)
+            show(0, kStatement);
         for (std::size_t a = 0; a < 5 && a + 2 < widest; ++a)
             show(a + 1, kAnswerA + static_cast<int>(a));
-        if (widest > 1) show(widest - 1, kKey);
+        if (widest > 1)
+            show(widest - 1, kKey);
     } else {
         show(columns.statement, kStatement);
         for (std::size_t a = 0; a < 5; ++a)
@@ -214,7 +222,8 @@ CsvColumns TFormColumnasCsv::RolesShown() const {
 }
 
 void TFormColumnasCsv::ColumnChanged(int column) {
-    if (filling_) return;
+    if (filling_)
+        return;
     keyInLastCell_ = false;
     // One column for each role: the column that had the role chosen here gives it up.
     const int entry = combos_[static_cast<std::size_t>(column)]->currentIndex();
@@ -249,7 +258,8 @@ QComboBox* TFormColumnasCsv::ColumnCombo(int column) const {
 }
 
 void TFormColumnasCsv::Recount() {
-    if (filling_) return;
+    if (filling_)
+        return;
     BusyCursor busy; // the whole file is read again
     checkTitulos_->setEnabled(!keyInLastCell_);
     const CsvChoice choice = Choice();
@@ -287,7 +297,8 @@ void TFormColumnasCsv::Recount() {
 }
 
 void TFormColumnasCsv::BotonAceptarClick() {
-    if (toImport_ > 0) accept();
+    if (toImport_ > 0)
+        accept();
 }
 
 CsvColumnsStep ChooseCsvColumns(Dialogs& boxes, TFormColumnasCsv& form,
@@ -298,16 +309,20 @@ CsvColumnsStep ChooseCsvColumns(Dialogs& boxes, TFormColumnasCsv& form,
         BusyCursor busy;
         plan = PlanCsvColumns(bytes, fileName.toStdString(), memoryFile);
     }
-    if (plan.step == CsvPlan::Step::NotCsv) return CsvColumnsStep::NotCsv;
+    if (plan.step == CsvPlan::Step::NotCsv)
+        return CsvColumnsStep::NotCsv;
     choice = plan.choice;
-    if (plan.step == CsvPlan::Step::Chosen) return CsvColumnsStep::Chosen;
+    if (plan.step == CsvPlan::Step::Chosen)
+        return CsvColumnsStep::Chosen;
     const CsvFileGuess& guess = *plan.guess;
     const CsvColumnMemory memory(memoryFile);
     form.Prepare(bytes, fileName, guess);
-    if (boxes.Exec(&form) != QDialog::Accepted) return CsvColumnsStep::Cancelled;
+    if (boxes.Exec(&form) != QDialog::Accepted)
+        return CsvColumnsStep::Cancelled;
     choice = form.Choice();
     // A file without titles has nothing to be known by next time.
-    if (choice.columns.header == true) memory.Remember(guess.titles, choice);
+    if (choice.columns.header == true)
+        memory.Remember(guess.titles, choice);
     return CsvColumnsStep::Chosen;
 }
 

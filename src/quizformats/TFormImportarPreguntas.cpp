@@ -67,7 +67,8 @@ void TFormImportarPreguntas::Prepare(const QString& summary, const QString& sugg
     editNombre_->setText(suggestedName.left(kMaxNameLength));
     comboMaterias_->clear();
     const Catalogue& catalogue = session_.GetCatalogue();
-    for (const std::string& name : catalogue.subjectNames) comboMaterias_->addItem(ToQString(name));
+    for (const std::string& name : catalogue.subjectNames)
+        comboMaterias_->addItem(ToQString(name));
     checkerExistente_->setEnabled(catalogue.SubjectCount() > 0);
     checkerNueva_->setChecked(true);
     comboMaterias_->setEnabled(false);
@@ -76,11 +77,17 @@ void TFormImportarPreguntas::Prepare(const QString& summary, const QString& sugg
     editNombre_->setFocus();
 }
 
-bool TFormImportarPreguntas::IntoNewSubject() const { return checkerNueva_->isChecked(); }
+bool TFormImportarPreguntas::IntoNewSubject() const {
+    return checkerNueva_->isChecked();
+}
 
-QString TFormImportarPreguntas::NewSubjectName() const { return editNombre_->text().trimmed(); }
+QString TFormImportarPreguntas::NewSubjectName() const {
+    return editNombre_->text().trimmed();
+}
 
-int TFormImportarPreguntas::ExistingSubject() const { return comboMaterias_->currentIndex(); }
+int TFormImportarPreguntas::ExistingSubject() const {
+    return comboMaterias_->currentIndex();
+}
 
 void TFormImportarPreguntas::BotonOkClick() {
     Dialogs& boxes = session_.GetDialogs();

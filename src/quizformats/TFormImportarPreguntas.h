@@ -17,7 +17,7 @@ class Session;
 
 class TFormImportarPreguntas : public QDialog {
     Q_OBJECT
-public:
+  public:
     TFormImportarPreguntas(Session& session, QWidget* parent = nullptr);
 
     // Fills the window in for a file: what was found and the name a new subject would take.
@@ -30,7 +30,7 @@ public:
 
     void BotonOkClick();
 
-private:
+  private:
     Session& session_;
     QLabel* labelResumen_ = nullptr;
     QRadioButton* checkerNueva_ = nullptr;

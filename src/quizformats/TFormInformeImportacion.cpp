@@ -42,7 +42,8 @@ TFormInformeImportacion::TFormInformeImportacion(QWidget* parent) : QDialog(pare
 }
 
 QString ImportReportSummary(const ImportReport& report) {
-    QString summary = QStringLiteral("Archivo: \"%1\" (%2)\n").arg(report.fileName, report.formatName);
+    QString summary =
+        QStringLiteral("Archivo: \"%1\" (%2)\n").arg(report.fileName, report.formatName);
     if (!report.destination.isEmpty())
         summary += QStringLiteral("Materia: \"%1\"\n").arg(report.destination);
     summary += QStringLiteral("Preguntas importadas: %1\n").arg(report.imported);

@@ -15,9 +15,9 @@ namespace vexamo {
 struct ImportReport {
     QString fileName;
     QString formatName;
-    QString destination;  // the subject's name; empty when nothing was written
-    int found = 0;        // questions the file held that our records can hold
-    int imported = 0;     // of those, written into the subject
+    QString destination; // the subject's name; empty when nothing was written
+    int found = 0;       // questions the file held that our records can hold
+    int imported = 0;    // of those, written into the subject
     std::vector<SkippedQuestion> skipped;
 };
 
@@ -28,7 +28,7 @@ QStringList SkippedLines(const std::vector<SkippedQuestion>& skipped);
 
 class TFormInformeImportacion : public QDialog {
     Q_OBJECT
-public:
+  public:
     explicit TFormInformeImportacion(QWidget* parent = nullptr);
 
     void ShowReport(const ImportReport& report);
@@ -36,7 +36,7 @@ public:
     QString ReportText() const;
     void BotonCopiarClick();
 
-private:
+  private:
     QLabel* labelResumen_ = nullptr;
     QPlainTextEdit* listaOmitidas_ = nullptr;
 };

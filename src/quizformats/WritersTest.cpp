@@ -14,7 +14,8 @@ namespace {
 QuestionTexts Stored(std::string question, std::vector<std::string> answers, std::string letter) {
     QuestionTexts q;
     q.question = Utf8ToCp1252(question);
-    for (std::size_t a = 0; a < answers.size(); ++a) q.answers[a] = Utf8ToCp1252(answers[a]);
+    for (std::size_t a = 0; a < answers.size(); ++a)
+        q.answers[a] = Utf8ToCp1252(answers[a]);
     q.letter = letter;
     return q;
 }
@@ -52,8 +53,7 @@ TEST(Writers, MoodleXmlHoldsOneSingleChoiceQuestionWithItsFractions) {
     }
     EXPECT_EQ(fractions, (std::vector<std::string>{"0", "100", "0", "0"}));
     EXPECT_EQ(texts, (std::vector<std::string>{"a", "b=c", "d", "e"}));
-    EXPECT_EQ(q.find_child([](pugi::xml_node n) { return n.type() == pugi::node_comment; })
-                  .value(),
+    EXPECT_EQ(q.find_child([](pugi::xml_node n) { return n.type() == pugi::node_comment; }).value(),
               std::string(" clave: b "));
     const pugi::xml_node upper = q.next_sibling("question");
     EXPECT_FALSE(upper.find_child([](pugi::xml_node n) { return n.type() == pugi::node_comment; }));
@@ -65,9 +65,8 @@ TEST(Writers, MoodleXmlHoldsOneSingleChoiceQuestionWithItsFractions) {
 // marker, a comment, a matching arrow and Aiken's own lines.
 std::vector<QuestionTexts> Awkward() {
     return {
-        Stored("¿Qué escapa GIFT? ~ = # { } : \\ y \\n", {"tilde ~", "igual a = 1", "almohadilla #1",
-                                                          "llaves {x} y dos puntos a:b"},
-               "B"),
+        Stored("¿Qué escapa GIFT? ~ = # { } : \\ y \\n",
+               {"tilde ~", "igual a = 1", "almohadilla #1", "llaves {x} y dos puntos a:b"}, "B"),
         Stored("Año 1.º: «comillas» \"dobles\"; punto y coma, coma",
                {"€ 5", "ñandú", "<b>no es html</b> &amp;", "dos  espacios", "[html] no es marca"},
                "E"),
@@ -96,7 +95,8 @@ TEST(Writers, AikenLeavesOutAStatementThatWouldReadAsTheAnswerLine) {
     EXPECT_EQ(back.questions[0].texts.question, "Primera");
     EXPECT_EQ(back.questions[1].texts.question, "Cuarta: ANSWER: no empieza as\xED");
     // The other formats hold such a statement.
-    for (const QuestionFormat other : {QuestionFormat::Gift, QuestionFormat::MoodleXml, QuestionFormat::Csv}) {
+    for (const QuestionFormat other :
+         {QuestionFormat::Gift, QuestionFormat::MoodleXml, QuestionFormat::Csv}) {
         std::vector<SkippedQuestion> none;
         WriteQuestions(other, questions, {}, &none);
         EXPECT_TRUE(none.empty()) << FormatName(other);
@@ -112,11 +112,13 @@ TEST_P(RoundTrip, ReadingWhatWasWrittenGivesTheSameQuestions) {
         ReadQuestionFile(file, std::string("x.") + FormatExtension(GetParam()));
     ASSERT_FALSE(result.refused) << result.error;
     EXPECT_EQ(result.format, GetParam());
-    for (const SkippedQuestion& s : result.skipped) ADD_FAILURE() << s.line << ": " << s.reason;
+    for (const SkippedQuestion& s : result.skipped)
+        ADD_FAILURE() << s.line << ": " << s.reason;
     ASSERT_EQ(result.questions.size(), questions.size());
     for (std::size_t k = 0; k < questions.size(); ++k) {
         SCOPED_TRACE(k);
-        EXPECT_EQ(Cp1252ToUtf8(result.questions[k].texts.question), Cp1252ToUtf8(questions[k].question));
+        EXPECT_EQ(Cp1252ToUtf8(result.questions[k].texts.question),
+                  Cp1252ToUtf8(questions[k].question));
         for (std::size_t a = 0; a < 5; ++a)
             EXPECT_EQ(Cp1252ToUtf8(result.questions[k].texts.answers[a]),
                       Cp1252ToUtf8(questions[k].answers[a]));

@@ -41,8 +41,7 @@ const QString kNewPasswordError =
 const QString kNameTooLong =
     QStringLiteral("\nEl nombre de usuario no puede tener más de 16 caracteres");
 
-template <class T = QLineEdit>
-T* Find(QWidget* parent, const char* name) {
+template <class T = QLineEdit> T* Find(QWidget* parent, const char* name) {
     T* child = parent->findChild<T*>(QString::fromLatin1(name));
     EXPECT_NE(child, nullptr) << name;
     return child;
@@ -55,8 +54,12 @@ void Type(QWidget* field, const QString& text) {
                             Qt::NoModifier);
     }
 }
-void Enter(QWidget* widget) { QTest::keyClick(widget, Qt::Key_Return); }
-void Click(QWidget* button) { QTest::mouseClick(button, Qt::LeftButton); }
+void Enter(QWidget* widget) {
+    QTest::keyClick(widget, Qt::Key_Return);
+}
+void Click(QWidget* button) {
+    QTest::mouseClick(button, Qt::LeftButton);
+}
 
 void ClickRow(QListWidget* list, int row) {
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
@@ -65,18 +68,20 @@ void ClickRow(QListWidget* list, int row) {
 
 QStringList Items(QListWidget* list) {
     QStringList items;
-    for (int i = 0; i < list->count(); ++i) items << list->item(i)->text();
+    for (int i = 0; i < list->count(); ++i)
+        items << list->item(i)->text();
     return items;
 }
 
 int RowOf(QListWidget* list, const QString& name) {
     for (int i = 0; i < list->count(); ++i)
-        if (list->item(i)->text() == name) return i;
+        if (list->item(i)->text() == name)
+            return i;
     return -1;
 }
 
 class AccountDialogsTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         users.OpenUsersFile(path);
         users.CreateUsersFile(path, "Secreto");
@@ -165,15 +170,16 @@ TEST_F(AccountDialogsTest, EveryDialogHasItsCaptionFieldsAndLimitsAndEscCancels)
             EXPECT_EQ(d->windowTitle(), QString::fromUtf8(shape.caption));
             EXPECT_TRUE(d->isModal());
             QStringList labels;
-            for (QLabel* label : d->findChildren<QLabel*>()) labels << label->text();
+            for (QLabel* label : d->findChildren<QLabel*>())
+                labels << label->text();
             for (const char* text : shape.labels)
                 EXPECT_TRUE(labels.contains(QString::fromUtf8(text))) << text;
-            for (const auto& [names, echo] :
-                 {std::pair{shape.passwordFields, QLineEdit::Password},
-                  std::pair{shape.plainFields, QLineEdit::Normal}}) {
+            for (const auto& [names, echo] : {std::pair{shape.passwordFields, QLineEdit::Password},
+                                              std::pair{shape.plainFields, QLineEdit::Normal}}) {
                 for (const char* name : names) {
                     QLineEdit* field = Find(d, name);
-                    if (!field) continue;
+                    if (!field)
+                        continue;
                     EXPECT_EQ(field->echoMode(), echo) << name;
                     field->clear();
                     Type(field, QStringLiteral("12345678901234567890"));
@@ -603,7 +609,8 @@ TEST_F(AccountDialogsTest, NewUserFromTheLogInChecksInOrderAndIsLoggedInWithOneO
     EXPECT_EQ(UserPasswordOnDisk("Zoe"), "z");
 
     std::vector<QString> texts;
-    for (const auto& m : dialogs.Messages()) texts.push_back(m.text);
+    for (const auto& m : dialogs.Messages())
+        texts.push_back(m.text);
     EXPECT_EQ(texts, (std::vector<QString>{kPasswordError, kNoName, kPasswordError, kNameTaken}));
 }
 
@@ -683,10 +690,11 @@ QSize NormalLogInSize(TArchivoVexamousers& users, ScriptedDialogs& dialogs) {
 
 // Notes whether the log-in dialog was on screen whenever a message box opened.
 class WatchingDialogs : public ScriptedDialogs {
-public:
+  public:
     DialogButton Message(QWidget* parent, MessageKind kind, const QString& text, int buttons,
                          int defaultButton = 0) override {
-        if (watched) dialogShownAtMessage.push_back(watched->isVisible());
+        if (watched)
+            dialogShownAtMessage.push_back(watched->isVisible());
         return ScriptedDialogs::Message(parent, kind, text, buttons, defaultButton);
     }
     QWidget* watched = nullptr;

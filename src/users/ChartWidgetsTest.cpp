@@ -39,7 +39,8 @@ TEST(TrendChart, BarsAtCellCentresClampedWithGridBetween) {
     chart.SetStyle(TrendChart::Style::Bar);
     chart.SetColors(kBlack, kNavy, kTeal, kRed, Qt::white);
     chart.SetDivisions(5);
-    for (int v : {60, -20, 130, 0, 30}) chart.Add(v);
+    for (int v : {60, -20, 130, 0, 30})
+        chart.Add(v);
     const QImage image = Render(chart, {kWidth, kHeight});
 
     struct Cell {
@@ -101,7 +102,8 @@ TEST(TrendChart, DivisionsShowTheLastValuesAtTheRightEnd) {
     chart.SetStyle(TrendChart::Style::Bar);
     chart.SetColors(kBlack, kNavy, kTeal, kRed, Qt::white);
     chart.SetDivisions(20);
-    for (int i = 1; i <= 40; ++i) chart.Add(i % 2 ? 80 : 0); // odd tests 80, even ones 0
+    for (int i = 1; i <= 40; ++i)
+        chart.Add(i % 2 ? 80 : 0); // odd tests 80, even ones 0
     constexpr int width = 20 * 10 + 2;
     const QImage image = Render(chart, {width, kHeight});
     EXPECT_EQ(chart.GridStep(), 10);

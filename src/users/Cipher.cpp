@@ -38,35 +38,67 @@ constexpr std::uint8_t kPiFraction[256] = {
 };
 
 void Mix128(std::uint32_t& p, std::uint32_t& q, std::uint32_t& r, std::uint32_t& s) {
-    p += s; s += p; p ^= p >> 7;
-    q += p; p += q; q ^= q << 13;
-    r += q; q += r; r ^= r >> 17;
-    s += r; r += s; s ^= s << 9;
-    p += s; s += p; p ^= p >> 3;
-    q += p; p += q; q ^= q << 7;
-    r += q; q += r; r ^= s >> 15; // s, not r
-    s += r; r += s; s ^= s << 11;
+    p += s;
+    s += p;
+    p ^= p >> 7;
+    q += p;
+    p += q;
+    q ^= q << 13;
+    r += q;
+    q += r;
+    r ^= r >> 17;
+    s += r;
+    r += s;
+    s ^= s << 9;
+    p += s;
+    s += p;
+    p ^= p >> 3;
+    q += p;
+    p += q;
+    q ^= q << 7;
+    r += q;
+    q += r;
+    r ^= s >> 15; // s, not r
+    s += r;
+    r += s;
+    s ^= s << 11;
 }
 
 void IsaacMix(std::uint32_t& a, std::uint32_t& b, std::uint32_t& c, std::uint32_t& d,
               std::uint32_t& e, std::uint32_t& f, std::uint32_t& g, std::uint32_t& h) {
-    a ^= b << 11; d += a; b += c;
-    b ^= c >> 2;  e += b; c += d;
-    c ^= d << 8;  f += c; d += e;
-    d ^= e >> 16; g += d; e += f;
-    e ^= f << 10; h += e; f += g;
-    f ^= g >> 4;  a += f; g += h;
-    g ^= h << 8;  b += g; h += a;
-    h ^= a >> 9;  c += h; a += b;
+    a ^= b << 11;
+    d += a;
+    b += c;
+    b ^= c >> 2;
+    e += b;
+    c += d;
+    c ^= d << 8;
+    f += c;
+    d += e;
+    d ^= e >> 16;
+    g += d;
+    e += f;
+    e ^= f << 10;
+    h += e;
+    f += g;
+    f ^= g >> 4;
+    a += f;
+    g += h;
+    g ^= h << 8;
+    b += g;
+    h += a;
+    h ^= a >> 9;
+    c += h;
+    a += b;
 }
 
 // ---------------------------------------------------------------------------------------------
 // DES tables (FIPS 46-3). Bits are numbered from 1, most significant first.
 
-constexpr int kIP[64] = {58, 50, 42, 34, 26, 18, 10, 2,  60, 52, 44, 36, 28, 20, 12, 4,
-                         62, 54, 46, 38, 30, 22, 14, 6,  64, 56, 48, 40, 32, 24, 16, 8,
-                         57, 49, 41, 33, 25, 17, 9,  1,  59, 51, 43, 35, 27, 19, 11, 3,
-                         61, 53, 45, 37, 29, 21, 13, 5,  63, 55, 47, 39, 31, 23, 15, 7};
+constexpr int kIP[64] = {58, 50, 42, 34, 26, 18, 10, 2, 60, 52, 44, 36, 28, 20, 12, 4,
+                         62, 54, 46, 38, 30, 22, 14, 6, 64, 56, 48, 40, 32, 24, 16, 8,
+                         57, 49, 41, 33, 25, 17, 9,  1, 59, 51, 43, 35, 27, 19, 11, 3,
+                         61, 53, 45, 37, 29, 21, 13, 5, 63, 55, 47, 39, 31, 23, 15, 7};
 
 constexpr int kP[32] = {16, 7, 20, 21, 29, 12, 28, 17, 1,  15, 23, 26, 5,  18, 31, 10,
                         2,  8, 24, 14, 32, 27, 3,  9,  19, 13, 30, 6,  22, 11, 4,  25};
@@ -76,55 +108,51 @@ constexpr int kPC1[56] = {57, 49, 41, 33, 25, 17, 9,  1,  58, 50, 42, 34, 26, 18
                           63, 55, 47, 39, 31, 23, 15, 7,  62, 54, 46, 38, 30, 22,
                           14, 6,  61, 53, 45, 37, 29, 21, 13, 5,  28, 20, 12, 4};
 
-constexpr int kPC2[48] = {14, 17, 11, 24, 1,  5,  3,  28, 15, 6,  21, 10,
-                          23, 19, 12, 4,  26, 8,  16, 7,  27, 20, 13, 2,
-                          41, 52, 31, 37, 47, 55, 30, 40, 51, 45, 33, 48,
-                          44, 49, 39, 56, 34, 53, 46, 42, 50, 36, 29, 32};
+constexpr int kPC2[48] = {14, 17, 11, 24, 1,  5,  3,  28, 15, 6,  21, 10, 23, 19, 12, 4,
+                          26, 8,  16, 7,  27, 20, 13, 2,  41, 52, 31, 37, 47, 55, 30, 40,
+                          51, 45, 33, 48, 44, 49, 39, 56, 34, 53, 46, 42, 50, 36, 29, 32};
 
 constexpr int kShifts[16] = {1, 1, 2, 2, 2, 2, 2, 2, 1, 2, 2, 2, 2, 2, 2, 1};
 
 constexpr std::uint8_t kSBox[8][64] = {
-    {14, 4,  13, 1, 2,  15, 11, 8,  3,  10, 6,  12, 5,  9,  0, 7,
-     0,  15, 7,  4, 14, 2,  13, 1,  10, 6,  12, 11, 9,  5,  3, 8,
-     4,  1,  14, 8, 13, 6,  2,  11, 15, 12, 9,  7,  3,  10, 5, 0,
-     15, 12, 8,  2, 4,  9,  1,  7,  5,  11, 3,  14, 10, 0,  6, 13},
-    {15, 1,  8,  14, 6,  11, 3,  4,  9,  7, 2,  13, 12, 0, 5,  10,
-     3,  13, 4,  7,  15, 2,  8,  14, 12, 0, 1,  10, 6,  9, 11, 5,
-     0,  14, 7,  11, 10, 4,  13, 1,  5,  8, 12, 6,  9,  3, 2,  15,
-     13, 8,  10, 1,  3,  15, 4,  2,  11, 6, 7,  12, 0,  5, 14, 9},
-    {10, 0,  9,  14, 6, 3,  15, 5,  1,  13, 12, 7,  11, 4,  2,  8,
-     13, 7,  0,  9,  3, 4,  6,  10, 2,  8,  5,  14, 12, 11, 15, 1,
-     13, 6,  4,  9,  8, 15, 3,  0,  11, 1,  2,  12, 5,  10, 14, 7,
-     1,  10, 13, 0,  6, 9,  8,  7,  4,  15, 14, 3,  11, 5,  2,  12},
-    {7,  13, 14, 3, 0,  6,  9,  10, 1,  2, 8, 5,  11, 12, 4,  15,
-     13, 8,  11, 5, 6,  15, 0,  3,  4,  7, 2, 12, 1,  10, 14, 9,
-     10, 6,  9,  0, 12, 11, 7,  13, 15, 1, 3, 14, 5,  2,  8,  4,
-     3,  15, 0,  6, 10, 1,  13, 8,  9,  4, 5, 11, 12, 7,  2,  14},
-    {2,  12, 4,  1,  7,  10, 11, 6,  8,  5,  3,  15, 13, 0, 14, 9,
-     14, 11, 2,  12, 4,  7,  13, 1,  5,  0,  15, 10, 3,  9, 8,  6,
-     4,  2,  1,  11, 10, 13, 7,  8,  15, 9,  12, 5,  6,  3, 0,  14,
-     11, 8,  12, 7,  1,  14, 2,  13, 6,  15, 0,  9,  10, 4, 5,  3},
-    {12, 1,  10, 15, 9, 2,  6,  8,  0,  13, 3,  4,  14, 7,  5,  11,
-     10, 15, 4,  2,  7, 12, 9,  5,  6,  1,  13, 14, 0,  11, 3,  8,
-     9,  14, 15, 5,  2, 8,  12, 3,  7,  0,  4,  10, 1,  13, 11, 6,
-     4,  3,  2,  12, 9, 5,  15, 10, 11, 14, 1,  7,  6,  0,  8,  13},
-    {4,  11, 2,  14, 15, 0, 8,  13, 3,  12, 9, 7,  5,  10, 6, 1,
-     13, 0,  11, 7,  4,  9, 1,  10, 14, 3,  5, 12, 2,  15, 8, 6,
-     1,  4,  11, 13, 12, 3, 7,  14, 10, 15, 6, 8,  0,  5,  9, 2,
-     6,  11, 13, 8,  1,  4, 10, 7,  9,  5,  0, 15, 14, 2,  3, 12},
-    {13, 2,  8,  4, 6,  15, 11, 1,  10, 9,  3,  14, 5,  0,  12, 7,
-     1,  15, 13, 8, 10, 3,  7,  4,  12, 5,  6,  11, 0,  14, 9,  2,
-     7,  11, 4,  1, 9,  12, 14, 2,  0,  6,  10, 13, 15, 3,  5,  8,
-     2,  1,  14, 7, 4,  10, 8,  13, 15, 12, 9,  0,  3,  5,  6,  11}};
+    {14, 4,  13, 1, 2,  15, 11, 8, 3, 10, 6, 12, 5,  9,  0,  7,  0,  15, 7,  4,  14, 2,
+     13, 1,  10, 6, 12, 11, 9,  5, 3, 8,  4, 1,  14, 8,  13, 6,  2,  11, 15, 12, 9,  7,
+     3,  10, 5,  0, 15, 12, 8,  2, 4, 9,  1, 7,  5,  11, 3,  14, 10, 0,  6,  13},
+    {15, 1,  8,  14, 6,  11, 3,  4, 9,  7,  2, 13, 12, 0,  5,  10, 3,  13, 4,  7, 15, 2,
+     8,  14, 12, 0,  1,  10, 6,  9, 11, 5,  0, 14, 7,  11, 10, 4,  13, 1,  5,  8, 12, 6,
+     9,  3,  2,  15, 13, 8,  10, 1, 3,  15, 4, 2,  11, 6,  7,  12, 0,  5,  14, 9},
+    {10, 0,  9,  14, 6, 3,  15, 5,  1,  13, 12, 7, 11, 4,  2,  8,  13, 7, 0,  9, 3, 4,
+     6,  10, 2,  8,  5, 14, 12, 11, 15, 1,  13, 6, 4,  9,  8,  15, 3,  0, 11, 1, 2, 12,
+     5,  10, 14, 7,  1, 10, 13, 0,  6,  9,  8,  7, 4,  15, 14, 3,  11, 5, 2,  12},
+    {7, 13, 14, 3, 0, 6,  9, 10, 1,  2, 8,  5, 11, 12, 4,  15, 13, 8,  11, 5, 6, 15,
+     0, 3,  4,  7, 2, 12, 1, 10, 14, 9, 10, 6, 9,  0,  12, 11, 7,  13, 15, 1, 3, 14,
+     5, 2,  8,  4, 3, 15, 0, 6,  10, 1, 13, 8, 9,  4,  5,  11, 12, 7,  2,  14},
+    {2,  12, 4, 1,  7,  10, 11, 6, 8, 5,  3, 15, 13, 0,  14, 9,  14, 11, 2,  12, 4,  7,
+     13, 1,  5, 0,  15, 10, 3,  9, 8, 6,  4, 2,  1,  11, 10, 13, 7,  8,  15, 9,  12, 5,
+     6,  3,  0, 14, 11, 8,  12, 7, 1, 14, 2, 13, 6,  15, 0,  9,  10, 4,  5,  3},
+    {12, 1,  10, 15, 9,  2,  6, 8,  0, 13, 3,  4,  14, 7,  5, 11, 10, 15, 4, 2, 7, 12,
+     9,  5,  6,  1,  13, 14, 0, 11, 3, 8,  9,  14, 15, 5,  2, 8,  12, 3,  7, 0, 4, 10,
+     1,  13, 11, 6,  4,  3,  2, 12, 9, 5,  15, 10, 11, 14, 1, 7,  6,  0,  8, 13},
+    {4, 11, 2,  14, 15, 0,  8,  13, 3, 12, 9,  7, 5,  10, 6,  1,  13, 0,  11, 7,  4, 9,
+     1, 10, 14, 3,  5,  12, 2,  15, 8, 6,  1,  4, 11, 13, 12, 3,  7,  14, 10, 15, 6, 8,
+     0, 5,  9,  2,  6,  11, 13, 8,  1, 4,  10, 7, 9,  5,  0,  15, 14, 2,  3,  12},
+    {13, 2, 8,  4, 6, 15, 11, 1,  10, 9,  3, 14, 5,  0,  12, 7,  1,  15, 13, 8, 10, 3,
+     7,  4, 12, 5, 6, 11, 0,  14, 9,  2,  7, 11, 4,  1,  9,  12, 14, 2,  0,  6, 10, 13,
+     15, 3, 5,  8, 2, 1,  14, 7,  4,  10, 8, 13, 15, 12, 9,  0,  3,  5,  6,  11}};
 
-constexpr int Bit64(std::uint64_t x, int n) { return static_cast<int>((x >> (64 - n)) & 1); }
-constexpr int Bit32(std::uint32_t x, int n) { return static_cast<int>((x >> (32 - n)) & 1); }
+constexpr int Bit64(std::uint64_t x, int n) {
+    return static_cast<int>((x >> (64 - n)) & 1);
+}
+constexpr int Bit32(std::uint32_t x, int n) {
+    return static_cast<int>((x >> (32 - n)) & 1);
+}
 
 // The round works on both halves rotated right by one bit: then the eight 6-bit groups of the
 // expansion E are plain shifts of R (odd S-boxes) and of R rotated left by 4 (even S-boxes).
 constexpr std::uint64_t InitialPermutation(std::uint64_t x) {
     std::uint64_t y = 0;
-    for (int i = 1; i <= 64; ++i) y |= static_cast<std::uint64_t>(Bit64(x, kIP[i - 1])) << (64 - i);
+    for (int i = 1; i <= 64; ++i)
+        y |= static_cast<std::uint64_t>(Bit64(x, kIP[i - 1])) << (64 - i);
     const auto l = std::rotr(static_cast<std::uint32_t>(y >> 32), 1);
     const auto r = std::rotr(static_cast<std::uint32_t>(y), 1);
     return (static_cast<std::uint64_t>(l) << 32) | r;
@@ -137,7 +165,8 @@ constexpr std::uint64_t FinalPermutation(std::uint64_t z) {
     const std::uint64_t u = (static_cast<std::uint64_t>(hi) << 32) | lo;
     std::uint64_t y = 0;
     // FP is the inverse of IP: input bit i goes to output position kIP[i - 1].
-    for (int i = 1; i <= 64; ++i) y |= static_cast<std::uint64_t>(Bit64(u, i)) << (64 - kIP[i - 1]);
+    for (int i = 1; i <= 64; ++i)
+        y |= static_cast<std::uint64_t>(Bit64(u, i)) << (64 - kIP[i - 1]);
     return y;
 }
 
@@ -176,19 +205,21 @@ constexpr DesTables kDes = BuildDesTables();
 inline std::uint64_t LoadBE64(const std::uint8_t* p) {
     std::uint64_t v;
     std::memcpy(&v, p, 8);
-    if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap64(v);
+    if constexpr (std::endian::native == std::endian::little)
+        v = __builtin_bswap64(v);
     return v;
 }
 
 inline void StoreBE64(std::uint8_t* p, std::uint64_t v) {
-    if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap64(v);
+    if constexpr (std::endian::native == std::endian::little)
+        v = __builtin_bswap64(v);
     std::memcpy(p, &v, 8);
 }
 
 inline std::uint64_t Permute(const std::uint64_t (&table)[8][256], std::uint64_t x) {
     return table[0][x >> 56] | table[1][(x >> 48) & 0xFF] | table[2][(x >> 40) & 0xFF] |
-           table[3][(x >> 32) & 0xFF] | table[4][(x >> 24) & 0xFF] |
-           table[5][(x >> 16) & 0xFF] | table[6][(x >> 8) & 0xFF] | table[7][x & 0xFF];
+           table[3][(x >> 32) & 0xFF] | table[4][(x >> 24) & 0xFF] | table[5][(x >> 16) & 0xFF] |
+           table[6][(x >> 8) & 0xFF] | table[7][x & 0xFF];
 }
 
 inline std::uint32_t Feistel(std::uint32_t r, std::uint64_t subkey) {
@@ -237,7 +268,7 @@ TTripleDESContext TripleContext(const TKey128& key, bool encrypt) {
 // Reads from a stream whose length is known up front; falls back to buffering the rest of
 // the stream when it cannot seek.
 class StreamSource {
-public:
+  public:
     explicit StreamSource(std::istream& in) : in_(in) {
         const auto start = in.tellg();
         if (start != std::streampos(-1) && in.seekg(0, std::ios::end)) {
@@ -266,7 +297,7 @@ public:
         return static_cast<std::size_t>(in_.gcount());
     }
 
-private:
+  private:
     std::istream& in_;
     bool buffered_ = false;
     std::string rest_;
@@ -276,7 +307,8 @@ private:
 
 void WriteOut(std::ostream& out, const std::uint8_t* data, std::size_t n) {
     out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(n));
-    if (!out) throw std::runtime_error("No se puede escribir el resultado del cifrado.");
+    if (!out)
+        throw std::runtime_error("No se puede escribir el resultado del cifrado.");
 }
 
 // Full blocks, in chunks; blocks read whole are written before a short read fails.
@@ -285,12 +317,14 @@ void TransformBlocks(const TTripleDESContext& ctx, StreamSource& src, std::ostre
     constexpr std::size_t kChunkBlocks = 4096;
     std::vector<std::uint8_t> buf(kChunkBlocks * 8);
     while (blocks > 0) {
-        const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(blocks, kChunkBlocks));
+        const std::size_t want =
+            static_cast<std::size_t>(std::min<std::uint64_t>(blocks, kChunkBlocks));
         const std::size_t got = src.Read(buf.data(), want * 8);
         const std::size_t whole = got / 8;
         TripleBlocks(ctx, buf.data(), buf.data(), whole);
         WriteOut(out, buf.data(), whole * 8);
-        if (whole < want) throw ECipherException();
+        if (whole < want)
+            throw ECipherException();
         blocks -= want;
     }
 }
@@ -304,7 +338,8 @@ void InitLMD(TLMDContext& context) {
     context.digestIndex = 0;
     std::memcpy(context.digest.data(), kPiFraction, sizeof kPiFraction);
     context.keyIndex = 0;
-    for (int w = 0; w < 4; ++w) PutLE32(context.key.data() + 4 * w, 0x55555555u);
+    for (int w = 0; w < 4; ++w)
+        PutLE32(context.key.data() + 4 * w, 0x55555555u);
 }
 
 void UpdateLMD(TLMDContext& context, const void* data, std::size_t length) {
@@ -321,7 +356,8 @@ void UpdateLMD(TLMDContext& context, const void* data, std::size_t length) {
             std::uint8_t* k = context.key.data();
             std::uint32_t p = GetLE32(k + 12), q = GetLE32(k + 8), r = GetLE32(k + 4),
                           s = GetLE32(k);
-            for (int round = 0; round < 4; ++round) Mix128(p, q, r, s);
+            for (int round = 0; round < 4; ++round)
+                Mix128(p, q, r, s);
             PutLE32(k, p);
             PutLE32(k + 4, q);
             PutLE32(k + 8, r);
@@ -374,22 +410,23 @@ TKey128 UsersFileKey() {
 // LBC
 
 void InitEncryptLBC(const std::uint8_t (&key)[16], TLBCContext& context, int rounds, bool encrypt) {
-    static constexpr std::uint32_t kSalts[4] = {0x55555555u, 0xAAAAAAAAu, 0x33333333u,
-                                                0xCCCCCCCCu};
+    static constexpr std::uint32_t kSalts[4] = {0x55555555u, 0xAAAAAAAAu, 0x33333333u, 0xCCCCCCCCu};
     context.encrypt = encrypt;
     context.rounds = std::clamp(rounds, 4, 16);
     const std::uint32_t k0 = GetLE32(key), k1 = GetLE32(key + 4), k2 = GetLE32(key + 8),
                         k3 = GetLE32(key + 12);
     for (int j = 0; j < 4; ++j) {
-        std::uint32_t a = k0, b = kSalts[j], c = k1, d = kSalts[j], e = k2, f = kSalts[j],
-                      g = k3, h = kSalts[j];
-        for (int i = 0; i < 8; ++i) IsaacMix(a, b, c, d, e, f, g, h);
+        std::uint32_t a = k0, b = kSalts[j], c = k1, d = kSalts[j], e = k2, f = kSalts[j], g = k3,
+                      h = kSalts[j];
+        for (int i = 0; i < 8; ++i)
+            IsaacMix(a, b, c, d, e, f, g, h);
         context.subkeys[4 * j] = {a, b};
         context.subkeys[4 * j + 1] = {c, d};
         context.subkeys[4 * j + 2] = {e, f};
         context.subkeys[4 * j + 3] = {g, h};
     }
-    if (!encrypt) std::reverse(context.subkeys.begin(), context.subkeys.begin() + context.rounds);
+    if (!encrypt)
+        std::reverse(context.subkeys.begin(), context.subkeys.begin() + context.rounds);
 }
 
 void EncryptLBC(const TLBCContext& context, TLBCBlock& block) {
@@ -431,8 +468,9 @@ void InitEncryptDES(const TDESBlock& key, TDESContext& context, bool encrypt) {
         c = ((c << s) | (c >> (28 - s))) & 0x0FFFFFFFu;
         d = ((d << s) | (d >> (28 - s))) & 0x0FFFFFFFu;
         const std::uint64_t cd = (static_cast<std::uint64_t>(c) << 28) | d; // bit 1 at 2^55
-        std::uint64_t sub = 0;                                             // bit 1 at 2^47
-        for (int j = 1; j <= 48; ++j) sub |= ((cd >> (56 - kPC2[j - 1])) & 1) << (48 - j);
+        std::uint64_t sub = 0;                                              // bit 1 at 2^47
+        for (int j = 1; j <= 48; ++j)
+            sub |= ((cd >> (56 - kPC2[j - 1])) & 1) << (48 - j);
         // Odd S-boxes' groups in the high word, even ones in the low word, each group at the
         // shift where the round extracts it.
         std::uint32_t odd = 0, even = 0;
@@ -443,7 +481,8 @@ void InitEncryptDES(const TDESBlock& key, TDESContext& context, bool encrypt) {
         context.subkeys[static_cast<std::size_t>(round)] =
             (static_cast<std::uint64_t>(odd) << 32) | even;
     }
-    if (!encrypt) std::reverse(context.subkeys.begin(), context.subkeys.end());
+    if (!encrypt)
+        std::reverse(context.subkeys.begin(), context.subkeys.end());
     context.encrypt = encrypt;
 }
 
@@ -480,17 +519,21 @@ void TripleDESEncryptStream(std::istream& input, std::ostream& output, const TKe
     if (encrypt) {
         TransformBlocks(ctx, src, output, fullBlocks);
         const auto rest = static_cast<std::size_t>(length % 8);
-        if (src.Read(last, rest) != rest) throw ECipherException();
+        if (src.Read(last, rest) != rest)
+            throw ECipherException();
         last[7] = static_cast<std::uint8_t>(rest);
         TripleBlocks(ctx, last, last, 1);
         WriteOut(output, last, 8);
         return;
     }
-    if (fullBlocks == 0) throw ECipherException();
+    if (fullBlocks == 0)
+        throw ECipherException();
     TransformBlocks(ctx, src, output, fullBlocks - 1);
-    if (src.Read(last, 8) != 8) throw ECipherException();
+    if (src.Read(last, 8) != 8)
+        throw ECipherException();
     TripleBlocks(ctx, last, last, 1);
-    if (last[7] > 7) throw ECipherException(); // a valid file never counts more than 7
+    if (last[7] > 7)
+        throw ECipherException(); // a valid file never counts more than 7
     WriteOut(output, last, last[7]);
 }
 
@@ -510,12 +553,14 @@ std::string TripleDESEncrypt(std::string_view plain, const TKey128& key) {
 
 std::string TripleDESDecrypt(std::string_view encrypted, const TKey128& key) {
     const std::size_t full = encrypted.size() / 8;
-    if (full == 0) throw ECipherException();
+    if (full == 0)
+        throw ECipherException();
     const TTripleDESContext ctx = TripleContext(key, false);
     const auto* src = reinterpret_cast<const std::uint8_t*>(encrypted.data());
     std::uint8_t last[8];
     TripleBlocks(ctx, src + 8 * (full - 1), last, 1);
-    if (last[7] > 7) throw ECipherException();
+    if (last[7] > 7)
+        throw ECipherException();
     std::string out(8 * (full - 1) + last[7], '\0');
     auto* dst = reinterpret_cast<std::uint8_t*>(out.data());
     TripleBlocks(ctx, src, dst, full - 1);
@@ -526,40 +571,50 @@ std::string TripleDESDecrypt(std::string_view encrypted, const TKey128& key) {
 void TripleDESEncryptFile(const std::filesystem::path& input, const std::filesystem::path& output,
                           const TKey128& key, bool encrypt) {
     std::ifstream in(input, std::ios::binary);
-    if (!in) ThrowOpenError(input);
+    if (!in)
+        ThrowOpenError(input);
     std::ofstream out(output, std::ios::binary | std::ios::trunc);
-    if (!out) ThrowOpenError(output);
+    if (!out)
+        ThrowOpenError(output);
     TripleDESEncryptStream(in, out, key, encrypt);
     out.close();
-    if (!out) throw std::runtime_error("No se puede escribir el archivo \"" + output.string() + "\".");
+    if (!out)
+        throw std::runtime_error("No se puede escribir el archivo \"" + output.string() + "\".");
 }
 
 // -------------------------------------------------------------------------------------------------
 // ReplaceRange
 
-std::int64_t ReplaceRange(const TKey128& key, const std::filesystem::path& file, std::int64_t offset,
-                          std::int64_t replaceCount, const void* data, std::int64_t dataLength) {
+std::int64_t ReplaceRange(const TKey128& key, const std::filesystem::path& file,
+                          std::int64_t offset, std::int64_t replaceCount, const void* data,
+                          std::int64_t dataLength) {
     const std::optional<std::filesystem::perms> mode = FileMode(file);
-    if (!mode && offset >= 1) return -1;
-    if (replaceCount < 0 || dataLength < 0 || (dataLength > 0 && data == nullptr)) return -1;
+    if (!mode && offset >= 1)
+        return -1;
+    if (replaceCount < 0 || dataLength < 0 || (dataLength > 0 && data == nullptr))
+        return -1;
 
     // The plain content only ever lives in memory: no work copy is written beside the file.
     std::string plain;
     if (mode) {
         const std::optional<std::string> encrypted = ReadWholeFile(file);
-        if (!encrypted) ThrowOpenError(file);
+        if (!encrypted)
+            ThrowOpenError(file);
         plain = TripleDESDecrypt(*encrypted, key);
     }
     const auto length = static_cast<std::int64_t>(plain.size());
-    if (offset == -1) offset = length;
-    if (offset < 0 || offset > length || replaceCount > length - offset) return -1;
+    if (offset == -1)
+        offset = length;
+    if (offset < 0 || offset > length || replaceCount > length - offset)
+        return -1;
 
     const std::string_view inserted(dataLength > 0 ? static_cast<const char*>(data) : "",
                                     static_cast<std::size_t>(dataLength));
     plain.replace(static_cast<std::size_t>(offset), static_cast<std::size_t>(replaceCount),
                   inserted);
     const std::string encrypted = TripleDESEncrypt(plain, key);
-    if (!WriteFileAtomically(file, encrypted, mode.value_or(kHiddenFileMode))) return -1;
+    if (!WriteFileAtomically(file, encrypted, mode.value_or(kHiddenFileMode)))
+        return -1;
     return length - replaceCount + dataLength;
 }
 

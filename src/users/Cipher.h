@@ -19,7 +19,7 @@ using TLBCBlock = std::array<std::uint8_t, 16>;
 
 // Raised for a damaged encrypted stream; what() is "Invalid file format".
 class ECipherException : public std::runtime_error {
-public:
+  public:
     ECipherException() : std::runtime_error("Invalid file format") {}
 };
 
@@ -84,7 +84,8 @@ void TripleDESEncryptFile(const std::filesystem::path& input, const std::filesys
 // length, or -1 when nothing was done (missing file with offset >= 1, a range outside the
 // content, a write failure). A damaged file throws ECipherException and an unreadable one
 // std::runtime_error; either way the file stays as it was.
-std::int64_t ReplaceRange(const TKey128& key, const std::filesystem::path& file, std::int64_t offset,
-                          std::int64_t replaceCount, const void* data, std::int64_t dataLength);
+std::int64_t ReplaceRange(const TKey128& key, const std::filesystem::path& file,
+                          std::int64_t offset, std::int64_t replaceCount, const void* data,
+                          std::int64_t dataLength);
 
 } // namespace vexamo

@@ -25,7 +25,8 @@ namespace fs = std::filesystem;
 
 std::string Bytes(std::initializer_list<int> values) {
     std::string s;
-    for (int v : values) s.push_back(static_cast<char>(v));
+    for (int v : values)
+        s.push_back(static_cast<char>(v));
     return s;
 }
 
@@ -37,13 +38,15 @@ using testing::WithFinalBlock;
 
 TKey128 RandomKey(std::mt19937& rng) {
     TKey128 key;
-    for (auto& b : key) b = static_cast<std::uint8_t>(rng());
+    for (auto& b : key)
+        b = static_cast<std::uint8_t>(rng());
     return key;
 }
 
 std::string RandomBytes(std::mt19937& rng, std::size_t n) {
     std::string s(n, '\0');
-    for (auto& c : s) c = static_cast<char>(rng());
+    for (auto& c : s)
+        c = static_cast<char>(rng());
     return s;
 }
 
@@ -81,7 +84,8 @@ TEST(Lmd, OutputLongerThanTheDigestStopsAt256Bytes) {
 
 TEST(Lmd, PiecewiseUpdatesGiveTheSameDigestAsOneUpdate) {
     // 22 bytes: crosses two key mixes and leaves KeyIndex at 6 for the padding.
-    const std::string text = "contrase\xF1" "a de prueba 1";
+    const std::string text = "contrase\xF1"
+                             "a de prueba 1";
     std::string whole(32, '\0');
     HashLMD(whole.data(), whole.size(), text.data(), text.size());
 
@@ -132,8 +136,10 @@ TEST(Lbc, RoundsAreClampedAndDecryptionScheduleIsReversed) {
     EXPECT_EQ(enc.rounds, 16);
     InitEncryptLBC(key, enc, 8, true);
     InitEncryptLBC(key, dec, 8, false);
-    for (int i = 0; i < 8; ++i) EXPECT_EQ(dec.subkeys[i], enc.subkeys[7 - i]);
-    for (int i = 8; i < 16; ++i) EXPECT_EQ(dec.subkeys[i], enc.subkeys[i]);
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(dec.subkeys[i], enc.subkeys[7 - i]);
+    for (int i = 8; i < 16; ++i)
+        EXPECT_EQ(dec.subkeys[i], enc.subkeys[i]);
 }
 
 // --- DES -------------------------------------------------------------------------------------
@@ -141,7 +147,8 @@ TEST(Lbc, RoundsAreClampedAndDecryptionScheduleIsReversed) {
 TDESBlock Block(std::initializer_list<int> v) {
     TDESBlock b{};
     std::size_t i = 0;
-    for (int x : v) b[i++] = static_cast<std::uint8_t>(x);
+    for (int x : v)
+        b[i++] = static_cast<std::uint8_t>(x);
     return b;
 }
 
@@ -164,7 +171,8 @@ TEST(Des, KnownAnswerBothWays) {
 TEST(Des, ParityBitsOfTheKeyAreIgnored) {
     const TDESBlock key = Block({0x13, 0x34, 0x57, 0x79, 0x9B, 0xBC, 0xDF, 0xF1});
     TDESBlock flipped = key;
-    for (auto& b : flipped) b ^= 1;
+    for (auto& b : flipped)
+        b ^= 1;
     TDESContext a, b;
     InitEncryptDES(key, a, true);
     InitEncryptDES(flipped, b, true);
@@ -308,12 +316,12 @@ TEST(Stream, FinalCountAboveSevenIsADamagedFile) {
 
 // A stream that can be read but not positioned, like a pipe.
 class PipeBuf : public std::streambuf {
-public:
+  public:
     explicit PipeBuf(std::string data) : data_(std::move(data)) {
         setg(data_.data(), data_.data(), data_.data() + data_.size());
     }
 
-private:
+  private:
     std::string data_;
 };
 
@@ -354,7 +362,8 @@ TEST(CipherFile, EncryptsAndDecryptsFiles) {
 
 std::vector<std::string> FolderEntries(const fs::path& dir) {
     std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+    for (const auto& e : fs::directory_iterator(dir))
+        names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -388,15 +397,15 @@ TEST_P(ReplaceRangeSplices, ResultIsTheSplicedContentEncrypted) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cipher, ReplaceRangeSplices,
-    ::testing::Values(
-        SpliceCase{"insert_front", 0, 0, "xy", "xy0123456789ABCDEFGHIJ"},
-        SpliceCase{"insert_middle", 10, 0, "---", "0123456789---ABCDEFGHIJ"},
-        SpliceCase{"append", -1, 0, "KLMN", "0123456789ABCDEFGHIJKLMN"},
-        SpliceCase{"append_at_length", 20, 0, "K", "0123456789ABCDEFGHIJK"},
-        SpliceCase{"delete", 2, 5, "", "01789ABCDEFGHIJ"},
-        SpliceCase{"delete_all", 0, 20, "", ""},
-        SpliceCase{"overwrite", 16, 4, "wxyz", "0123456789ABCDEFwxyz"},
-        SpliceCase{"grow_in_place", 4, 2, "abcdefghij", "0123abcdefghij6789ABCDEFGHIJ"}),
+    ::testing::Values(SpliceCase{"insert_front", 0, 0, "xy", "xy0123456789ABCDEFGHIJ"},
+                      SpliceCase{"insert_middle", 10, 0, "---", "0123456789---ABCDEFGHIJ"},
+                      SpliceCase{"append", -1, 0, "KLMN", "0123456789ABCDEFGHIJKLMN"},
+                      SpliceCase{"append_at_length", 20, 0, "K", "0123456789ABCDEFGHIJK"},
+                      SpliceCase{"delete", 2, 5, "", "01789ABCDEFGHIJ"},
+                      SpliceCase{"delete_all", 0, 20, "", ""},
+                      SpliceCase{"overwrite", 16, 4, "wxyz", "0123456789ABCDEFwxyz"},
+                      SpliceCase{"grow_in_place", 4, 2, "abcdefghij",
+                                 "0123abcdefghij6789ABCDEFGHIJ"}),
     [](const auto& info) { return std::string(info.param.what); });
 
 TEST(ReplaceRange, InsertIntoMissingFileCreatesItOwnerOnly) {
@@ -429,8 +438,9 @@ TEST(ReplaceRange, RangesOutsideTheContentLeaveTheFileAlone) {
     const fs::path file = dir / "f";
     const std::string original = TripleDESEncrypt("0123456789", key);
     WriteBytes(file, original);
-    struct { std::int64_t offset, count, dataLength; } cases[] = {
-        {11, 0, 1}, {8, 3, 0}, {-2, 0, 1}, {0, -1, 1}, {2, 0, -1}, {0, 11, 0}};
+    struct {
+        std::int64_t offset, count, dataLength;
+    } cases[] = {{11, 0, 1}, {8, 3, 0}, {-2, 0, 1}, {0, -1, 1}, {2, 0, -1}, {0, 11, 0}};
     for (const auto& c : cases) {
         EXPECT_EQ(ReplaceRange(key, file, c.offset, c.count, "zzzz", c.dataLength), -1)
             << c.offset << " " << c.count << " " << c.dataLength;
@@ -449,10 +459,11 @@ TEST(ReplaceRange, DamagedFileThrowsAndStaysAsItWas) {
 }
 
 // Names of the files created in, or moved into, `dir` while `action` runs.
-std::vector<std::pair<std::string, std::uint32_t>> WatchFolder(const fs::path& dir,
-                                                                 const std::function<void()>& action) {
+std::vector<std::pair<std::string, std::uint32_t>>
+WatchFolder(const fs::path& dir, const std::function<void()>& action) {
     const int fd = ::inotify_init1(IN_NONBLOCK);
-    if (fd < 0) throw std::runtime_error("inotify");
+    if (fd < 0)
+        throw std::runtime_error("inotify");
     ::inotify_add_watch(fd, dir.c_str(), IN_CREATE | IN_MOVED_TO);
     action();
     std::vector<std::pair<std::string, std::uint32_t>> events;
@@ -473,7 +484,8 @@ TEST(ReplaceRange, TargetIsReplacedByRenameWithoutAWorkCopy) {
     const TKey128 key = UsersFileKey();
     const fs::path file = dir / "Vexamousers.bin";
     WriteBytes(file, TripleDESEncrypt("0123456789", key));
-    const auto events = WatchFolder(dir.Path(), [&] { EXPECT_EQ(ReplaceRange(key, file, 3, 2, "x", 1), 9); });
+    const auto events =
+        WatchFolder(dir.Path(), [&] { EXPECT_EQ(ReplaceRange(key, file, 3, 2, "x", 1), 9); });
     // One temporary file is created and renamed over the target; nothing else appears.
     ASSERT_EQ(events.size(), 2u);
     EXPECT_EQ(events[0].second, static_cast<std::uint32_t>(IN_CREATE));

@@ -38,11 +38,13 @@ void FinishDialog(QDialog* dialog, const QString& caption, const char* objectNam
     dialog->setWindowTitle(caption);
     dialog->setModal(true);
     dialog->setWindowFlag(Qt::WindowContextHelpButtonHint, false);
-    if (dialog->layout()) dialog->layout()->setSizeConstraint(QLayout::SetFixedSize);
+    if (dialog->layout())
+        dialog->layout()->setSizeConstraint(QLayout::SetFixedSize);
     // Drawn as the default button; Enter itself is handled by each dialog.
     auto* ok =
         dialog->findChild<QPushButton*>(QStringLiteral("BotonOk"), Qt::FindDirectChildrenOnly);
-    if (ok) ok->setDefault(true);
+    if (ok)
+        ok->setDefault(true);
 }
 
 AccountDialog::AccountDialog(TArchivoVexamousers& users, Dialogs& dialogs, QWidget* parent)
@@ -55,7 +57,8 @@ void AccountDialog::MakeOkAndCancel() {
 
 void AccountDialog::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    if (!event->spontaneous()) FormShow();
+    if (!event->spontaneous())
+        FormShow();
 }
 
 void AccountDialog::keyPressEvent(QKeyEvent* event) {

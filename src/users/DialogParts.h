@@ -37,11 +37,11 @@ void FinishDialog(QDialog* dialog, const QString& caption, const char* objectNam
 // QDialog, which would press its default button. A focused button still takes Enter.
 class AccountDialog : public QDialog {
     Q_OBJECT
-public:
+  public:
     AccountDialog(TArchivoVexamousers& users, Dialogs& dialogs, QWidget* parent);
     virtual void FormShow() = 0;
 
-protected:
+  protected:
     void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
@@ -79,7 +79,8 @@ void ConnectFields(Form* form, std::initializer_list<QLineEdit*> fields, QPushBu
         }
         previous = field;
     }
-    if (previous) QObject::connect(previous, &QLineEdit::returnPressed, form, &Form::BotonOkClick);
+    if (previous)
+        QObject::connect(previous, &QLineEdit::returnPressed, form, &Form::BotonOkClick);
     QObject::connect(ok, &QPushButton::clicked, form, &Form::BotonOkClick);
     QObject::connect(cancel, &QPushButton::clicked, form, &QDialog::reject);
 }
@@ -111,8 +112,7 @@ void ClearAndFocus(QLineEdit* field);
 
 // Runs an action on the users file. An exception (file missing or damaged) is shown in an
 // error box with its text; the result tells whether the action ran to its end.
-template <class Action>
-bool Guarded(Dialogs& dialogs, QWidget* parent, Action&& action) {
+template <class Action> bool Guarded(Dialogs& dialogs, QWidget* parent, Action&& action) {
     try {
         std::forward<Action>(action)();
         return true;

@@ -40,7 +40,8 @@ void GradientBar::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.fillRect(rect(), Qt::black);
     const QRect tube(kMargin, kMargin, width() - 2 * kMargin, height() - 2 * kMargin);
-    if (tube.width() < 2 || tube.height() < 2) return;
+    if (tube.width() < 2 || tube.height() < 2)
+        return;
     const int cap = std::clamp(tube.width() / 3, 2, 8); // height of the cylinder's ellipses
 
     painter.setRenderHint(QPainter::Antialiasing);
@@ -51,7 +52,8 @@ void GradientBar::paintEvent(QPaintEvent*) {
                             cap / 2.0);
 
     const int filled = DrawnPosition() * (tube.height() - cap) / maximum_;
-    if (filled <= 0) return;
+    if (filled <= 0)
+        return;
     const int top = tube.bottom() - cap / 2 - filled;
     const QRect body(tube.left(), top, tube.width(), tube.bottom() - top + 1);
 

@@ -7,7 +7,8 @@ namespace vexamo {
 
 EntryFigures ComputeEntryFigures(const HistoryEntry& entry, bool penalty, int divisor) {
     const int presented = entry.presented;
-    if (presented == 0) return {};
+    if (presented == 0)
+        return {};
     const int right = entry.right;
     const int wrong = entry.wrong;
     EntryFigures f;
@@ -19,13 +20,16 @@ EntryFigures ComputeEntryFigures(const HistoryEntry& entry, bool penalty, int di
 }
 
 std::optional<int> ParsePenaltyDivisor(std::string_view text) {
-    if (text.empty() || text.size() > 3) return std::nullopt;
+    if (text.empty() || text.size() > 3)
+        return std::nullopt;
     int value = 0;
     for (const char c : text) {
-        if (c < '0' || c > '9') return std::nullopt;
+        if (c < '0' || c > '9')
+            return std::nullopt;
         value = value * 10 + (c - '0');
     }
-    if (value < kMinPenaltyDivisor || value > kMaxPenaltyDivisor) return std::nullopt;
+    if (value < kMinPenaltyDivisor || value > kMaxPenaltyDivisor)
+        return std::nullopt;
     return value;
 }
 

@@ -18,7 +18,9 @@ struct FiguresCase {
 };
 
 // Failures name the case, not its bytes.
-void PrintTo(const FiguresCase& c, std::ostream* os) { *os << c.label; }
+void PrintTo(const FiguresCase& c, std::ostream* os) {
+    *os << c.label;
+}
 
 const FiguresCase kFigures[] = {
     // 7 right and 3 wrong of 10, one right answer lost for every 3 wrong: 7 - 1 = 6.
@@ -77,7 +79,9 @@ struct ReplayCase {
 };
 
 // Failures name the case, not its bytes.
-void PrintTo(const ReplayCase& c, std::ostream* os) { *os << c.label; }
+void PrintTo(const ReplayCase& c, std::ostream* os) {
+    *os << c.label;
+}
 
 const ReplayCase kReplays[] = {
     {"OneTest", {{10, 7, 3}}, true, 3, {60}},
@@ -139,7 +143,8 @@ TEST(HistoryReplay, SumPastThe32BitRangeAveragesExactly) {
     HistoryReplay replay;
     replay.Start(entries);
     HistoryReplay::Step step;
-    for (int i = 0; i < 90000; ++i) step = replay.Next(false, 3);
+    for (int i = 0; i < 90000; ++i)
+        step = replay.Next(false, 3);
     ASSERT_EQ(step.figures.markOver100, 25500);
     EXPECT_EQ(step.average, 25500);
     step = replay.Next(false, 3);

@@ -15,7 +15,8 @@ int StripChartModel::Clamp(int value) {
 void StripChartModel::Series::Push(int value) {
     std::move(values.begin() + 1, values.end(), values.begin());
     values.back() = value;
-    if (added < kMaxDivisions) ++added;
+    if (added < kMaxDivisions)
+        ++added;
 }
 
 void StripChartModel::Series::Reset() {
@@ -25,7 +26,8 @@ void StripChartModel::Series::Reset() {
 
 std::vector<int> StripChartModel::Series::Last(int count) const {
     std::vector<int> shown(values.end() - count, values.end());
-    for (int& v : shown) v = Clamp(v);
+    for (int& v : shown)
+        v = Clamp(v);
     return shown;
 }
 

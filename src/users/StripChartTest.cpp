@@ -25,10 +25,12 @@ TEST(StripChartModel, AddShiftsLeftAndShowsTheLastDivisionsClamped) {
 
 TEST(StripChartModel, DivisionsChooseHowManyOfTheKeptValuesShow) {
     StripChartModel model;
-    for (int i = 1; i <= 40; ++i) model.Add(i);
+    for (int i = 1; i <= 40; ++i)
+        model.Add(i);
     model.SetDivisions(20);
     std::vector<int> last20;
-    for (int i = 21; i <= 40; ++i) last20.push_back(i);
+    for (int i = 21; i <= 40; ++i)
+        last20.push_back(i);
     EXPECT_EQ(model.Shown(), last20);
     // Widening brings back older values still kept.
     model.SetDivisions(25);
@@ -63,7 +65,8 @@ TEST(StripChartModel, ClearEmptiesOneSeriesOnly) {
 
 TEST(StripChartModel, KeepsAtMostOneHundredValues) {
     StripChartModel model;
-    for (int i = 0; i < 250; ++i) model.Add(i % 101);
+    for (int i = 0; i < 250; ++i)
+        model.Add(i % 101);
     model.SetDivisions(100);
     EXPECT_EQ(model.ShownAdded(), 100);
     EXPECT_EQ(model.Shown().back(), 249 % 101);

@@ -44,7 +44,8 @@ bool TFormCambiarContrasena::Prepare(int role, const QString& userName) {
     userName_ = role >= 0 ? userName : QString();
     currentPassword_.clear();
     newPassword_.clear();
-    if (role == kGuest) return false;
+    if (role == kGuest)
+        return false;
     return Guarded(dialogs_, parentWidget(), [&] {
         currentPassword_ = role == kAdministrator ? users_.GetAdminPassword()
                                                   : users_.GetUserPassword(ToCp1252(userName));
@@ -68,7 +69,8 @@ void TFormCambiarContrasena::FormShow() {
 }
 
 bool TFormCambiarContrasena::CheckCurrentPassword() {
-    if (IsCurrentPassword(editContrasenaActual_->text())) return true;
+    if (IsCurrentPassword(editContrasenaActual_->text()))
+        return true;
     dialogs_.Error(this, QString::fromUtf8(kWrongCurrent));
     editContrasenaActual_->setFocus(Qt::OtherFocusReason);
     editContrasenaActual_->selectAll();
@@ -76,11 +78,13 @@ bool TFormCambiarContrasena::CheckCurrentPassword() {
 }
 
 void TFormCambiarContrasena::EditContrasenaActualEnter() {
-    if (CheckCurrentPassword()) editContrasena1_->setFocus(Qt::OtherFocusReason);
+    if (CheckCurrentPassword())
+        editContrasena1_->setFocus(Qt::OtherFocusReason);
 }
 
 void TFormCambiarContrasena::BotonOkClick() {
-    if (!CheckCurrentPassword()) return;
+    if (!CheckCurrentPassword())
+        return;
     const QString mismatch =
         QStringLiteral("Error en la nueva contraseña\nPor favor, introdúcela de nuevo");
     if (!CheckRepeatedPassword(dialogs_, this, mismatch, editContrasena1_, editContrasena2_))
@@ -90,14 +94,16 @@ void TFormCambiarContrasena::BotonOkClick() {
 }
 
 void TFormCambiarContrasena::done(int result) {
-    if (result != QDialog::Accepted) newPassword_.clear();
+    if (result != QDialog::Accepted)
+        newPassword_.clear();
     ClearFields();
     QDialog::done(result);
 }
 
 bool TFormCambiarContrasena::ApplyChange() {
     QWidget* owner = parentWidget();
-    if (role_ == kGuest || newPassword_.isEmpty()) return false;
+    if (role_ == kGuest || newPassword_.isEmpty())
+        return false;
     bool changed = false;
     try {
         const std::string password = ToCp1252(newPassword_);

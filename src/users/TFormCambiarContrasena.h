@@ -13,9 +13,8 @@ namespace vexamo {
 
 class TFormCambiarContrasena : public accounts::AccountDialog {
     Q_OBJECT
-public:
-    TFormCambiarContrasena(TArchivoVexamousers& users, Dialogs& dialogs,
-                           QWidget* parent = nullptr);
+  public:
+    TFormCambiarContrasena(TArchivoVexamousers& users, Dialogs& dialogs, QWidget* parent = nullptr);
 
     // Takes the password to check against: the administrator's for role -1, the named
     // user's otherwise. The guest (-2) never reaches the dialog. Returns false (after an
@@ -36,7 +35,7 @@ public:
 
     void done(int result) override;
 
-private:
+  private:
     void ClearFields();
     bool IsCurrentPassword(const QString& typed) const;
     // Refuses a wrong current password with an error box; true when it is right.

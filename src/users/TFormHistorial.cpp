@@ -10,8 +10,8 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QHBoxLayout>
 #include <QFocusEvent>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
@@ -90,7 +90,8 @@ QLabel* Title(QWidget* parent, const QString& text) {
 template <class Button>
 Button* Named(Button* button, const char* objectName, const QString& hint = {}) {
     button->setObjectName(QString::fromLatin1(objectName));
-    if (!hint.isEmpty()) button->setToolTip(hint);
+    if (!hint.isEmpty())
+        button->setToolTip(hint);
     return button;
 }
 
@@ -113,10 +114,13 @@ class PenaltyField : public QSpinBox {
 
   protected:
     QValidator::State validate(QString& text, int&) const override {
-        if (text.size() > 3) return QValidator::Invalid;
+        if (text.size() > 3)
+            return QValidator::Invalid;
         for (const QChar c : text)
-            if (c < QLatin1Char('0') || c > QLatin1Char('9')) return QValidator::Invalid;
-        if (ParsePenaltyDivisor(text.toStdString())) return QValidator::Acceptable;
+            if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+                return QValidator::Invalid;
+        if (ParsePenaltyDivisor(text.toStdString()))
+            return QValidator::Acceptable;
         return text.count(QLatin1Char('0')) == text.size() ? QValidator::Intermediate
                                                            : QValidator::Invalid;
     }
@@ -144,7 +148,8 @@ TFormHistorial::TFormHistorial(TArchivoVexamousers& users, Dialogs& dialogs,
     row->addLayout(BuildRightPart(), 1);
 
     // P, R, Esc and Ctrl+P act anywhere in the window: a focused field must not take them.
-    for (QWidget* child : findChildren<QWidget*>()) child->installEventFilter(this);
+    for (QWidget* child : findChildren<QWidget*>())
+        child->installEventFilter(this);
     Prepare({}, -1, 0, QString());
 }
 
@@ -377,7 +382,8 @@ bool TFormHistorial::PrepareOwnHistory(const QString& userName) {
     const std::string wanted = ToCp1252(userName);
     int row = -1;
     for (std::size_t i = 0; i < names.size(); ++i)
-        if (names[i] == wanted) row = static_cast<int>(i);
+        if (names[i] == wanted)
+            row = static_cast<int>(i);
     Prepare(std::move(names), row, 0, QStringLiteral("Historial de ") + userName);
     return true;
 }
@@ -393,7 +399,8 @@ void TFormHistorial::FillList(int row) {
     {
         const QSignalBlocker blocker(listaUsuarios_);
         listaUsuarios_->clear();
-        for (const std::string& name : names_) listaUsuarios_->addItem(ToQString(name));
+        for (const std::string& name : names_)
+            listaUsuarios_->addItem(ToQString(name));
         if (names_.empty())
             row = -1;
         else
@@ -419,7 +426,8 @@ void TFormHistorial::UpdateOperations() {
 
 void TFormHistorial::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    if (event->spontaneous()) return; // the window coming back from minimised
+    if (event->spontaneous())
+        return; // the window coming back from minimised
     PlacePenaltyField();
     FormShow();
 }
@@ -446,7 +454,8 @@ bool TFormHistorial::HandleKey(QKeyEvent* event) {
         Imprimir();
         return true;
     }
-    if (modifiers != Qt::NoModifier && modifiers != Qt::ShiftModifier) return false;
+    if (modifiers != Qt::NoModifier && modifiers != Qt::ShiftModifier)
+        return false;
     if (key == Qt::Key_P) {
         botonReproductorPausa_->toggle();
         return true;
@@ -459,7 +468,8 @@ bool TFormHistorial::HandleKey(QKeyEvent* event) {
 }
 
 void TFormHistorial::keyPressEvent(QKeyEvent* event) {
-    if (!HandleKey(event)) QDialog::keyPressEvent(event);
+    if (!HandleKey(event))
+        QDialog::keyPressEvent(event);
 }
 
 bool TFormHistorial::eventFilter(QObject* watched, QEvent* event) {
@@ -480,7 +490,8 @@ bool TFormHistorial::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::MouseButtonPress:
         // A click on a chart, a label or a scroll bar takes no focus, yet leaves the field as
         // far as the user can tell.
-        if (widget && widget->window() == this && !inPenaltyField) ShowDivisorInUse();
+        if (widget && widget->window() == this && !inPenaltyField)
+            ShowDivisorInUse();
         break;
     default:
         break;
@@ -489,7 +500,8 @@ bool TFormHistorial::eventFilter(QObject* watched, QEvent* event) {
 }
 
 QRect TFormHistorial::FitToPage(QSize image, const QRect& page) {
-    if (image.isEmpty() || page.isEmpty()) return {};
+    if (image.isEmpty() || page.isEmpty())
+        return {};
     const QSize fitted = image.scaled(page.size(), Qt::KeepAspectRatio);
     return {page.left() + (page.width() - fitted.width()) / 2, page.top(), fitted.width(),
             fitted.height()};
@@ -498,7 +510,8 @@ QRect TFormHistorial::FitToPage(QSize image, const QRect& page) {
 void TFormHistorial::Imprimir() {
     QPrinter printer(QPrinter::HighResolution);
     printer.setDocName(windowTitle());
-    if (!dialogs_.Print(this, printer)) return;
+    if (!dialogs_.Print(this, printer))
+        return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const QPixmap image = grab();
     QPainter painter;
@@ -509,7 +522,8 @@ void TFormHistorial::Imprimir() {
         printed = painter.end();
     }
     QApplication::restoreOverrideCursor();
-    if (!printed) dialogs_.Error(this, QStringLiteral("\nNo se ha podido imprimir el historial"));
+    if (!printed)
+        dialogs_.Error(this, QStringLiteral("\nNo se ha podido imprimir el historial"));
 }
 
 } // namespace vexamo

@@ -21,7 +21,8 @@
 namespace vexamo {
 
 void TFormHistorial::Restart() {
-    if (!isVisible()) return;
+    if (!isVisible())
+        return;
     respuestas_.Clear();
     respuestas_.ClearBase();
     notas_.Clear();
@@ -36,7 +37,8 @@ void TFormHistorial::Restart() {
         if (!accounts::Guarded(dialogs_, this, [&] { replay_.Start(users_.ReadHistory(name)); }))
             return;
     }
-    if (replay_.Count() == 0) return;
+    if (replay_.Count() == 0)
+        return;
     labelNumTests_->setText(QStringLiteral("0/") + QString::number(replay_.Count()));
     timer_->start(tickInterval_);
 }
@@ -59,7 +61,8 @@ void TFormHistorial::TimerHistorialTimer() {
         labelNumTests_->setText(QString::number(step.drawn) + QLatin1Char('/') +
                                 QString::number(replay_.Count()));
     }
-    if (replay_.Finished()) timer_->stop();
+    if (replay_.Finished())
+        timer_->stop();
     timer_->setInterval(tickInterval_);
 }
 
@@ -92,7 +95,8 @@ void TFormHistorial::ScrollBarDivisionesChange(int divisions) {
 }
 
 void TFormHistorial::PenaltyValueChanged(int divisor) {
-    if (divisor == penaltyDivisor_) return;
+    if (divisor == penaltyDivisor_)
+        return;
     penaltyDivisor_ = divisor;
     Restart();
 }

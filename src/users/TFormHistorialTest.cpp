@@ -105,12 +105,14 @@ TEST_F(HistoryWindowTest, PenaltyOffRestartsAndGivesTheRightAnswersMark) {
 }
 
 TEST_F(HistoryWindowTest, FortyTestsWithTwentyDivisionsShowTheLastTwenty) {
-    for (int i = 1; i <= 40; ++i) ASSERT_TRUE(users.RecordResult("ana", 100, i, 0));
+    for (int i = 1; i <= 40; ++i)
+        ASSERT_TRUE(users.RecordResult("ana", 100, i, 0));
     ShowOwn("ana");
     ASSERT_EQ(Bar("ScrollBarDivisiones")->value(), 20);
     Tick(40);
     std::vector<int> last20;
-    for (int i = 21; i <= 40; ++i) last20.push_back(i);
+    for (int i = 21; i <= 40; ++i)
+        last20.push_back(i);
     EXPECT_EQ(form->Respuestas().Model().Shown(), last20);
     EXPECT_EQ(form->Notas().Model().Shown(), last20);
     EXPECT_EQ(Text("LabelNumTests"), QStringLiteral("40/40"));
@@ -159,15 +161,18 @@ TEST_P(PrintedValues, EveryBarPrintsItsValue) {
         int text = 0;
         for (int x = chart_geometry::CellLeft(i, width, c.divisions) + 1;
              x < chart_geometry::CellLeft(i, width, c.divisions) + step; ++x)
-            for (int y = 0; y < image.height(); ++y) text += image.pixelColor(x, y).red() > 80;
+            for (int y = 0; y < image.height(); ++y)
+                text += image.pixelColor(x, y).red() > 80;
         EXPECT_GT(text, 0) << "bar " << i << " of value " << chart.Model().Shown()[i]
-                            << ", cells of " << step << " pixels";
+                           << ", cells of " << step << " pixels";
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Widths, PrintedValues,
-                         ::testing::Values(PrintedValuesCase{false, 5}, PrintedValuesCase{false, 20},
-                                           PrintedValuesCase{false, 40}, PrintedValuesCase{true, 40}),
+                         ::testing::Values(PrintedValuesCase{false, 5},
+                                           PrintedValuesCase{false, 20},
+                                           PrintedValuesCase{false, 40},
+                                           PrintedValuesCase{true, 40}),
                          [](const auto& info) {
                              return std::string(info.param.management ? "Management" : "Own") +
                                     std::to_string(info.param.divisions);
@@ -233,7 +238,8 @@ TEST_P(HistoryKeysTest, PAndRActAnywhereInTheWindow) {
     Record("ana", {{10, 1, 0}, {10, 2, 0}, {10, 3, 0}});
     ShowManagement();
     QWidget* target = Child(form.get(), GetParam());
-    if (auto* spin = qobject_cast<QSpinBox*>(target)) target = spin->findChild<QLineEdit*>();
+    if (auto* spin = qobject_cast<QSpinBox*>(target))
+        target = spin->findChild<QLineEdit*>();
     ASSERT_NE(target, nullptr);
     Tick(2);
     auto* pausa = Button("BotonReproductorPausa");
@@ -263,7 +269,9 @@ struct CloseCase {
 };
 
 // Failures name the case, not its bytes.
-void PrintTo(const CloseCase& c, std::ostream* os) { *os << c.label; }
+void PrintTo(const CloseCase& c, std::ostream* os) {
+    *os << c.label;
+}
 
 class HistoryCloseTest : public HistoryWindowTest,
                          public ::testing::WithParamInterface<CloseCase> {};
@@ -334,10 +342,18 @@ TEST_F(HistoryWindowTest, PenaltyFieldTakesDigitsOnlyAndShowsTheDivisorInUse) {
         int divisor;
     };
     const Case cases[] = {
-        {"+5", "5", 5},   {"-1", "1", 1},    {" 7", "7", 7},   {"x1e2", "12", 12},
-        {"10", "10", 10}, {"101", "10", 10}, {"007", "007", 7}, {"100", "100", 100},
+        {"+5", "5", 5},
+        {"-1", "1", 1},
+        {" 7", "7", 7},
+        {"x1e2", "12", 12},
+        {"10", "10", 10},
+        {"101", "10", 10},
+        {"007", "007", 7},
+        {"100", "100", 100},
         // Nothing valid yet: the last valid divisor stays, and the field shows it once left.
-        {"0", "0", 3},    {"+", "", 3},      {"-0", "0", 3},
+        {"0", "0", 3},
+        {"+", "", 3},
+        {"-0", "0", 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
@@ -436,8 +452,7 @@ TEST_F(HistoryWindowTest, UsersFileErrorAtRestartShowsOnceAndLeavesTheWindowIdle
     form->show();
     ASSERT_EQ(dialogs.Messages().size(), 1u);
     EXPECT_EQ(dialogs.Messages().front().kind, MessageKind::Error);
-    EXPECT_EQ(dialogs.Messages().front().text,
-              QString::fromUtf8(EUsersFileDamaged(path).what()));
+    EXPECT_EQ(dialogs.Messages().front().text, QString::fromUtf8(EUsersFileDamaged(path).what()));
     EXPECT_EQ(Text("LabelNumTests"), QStringLiteral("0/0"));
     EXPECT_EQ(Text("LabelMedia"), QStringLiteral("0"));
     EXPECT_FALSE(form->Timer()->isActive());
@@ -525,7 +540,8 @@ TEST_F(HistoryWindowTest, ControlsCarryTheirCaptionsHintsAndRanges) {
     EXPECT_EQ(form->Notas().accessibleName(), QStringLiteral("Notas (sobre 100)"));
     EXPECT_EQ(form->Media().accessibleName(), QStringLiteral("Media"));
     QStringList labels;
-    for (const QLabel* label : form->findChildren<QLabel*>()) labels << label->text();
+    for (const QLabel* label : form->findChildren<QLabel*>())
+        labels << label->text();
     for (const char* text : {"Usuario:", "Respuestas:", "Aciertos", "Fallos", "Velocidad:",
                              "Divisiones:", "Notas (sobre 100):", "Media:", "Tests realizados:"})
         EXPECT_TRUE(labels.contains(QString::fromUtf8(text))) << text;

@@ -57,7 +57,8 @@ class HistoryWindowTest : public ::testing::Test {
         form->show();
     }
     void Tick(int times = 1) {
-        for (int i = 0; i < times; ++i) form->TimerHistorialTimer();
+        for (int i = 0; i < times; ++i)
+            form->TimerHistorialTimer();
     }
 
     QString Text(const char* label) { return Child<QLabel>(form.get(), label)->text(); }
@@ -66,7 +67,8 @@ class HistoryWindowTest : public ::testing::Test {
     QScrollBar* Bar(const char* name) { return Child<QScrollBar>(form.get(), name); }
     QStringList Names() {
         QStringList names;
-        for (int i = 0; i < List()->count(); ++i) names << List()->item(i)->text();
+        for (int i = 0; i < List()->count(); ++i)
+            names << List()->item(i)->text();
         return names;
     }
 

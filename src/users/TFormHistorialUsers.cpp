@@ -17,7 +17,9 @@ namespace vexamo {
 namespace {
 
 // A stored (Windows-1252) user name as the messages quote it.
-QString Quoted(const std::string& name) { return vexamo::Quoted(ToQString(name)); }
+QString Quoted(const std::string& name) {
+    return vexamo::Quoted(ToQString(name));
+}
 
 // A users-file operation's result; a file that cannot be read or written counts as failure.
 template <class Operation> bool Succeeds(Operation&& operation) {
@@ -37,10 +39,13 @@ bool TFormHistorial::AskDestructive(const QString& text) {
 
 void TFormHistorial::BotonCambiarPerfilUsuarioClick() {
     const int row = CurrentRow();
-    if (row < 0) return;
+    if (row < 0)
+        return;
     const std::string name = names_[static_cast<std::size_t>(row)];
-    if (!perfil_.Prepare(ToQString(name))) return;
-    if (dialogs_.Exec(&perfil_) != QDialog::Accepted) return;
+    if (!perfil_.Prepare(ToQString(name)))
+        return;
+    if (dialogs_.Exec(&perfil_) != QDialog::Accepted)
+        return;
     const std::string newName = ToCp1252(perfil_.UserName());
     const QString password = perfil_.Password();
     using Change = TArchivoVexamousers::ProfileChange;
@@ -93,7 +98,8 @@ void TFormHistorial::BotonCambiarPerfilUsuarioClick() {
 
 void TFormHistorial::BotonBorrarHistorialClick() {
     const int row = CurrentRow();
-    if (row < 0) return;
+    if (row < 0)
+        return;
     const std::string name = names_[static_cast<std::size_t>(row)];
     if (!AskDestructive(QStringLiteral("\n¿Seguro que quieres borrar el historial del usuario ") +
                         Quoted(name) + QLatin1Char('?')))
@@ -112,7 +118,8 @@ void TFormHistorial::BotonBorrarHistorialClick() {
 
 void TFormHistorial::BotonEliminarUsuarioClick() {
     const int row = CurrentRow();
-    if (row < 0) return;
+    if (row < 0)
+        return;
     const std::string name = names_[static_cast<std::size_t>(row)];
     if (!AskDestructive(QStringLiteral("\n¿Seguro que quieres eliminar al usuario ") +
                         Quoted(name) + QLatin1Char('?')))
@@ -156,7 +163,8 @@ void TFormHistorial::BotonEliminarTodosClick() {
     names_ = std::move(names);
     int keep = 0;
     for (std::size_t i = 0; i < names_.size(); ++i)
-        if (names_[i] == selected) keep = static_cast<int>(i);
+        if (names_[i] == selected)
+            keep = static_cast<int>(i);
     FillList(keep);
     Restart();
 }

@@ -72,7 +72,9 @@ struct OperationCase {
 };
 
 // Failures name the case, not its bytes.
-void PrintTo(const OperationCase& c, std::ostream* os) { *os << c.label; }
+void PrintTo(const OperationCase& c, std::ostream* os) {
+    *os << c.label;
+}
 
 const OperationCase kOperations[] = {
     {"ClearYes", Operation::BorrarHistorial, {Yes}, true, {kAskClear, kCleared}, Outcome::Cleared},
@@ -146,15 +148,18 @@ TEST_P(UserOperationTest, AnswersAndOutcomes) {
     ASSERT_EQ(Names(), (QStringList{"ana", "Ana", "Bruno"}));
     List()->setCurrentRow(1);
     Tick();
-    for (DialogButton answer : c.answers) dialogs.ExpectMessage(answer);
+    for (DialogButton answer : c.answers)
+        dialogs.ExpectMessage(answer);
     {
         std::unique_ptr<WritesFail> failing;
-        if (!c.writable) failing = std::make_unique<WritesFail>();
+        if (!c.writable)
+            failing = std::make_unique<WritesFail>();
         Run(c.operation);
     }
 
     std::vector<QString> texts;
-    for (const auto& m : dialogs.Messages()) texts.push_back(m.text);
+    for (const auto& m : dialogs.Messages())
+        texts.push_back(m.text);
     EXPECT_EQ(texts, c.messages);
     for (std::size_t i = 0; i < dialogs.Messages().size(); ++i) {
         const auto& m = dialogs.Messages()[i];
@@ -257,7 +262,9 @@ struct ProfileCase {
 };
 
 // Failures name the case, not its bytes.
-void PrintTo(const ProfileCase& c, std::ostream* os) { *os << c.label; }
+void PrintTo(const ProfileCase& c, std::ostream* os) {
+    *os << c.label;
+}
 
 class ProfileTest : public HistoryWindowTest, public ::testing::WithParamInterface<ProfileCase> {};
 
@@ -277,7 +284,8 @@ TEST_P(ProfileTest, AppliesTheNameAndPasswordOfTheSelectedUserWithItsHistory) {
     });
     {
         std::unique_ptr<WritesFail> failing;
-        if (!c.writable) failing = std::make_unique<WritesFail>();
+        if (!c.writable)
+            failing = std::make_unique<WritesFail>();
         QTest::mouseClick(Button("BotonCambiarPerfilUsuario"), Qt::LeftButton);
     }
     if (*c.message) {

@@ -30,8 +30,7 @@ QRadioButton* MakeChoice(QWidget* parent, const QString& caption, const char* ob
 }
 } // namespace
 
-TFormInicioSesion::TFormInicioSesion(TArchivoVexamousers& users, Dialogs& dialogs,
-                                     QWidget* parent)
+TFormInicioSesion::TFormInicioSesion(TArchivoVexamousers& users, Dialogs& dialogs, QWidget* parent)
     : AccountDialog(users, dialogs, parent) {
     checkerUsuario_ = MakeChoice(this, QStringLiteral("Usuario"), "CheckerUsuario");
     checkerInvitado_ = MakeChoice(this, QStringLiteral("Invitado"), "CheckerInvitado");
@@ -46,8 +45,7 @@ TFormInicioSesion::TFormInicioSesion(TArchivoVexamousers& users, Dialogs& dialog
     listaUsuarios_->setObjectName(QStringLiteral("ListaUsuarios"));
     listaUsuarios_->setSelectionMode(QAbstractItemView::SingleSelection);
 
-    botonNuevoUsuario_ =
-        MakeButton(this, QStringLiteral("Nuevo usuario..."), "BotonNuevoUsuario");
+    botonNuevoUsuario_ = MakeButton(this, QStringLiteral("Nuevo usuario..."), "BotonNuevoUsuario");
     botonNuevoUsuario_->setToolTip(QStringLiteral("Crear un nuevo usuario"));
     botonNuevoUsuario_->setAutoDefault(false);
 
@@ -89,13 +87,16 @@ TFormInicioSesion::TFormInicioSesion(TArchivoVexamousers& users, Dialogs& dialog
     formNuevoUsuario_ = new TFormNuevoUsuario(users_, dialogs_, this);
 
     connect(checkerUsuario_, &QRadioButton::toggled, this, [this](bool on) {
-        if (on) CheckerUsuarioClick();
+        if (on)
+            CheckerUsuarioClick();
     });
     connect(checkerAdministrador_, &QRadioButton::toggled, this, [this](bool on) {
-        if (on) CheckerAdministradorClick();
+        if (on)
+            CheckerAdministradorClick();
     });
     connect(checkerInvitado_, &QRadioButton::toggled, this, [this](bool on) {
-        if (on) CheckerInvitadoClick();
+        if (on)
+            CheckerInvitadoClick();
     });
     connect(listaUsuarios_, &QListWidget::itemClicked, this,
             [this](QListWidgetItem*) { ListaUsuariosClick(); });
@@ -108,7 +109,8 @@ TFormInicioSesion::TFormInicioSesion(TArchivoVexamousers& users, Dialogs& dialog
 TFormInicioSesion::~TFormInicioSesion() = default;
 
 void TFormInicioSesion::setVisible(bool visible) {
-    if (visible && !isVisible()) ReadUsers();
+    if (visible && !isVisible())
+        ReadUsers();
     AccountDialog::setVisible(visible);
 }
 
@@ -118,16 +120,19 @@ void TFormInicioSesion::ReadUsers() {
     // than leave the others out without a word.
     Guarded(dialogs_, isVisible() ? this : parentWidget(), [&] {
         names_ = users_.ListUsers();
-        if (users_.Exists()) users_.CheckIntact();
+        if (users_.Exists())
+            users_.CheckIntact();
     });
     usersRead_ = true;
 }
 
 void TFormInicioSesion::FillList() {
-    if (!usersRead_) ReadUsers();
+    if (!usersRead_)
+        ReadUsers();
     usersRead_ = false;
     listaUsuarios_->clear();
-    for (const std::string& name : names_) listaUsuarios_->addItem(ToQString(name));
+    for (const std::string& name : names_)
+        listaUsuarios_->addItem(ToQString(name));
 }
 
 void TFormInicioSesion::ShowPasswordControls(bool visible) {
@@ -235,7 +240,8 @@ void TFormInicioSesion::BotonOkClick() {
     const std::string typed = ToCp1252(editContrasena_->text());
     if (checkerAdministrador_->isChecked()) {
         std::string expected;
-        if (!Guarded(dialogs_, this, [&] { expected = users_.GetAdminPassword(); })) return;
+        if (!Guarded(dialogs_, this, [&] { expected = users_.GetAdminPassword(); }))
+            return;
         if (typed != expected) {
             WrongPassword();
             return;
@@ -245,7 +251,8 @@ void TFormInicioSesion::BotonOkClick() {
         accept();
         return;
     }
-    if (!checkerUsuario_->isChecked()) return;
+    if (!checkerUsuario_->isChecked())
+        return;
     const int row = listaUsuarios_->currentRow();
     if (row < 0 || row >= listaUsuarios_->count()) {
         WrongPassword();
@@ -256,7 +263,8 @@ void TFormInicioSesion::BotonOkClick() {
     bool found = false;
     if (!Guarded(dialogs_, this, [&] {
             found = users_.UserExists(ToCp1252(name)) != -1;
-            if (found) expected = users_.GetUserPassword(ToCp1252(name));
+            if (found)
+                expected = users_.GetUserPassword(ToCp1252(name));
         })) {
         return;
     }

@@ -19,7 +19,7 @@ class TFormNuevoUsuario;
 
 class TFormInicioSesion : public accounts::AccountDialog {
     Q_OBJECT
-public:
+  public:
     TFormInicioSesion(TArchivoVexamousers& users, Dialogs& dialogs, QWidget* parent = nullptr);
     ~TFormInicioSesion() override;
 
@@ -44,7 +44,7 @@ public:
     // with the dialog half shown, would leave it without its size and its controls.
     void setVisible(bool visible) override;
 
-private:
+  private:
     // Reads the names and reports a damaged file; FillList then uses what was read.
     void ReadUsers();
     void FillList();

@@ -26,7 +26,9 @@ TFormNuevoAdministrador::TFormNuevoAdministrador(TArchivoVexamousers& users, Dia
     ConnectFields(this, {editContrasena1_, editContrasena2_}, botonOk_, botonCancelar_);
 }
 
-QString TFormNuevoAdministrador::Password() const { return editContrasena1_->text(); }
+QString TFormNuevoAdministrador::Password() const {
+    return editContrasena1_->text();
+}
 
 void TFormNuevoAdministrador::FormShow() {
     editContrasena2_->clear();

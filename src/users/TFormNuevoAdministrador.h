@@ -7,7 +7,7 @@ namespace vexamo {
 
 class TFormNuevoAdministrador : public accounts::AccountDialog {
     Q_OBJECT
-public:
+  public:
     TFormNuevoAdministrador(TArchivoVexamousers& users, Dialogs& dialogs,
                             QWidget* parent = nullptr);
 
@@ -18,7 +18,7 @@ public:
     void FormShow() override;
     void BotonOkClick();
 
-private:
+  private:
     QLineEdit* editContrasena1_ = nullptr;
     QLineEdit* editContrasena2_ = nullptr;
 };

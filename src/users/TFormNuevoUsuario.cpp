@@ -16,8 +16,7 @@ namespace {
 const char* kNameTooLong = "\nEl nombre de usuario no puede tener más de 16 caracteres";
 } // namespace
 
-TFormNuevoUsuario::TFormNuevoUsuario(TArchivoVexamousers& users, Dialogs& dialogs,
-                                     QWidget* parent)
+TFormNuevoUsuario::TFormNuevoUsuario(TArchivoVexamousers& users, Dialogs& dialogs, QWidget* parent)
     : AccountDialog(users, dialogs, parent) {
     editNombreUsuario_ = MakeField(this, "EditNombreUsuario", false);
     editContrasena1_ = MakeField(this, "EditContrasena1", true);
@@ -39,14 +38,19 @@ TFormNuevoUsuario::TFormNuevoUsuario(TArchivoVexamousers& users, Dialogs& dialog
 }
 
 void TFormNuevoUsuario::EditNombreUsuarioRejected() {
-    if (toldNameLimit_) return;
+    if (toldNameLimit_)
+        return;
     toldNameLimit_ = true;
     dialogs_.Warning(this, QString::fromUtf8(kNameTooLong));
     editNombreUsuario_->setFocus(Qt::OtherFocusReason);
 }
 
-QString TFormNuevoUsuario::UserName() const { return editNombreUsuario_->text(); }
-QString TFormNuevoUsuario::Password() const { return editContrasena1_->text(); }
+QString TFormNuevoUsuario::UserName() const {
+    return editNombreUsuario_->text();
+}
+QString TFormNuevoUsuario::Password() const {
+    return editContrasena1_->text();
+}
 
 void TFormNuevoUsuario::FormShow() {
     toldNameLimit_ = false;
@@ -69,7 +73,8 @@ void TFormNuevoUsuario::BotonOkClick() {
         return;
     }
     int existing = -1;
-    if (!Guarded(dialogs_, this, [&] { existing = users_.UserExists(ToCp1252(name)); })) return;
+    if (!Guarded(dialogs_, this, [&] { existing = users_.UserExists(ToCp1252(name)); }))
+        return;
     if (existing != -1) {
         dialogs_.Error(this, QString::fromUtf8(kUserNameTaken));
         editNombreUsuario_->setFocus(Qt::OtherFocusReason);

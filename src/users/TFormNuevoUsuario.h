@@ -8,7 +8,7 @@ namespace vexamo {
 
 class TFormNuevoUsuario : public accounts::AccountDialog {
     Q_OBJECT
-public:
+  public:
     TFormNuevoUsuario(TArchivoVexamousers& users, Dialogs& dialogs, QWidget* parent = nullptr);
 
     // After the dialog was accepted: the name exactly as typed and the first password.
@@ -22,7 +22,7 @@ public:
     // so that a longer name is not cut without a word.
     void EditNombreUsuarioRejected();
 
-private:
+  private:
     QLineEdit* editNombreUsuario_ = nullptr;
     QLineEdit* editContrasena1_ = nullptr;
     QLineEdit* editContrasena2_ = nullptr;

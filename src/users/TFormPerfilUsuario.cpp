@@ -42,10 +42,16 @@ bool TFormPerfilUsuario::Prepare(const QString& name) {
     return read;
 }
 
-QString TFormPerfilUsuario::UserName() const { return editNombre_->text(); }
-QString TFormPerfilUsuario::Password() const { return editContrasena_->text(); }
+QString TFormPerfilUsuario::UserName() const {
+    return editNombre_->text();
+}
+QString TFormPerfilUsuario::Password() const {
+    return editContrasena_->text();
+}
 
-void TFormPerfilUsuario::FormShow() { editNombre_->setFocus(Qt::OtherFocusReason); }
+void TFormPerfilUsuario::FormShow() {
+    editNombre_->setFocus(Qt::OtherFocusReason);
+}
 
 void TFormPerfilUsuario::BotonOkClick() {
     if (editNombre_->text().isEmpty()) {

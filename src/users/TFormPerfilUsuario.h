@@ -9,7 +9,7 @@ namespace vexamo {
 
 class TFormPerfilUsuario : public accounts::AccountDialog {
     Q_OBJECT
-public:
+  public:
     TFormPerfilUsuario(TArchivoVexamousers& users, Dialogs& dialogs, QWidget* parent = nullptr);
 
     // Fills both fields before showing; `name` is the user's name as it stands.
@@ -26,7 +26,7 @@ public:
     void FormShow() override;
     void BotonOkClick();
 
-private:
+  private:
     QLineEdit* editNombre_ = nullptr;
     QLineEdit* editContrasena_ = nullptr;
     QString currentName_; // the name the user has, which the name field may keep

@@ -109,7 +109,8 @@ std::optional<QFont> ValueFont(QFont font, int cellWidth) {
     font.setPointSize(kValuePoints);
     const QString widest = QString::number(StripChartModel::kMaxValue);
     for (int pixels = QFontInfo(font).pixelSize(); pixels >= kMinValuePixels; --pixels) {
-        if (QFontMetrics(font).horizontalAdvance(widest) <= cellWidth) return font;
+        if (QFontMetrics(font).horizontalAdvance(widest) <= cellWidth)
+            return font;
         font.setPixelSize(pixels - 1);
     }
     return std::nullopt;
@@ -122,13 +123,15 @@ void TrendChart::paintEvent(QPaintEvent*) {
     const int w = width();
     const int h = height();
     painter.fillRect(rect(), background_);
-    if (w < 3 || h < 3) return;
+    if (w < 3 || h < 3)
+        return;
 
     const int divisions = model_.Divisions();
     const int step = GridStep();
     painter.setPen(grid_);
     // Vertical lines on the cell edges, from the right; the step is at least one pixel.
-    for (int x = w - 1; x >= 0; x -= step) painter.drawLine(x, 1, x, h - 2);
+    for (int x = w - 1; x >= 0; x -= step)
+        painter.drawLine(x, 1, x, h - 2);
     for (int v = StripChartModel::kMinValue; v <= StripChartModel::kMaxValue; v += 10) {
         const int y = ValueY(v, h);
         painter.drawLine(1, y, w - 2, y);
@@ -165,16 +168,19 @@ void TrendChart::paintEvent(QPaintEvent*) {
         const int gap = step >= 4 ? 1 : 0;
         for (int i = 0; i < divisions; ++i) {
             const int v = shown[static_cast<std::size_t>(i)];
-            if (v <= 0) continue;
+            if (v <= 0)
+                continue;
             const int top = ValueY(v, h);
             painter.fillRect(CellLeft(i, w, divisions) + gap, top, step - 2 * gap,
                              ValueY(0, h) - top + 1, series_);
         }
     }
 
-    if (!printValues_) return;
+    if (!printValues_)
+        return;
     const std::optional<QFont> small = ValueFont(font(), step);
-    if (!small) return; // cells too narrow for any legible value
+    if (!small)
+        return; // cells too narrow for any legible value
     painter.setFont(*small);
     painter.setPen(text_);
     const QFontMetrics metrics(*small);

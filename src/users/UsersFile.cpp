@@ -43,40 +43,54 @@ void CheckFits(std::string_view text, std::size_t width, const char* what) {
                                     " caracteres.");
 }
 
-char StoredCount(int count) { return static_cast<char>(std::clamp(count, 0, kMaxStoredCount)); }
+char StoredCount(int count) {
+    return static_cast<char>(std::clamp(count, 0, kMaxStoredCount));
+}
 
 // Letters compare by their base letter first (accents and case aside), with Ñ a letter of its
 // own after N, as the Spanish collation does; then accents, then lower case before upper.
 int PrimaryWeight(std::uint8_t byte) {
     const std::uint8_t l = LowerCp1252(byte);
     int base = l;
-    if (l >= 0xE0 && l <= 0xE5) base = 'a';
-    else if (l == 0xE7) base = 'c';
-    else if (l >= 0xE8 && l <= 0xEB) base = 'e';
-    else if (l >= 0xEC && l <= 0xEF) base = 'i';
-    else if (l == 0xF1) return 'n' * 2 + 1;
-    else if ((l >= 0xF2 && l <= 0xF6) || l == 0xF8) base = 'o';
-    else if (l >= 0xF9 && l <= 0xFC) base = 'u';
-    else if (l == 0xFD || l == 0xFF) base = 'y';
-    else if (l == 0x9A) base = 's';
-    else if (l == 0x9E) base = 'z';
+    if (l >= 0xE0 && l <= 0xE5)
+        base = 'a';
+    else if (l == 0xE7)
+        base = 'c';
+    else if (l >= 0xE8 && l <= 0xEB)
+        base = 'e';
+    else if (l >= 0xEC && l <= 0xEF)
+        base = 'i';
+    else if (l == 0xF1)
+        return 'n' * 2 + 1;
+    else if ((l >= 0xF2 && l <= 0xF6) || l == 0xF8)
+        base = 'o';
+    else if (l >= 0xF9 && l <= 0xFC)
+        base = 'u';
+    else if (l == 0xFD || l == 0xFF)
+        base = 'y';
+    else if (l == 0x9A)
+        base = 's';
+    else if (l == 0x9E)
+        base = 'z';
     return base * 2;
 }
 
-template <class Weight>
-int CompareBy(std::string_view a, std::string_view b, Weight weight) {
+template <class Weight> int CompareBy(std::string_view a, std::string_view b, Weight weight) {
     const std::size_t n = std::min(a.size(), b.size());
     for (std::size_t i = 0; i < n; ++i) {
         const int wa = weight(static_cast<std::uint8_t>(a[i]));
         const int wb = weight(static_cast<std::uint8_t>(b[i]));
-        if (wa != wb) return wa < wb ? -1 : 1;
+        if (wa != wb)
+            return wa < wb ? -1 : 1;
     }
     return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
 }
 
 bool CollatesBefore(std::string_view a, std::string_view b) {
-    if (const int c = CompareBy(a, b, PrimaryWeight)) return c < 0;
-    if (const int c = CompareBy(a, b, [](std::uint8_t x) { return int{LowerCp1252(x)}; })) return c < 0;
+    if (const int c = CompareBy(a, b, PrimaryWeight))
+        return c < 0;
+    if (const int c = CompareBy(a, b, [](std::uint8_t x) { return int{LowerCp1252(x)}; }))
+        return c < 0;
     if (const int c = CompareBy(a, b, [](std::uint8_t x) { return LowerCp1252(x) != x ? 1 : 0; }))
         return c < 0;
     return a < b;
@@ -85,16 +99,18 @@ bool CollatesBefore(std::string_view a, std::string_view b) {
 using Stamp = std::array<std::int64_t, 7>;
 
 Stamp StampOf(const struct stat& st) {
-    return {static_cast<std::int64_t>(st.st_dev), static_cast<std::int64_t>(st.st_ino),
-            static_cast<std::int64_t>(st.st_size), static_cast<std::int64_t>(st.st_mtim.tv_sec),
-            static_cast<std::int64_t>(st.st_mtim.tv_nsec), static_cast<std::int64_t>(st.st_ctim.tv_sec),
-            static_cast<std::int64_t>(st.st_ctim.tv_nsec)};
+    return {
+        static_cast<std::int64_t>(st.st_dev),          static_cast<std::int64_t>(st.st_ino),
+        static_cast<std::int64_t>(st.st_size),         static_cast<std::int64_t>(st.st_mtim.tv_sec),
+        static_cast<std::int64_t>(st.st_mtim.tv_nsec), static_cast<std::int64_t>(st.st_ctim.tv_sec),
+        static_cast<std::int64_t>(st.st_ctim.tv_nsec)};
 }
 
 // The file's identity now; nullopt when it cannot be told (missing, say).
 std::optional<Stamp> CurrentStamp(const std::filesystem::path& path) {
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+    if (::stat(path.c_str(), &st) != 0)
+        return std::nullopt;
     return StampOf(st);
 }
 
@@ -102,14 +118,18 @@ std::optional<Stamp> CurrentStamp(const std::filesystem::path& path) {
 std::optional<std::string> ReadStamped(const std::filesystem::path& path, Stamp& stamp) {
     RawFile fd(path, O_RDONLY | O_CLOEXEC);
     struct stat st {};
-    if (!fd.ok() || ::fstat(fd.fd(), &st) != 0) return std::nullopt;
+    if (!fd.ok() || ::fstat(fd.fd(), &st) != 0)
+        return std::nullopt;
     stamp = StampOf(st);
     std::string content;
     char chunk[16384];
     for (;;) {
-        const std::int64_t n = fd.ReadSome(static_cast<std::int64_t>(content.size()), chunk, sizeof chunk);
-        if (n < 0) return std::nullopt;
-        if (n == 0) return content;
+        const std::int64_t n =
+            fd.ReadSome(static_cast<std::int64_t>(content.size()), chunk, sizeof chunk);
+        if (n < 0)
+            return std::nullopt;
+        if (n == 0)
+            return content;
         content.append(chunk, static_cast<std::size_t>(n));
     }
 }
@@ -123,7 +143,9 @@ void TArchivo::DeriveKey(std::string_view passphrase) {
     GenerateLMDKey(key_.data(), key_.size(), passphrase);
 }
 
-TArchivoVexamousers::TArchivoVexamousers() { DeriveKey(kUsersFilePassphrase); }
+TArchivoVexamousers::TArchivoVexamousers() {
+    DeriveKey(kUsersFilePassphrase);
+}
 
 void TArchivoVexamousers::OpenUsersFile(const std::filesystem::path& path) {
     path_ = path;
@@ -171,23 +193,27 @@ void TArchivoVexamousers::LoadUsersFile() {
 
 void TArchivoVexamousers::EnsureLoaded() {
     // Another process may have replaced the file since it was read.
-    if (!loaded_ || CurrentStamp(path_) != loadedStamp_) LoadUsersFile();
+    if (!loaded_ || CurrentStamp(path_) != loadedStamp_)
+        LoadUsersFile();
 }
 
 void TArchivoVexamousers::CheckIntact() {
     EnsureLoaded();
-    if (!Intact()) throw EUsersFileDamaged(path_);
+    if (!Intact())
+        throw EUsersFileDamaged(path_);
 }
 
 bool TArchivoVexamousers::Modify(const std::function<std::optional<Edit>()>& edit) {
     FileLock lock(path_, FileLock::Kind::Exclusive);
     // What was read before the lock may be out of date: only the file as it is now counts.
     LoadUsersFile();
-    if (!Intact()) throw EUsersFileDamaged(path_);
+    if (!Intact())
+        throw EUsersFileDamaged(path_);
     const std::optional<Edit> edited = edit();
-    if (!edited) return false;
-    SaveUsersFile(edited->plain, edited->keepMode ? FileMode(path_).value_or(kHiddenFileMode)
-                                                  : kHiddenFileMode);
+    if (!edited)
+        return false;
+    SaveUsersFile(edited->plain,
+                  edited->keepMode ? FileMode(path_).value_or(kHiddenFileMode) : kHiddenFileMode);
     return true;
 }
 
@@ -197,13 +223,15 @@ const std::string& TArchivoVexamousers::PlainContent() {
 }
 
 std::int32_t TArchivoVexamousers::ReadInt32(std::int64_t pos) const {
-    if (pos < 0 || pos + 4 > static_cast<std::int64_t>(buffer_.size())) return -1;
+    if (pos < 0 || pos + 4 > static_cast<std::int64_t>(buffer_.size()))
+        return -1;
     return static_cast<std::int32_t>(GetLE32(buffer_.data() + pos));
 }
 
 std::int32_t TArchivoVexamousers::CheckedUserCount() const {
     const std::int32_t n = ReadInt32(0);
-    if (n < 0 || kHeaderSize + kEntrySize * n > static_cast<std::int64_t>(buffer_.size())) return -1;
+    if (n < 0 || kHeaderSize + kEntrySize * n > static_cast<std::int64_t>(buffer_.size()))
+        return -1;
     return n;
 }
 
@@ -231,7 +259,8 @@ int TArchivoVexamousers::CountEntries(const UserInfo& info) const {
     // Only whole entries inside the area count, so no entry ever reaches past it.
     const std::size_t area = static_cast<std::size_t>(info.recordOffset + kRecordFixedSize);
     int k = 0;
-    while (3 * k + 3 <= info.historyBytes && buffer_[area + 3 * static_cast<std::size_t>(k)] != kEndOfList)
+    while (3 * k + 3 <= info.historyBytes &&
+           buffer_[area + 3 * static_cast<std::size_t>(k)] != kEndOfList)
         ++k;
     return k;
 }
@@ -242,11 +271,13 @@ bool TArchivoVexamousers::Intact() const {
         adminLength > static_cast<std::int32_t>(kAdminFieldSize))
         return false;
     const std::int32_t n = CheckedUserCount();
-    if (n < 0) return false;
+    if (n < 0)
+        return false;
     std::int64_t expected = kHeaderSize + kEntrySize * n;
     for (std::int32_t i = 0; i < n; ++i) {
         UserInfo info;
-        if (!ReadEntry(n, i, info) || info.recordOffset != expected) return false;
+        if (!ReadEntry(n, i, info) || info.recordOffset != expected)
+            return false;
         expected += kRecordFixedSize + info.historyBytes;
     }
     return expected == static_cast<std::int64_t>(buffer_.size());
@@ -257,7 +288,8 @@ bool TArchivoVexamousers::FindUser(std::string_view name, UserInfo& info) {
     const std::int32_t n = CheckedUserCount();
     for (std::int32_t i = 0; i < n; ++i) {
         UserInfo candidate;
-        if (!ReadEntry(n, i, candidate)) continue;
+        if (!ReadEntry(n, i, candidate))
+            continue;
         const auto length = static_cast<std::size_t>(ReadInt32(candidate.recordOffset));
         if (std::string_view(buffer_).substr(static_cast<std::size_t>(candidate.recordOffset) + 4,
                                              length) != name)
@@ -271,12 +303,14 @@ bool TArchivoVexamousers::FindUser(std::string_view name, UserInfo& info) {
 
 std::vector<std::string> TArchivoVexamousers::ListUsers() {
     std::vector<std::string> names;
-    if (!Exists()) return names;
+    if (!Exists())
+        return names;
     EnsureLoaded();
     const std::int32_t n = CheckedUserCount();
     for (std::int32_t i = 0; i < n; ++i) {
         UserInfo info;
-        if (!ReadEntry(n, i, info)) continue;
+        if (!ReadEntry(n, i, info))
+            continue;
         names.push_back(buffer_.substr(static_cast<std::size_t>(info.recordOffset) + 4,
                                        static_cast<std::size_t>(ReadInt32(info.recordOffset))));
     }
@@ -297,7 +331,8 @@ int TArchivoVexamousers::CountHistory(std::string_view name) {
 std::vector<HistoryEntry> TArchivoVexamousers::ReadHistory(std::string_view name) {
     std::vector<HistoryEntry> entries;
     UserInfo info;
-    if (!FindUser(name, info)) return entries;
+    if (!FindUser(name, info))
+        return entries;
     const std::size_t area = static_cast<std::size_t>(info.recordOffset + kRecordFixedSize);
     for (int k = 0; k < info.entryCount; ++k) {
         const std::size_t at = area + 3 * static_cast<std::size_t>(k);
@@ -310,7 +345,8 @@ std::vector<HistoryEntry> TArchivoVexamousers::ReadHistory(std::string_view name
 
 std::string TArchivoVexamousers::GetUserPassword(std::string_view name) {
     UserInfo info;
-    if (!FindUser(name, info)) return {};
+    if (!FindUser(name, info))
+        return {};
     return buffer_.substr(static_cast<std::size_t>(info.recordOffset) + 36,
                           static_cast<std::size_t>(ReadInt32(info.recordOffset + 32)));
 }
@@ -333,7 +369,8 @@ int TArchivoVexamousers::AddUser(std::string_view name, std::string_view passwor
         // Callers look the name up before asking, but another process may have added it since:
         // only the file as it is under the lock tells.
         UserInfo existing;
-        if (FindUser(name, existing)) return std::nullopt;
+        if (FindUser(name, existing))
+            return std::nullopt;
         const std::int32_t n = CheckedUserCount();
         const auto size = static_cast<std::int64_t>(buffer_.size());
         if (n == std::numeric_limits<std::int32_t>::max() ||
@@ -346,12 +383,15 @@ int TArchivoVexamousers::AddUser(std::string_view name, std::string_view passwor
         // record goes at the end.
         const auto directoryEnd = static_cast<std::size_t>(kHeaderSize + kEntrySize * n);
         std::string plain;
-        plain.reserve(static_cast<std::size_t>(size + kEntrySize + kRecordFixedSize + kInitialHistoryBytes));
+        plain.reserve(
+            static_cast<std::size_t>(size + kEntrySize + kRecordFixedSize + kInitialHistoryBytes));
         plain.append(buffer_, 0, directoryEnd);
         PutInt32(plain, 0, n + 1);
         for (std::int32_t i = 0; i < n; ++i) {
             const auto at = static_cast<std::size_t>(kHeaderSize + kEntrySize * i);
-            PutInt32(plain, at, ReadInt32(static_cast<std::int64_t>(at)) + static_cast<std::int32_t>(kEntrySize));
+            PutInt32(plain, at,
+                     ReadInt32(static_cast<std::int64_t>(at)) +
+                         static_cast<std::int32_t>(kEntrySize));
         }
         std::string entry(8, '\0');
         PutInt32(entry, 0, static_cast<std::int32_t>(size + kEntrySize));
@@ -371,7 +411,8 @@ bool TArchivoVexamousers::SetUserPassword(std::string_view name, std::string_vie
     CheckFits(password, kRecordFieldSize, "La contraseña");
     return Modify([&]() -> std::optional<Edit> {
         UserInfo info;
-        if (!FindUser(name, info)) return std::nullopt;
+        if (!FindUser(name, info))
+            return std::nullopt;
         std::string plain = buffer_;
         plain.replace(static_cast<std::size_t>(info.recordOffset) + 32, 4 + kRecordFieldSize,
                       LengthAndField(password, kRecordFieldSize));
@@ -417,7 +458,8 @@ bool TArchivoVexamousers::SetAdminPassword(std::string_view password) {
 bool TArchivoVexamousers::ClearHistory(std::string_view name) {
     return Modify([&]() -> std::optional<Edit> {
         UserInfo info;
-        if (!FindUser(name, info)) return std::nullopt;
+        if (!FindUser(name, info))
+            return std::nullopt;
         std::string plain = buffer_;
         std::fill_n(plain.begin() + info.recordOffset + kRecordFixedSize, info.historyBytes,
                     kEndOfList);
@@ -428,7 +470,8 @@ bool TArchivoVexamousers::ClearHistory(std::string_view name) {
 bool TArchivoVexamousers::DeleteUser(std::string_view name) {
     return Modify([&]() -> std::optional<Edit> {
         UserInfo info;
-        if (!FindUser(name, info)) return std::nullopt;
+        if (!FindUser(name, info))
+            return std::nullopt;
         const std::int32_t n = CheckedUserCount();
         const std::int64_t recordLength = kRecordFixedSize + info.historyBytes;
         // Count, directory and record splices in one: the directory loses the entry (records
@@ -439,11 +482,13 @@ bool TArchivoVexamousers::DeleteUser(std::string_view name) {
         plain.append(buffer_, 0, static_cast<std::size_t>(kHeaderSize));
         PutInt32(plain, 0, n - 1);
         for (std::int32_t j = 0; j < n; ++j) {
-            if (j == info.index) continue;
+            if (j == info.index)
+                continue;
             const std::int64_t at = kHeaderSize + kEntrySize * j;
             const std::int32_t original = ReadInt32(at);
             std::int64_t offset = static_cast<std::int64_t>(original) - kEntrySize;
-            if (original > info.recordOffset) offset -= recordLength;
+            if (original > info.recordOffset)
+                offset -= recordLength;
             std::string entry(8, '\0');
             PutInt32(entry, 0, static_cast<std::int32_t>(offset));
             PutInt32(entry, 4, ReadInt32(at + 4));
@@ -468,7 +513,8 @@ bool TArchivoVexamousers::DeleteAllUsers() {
 bool TArchivoVexamousers::RecordResult(std::string_view name, int presented, int right, int wrong) {
     return Modify([&]() -> std::optional<Edit> {
         UserInfo info;
-        if (!FindUser(name, info)) return std::nullopt;
+        if (!FindUser(name, info))
+            return std::nullopt;
         const std::string entry = {StoredCount(presented), StoredCount(right), StoredCount(wrong)};
         const std::size_t pos = static_cast<std::size_t>(info.recordOffset + kRecordFixedSize) +
                                 3 * static_cast<std::size_t>(info.entryCount);
@@ -493,7 +539,8 @@ bool TArchivoVexamousers::RecordResult(std::string_view name, int presented, int
             const std::int64_t at = kHeaderSize + kEntrySize * j;
             const std::int32_t offset = ReadInt32(at);
             if (j == info.index)
-                PutInt32(plain, static_cast<std::size_t>(at + 4), info.historyBytes + kHistoryGrowth);
+                PutInt32(plain, static_cast<std::size_t>(at + 4),
+                         info.historyBytes + kHistoryGrowth);
             else if (offset > info.recordOffset)
                 PutInt32(plain, static_cast<std::size_t>(at), offset + kHistoryGrowth);
         }

@@ -31,15 +31,15 @@ struct HistoryEntry {
 // offsets or lengths that disagree with the layout). what(): "El archivo de usuarios "<path>"
 // está dañado."
 class EUsersFileDamaged : public std::runtime_error {
-public:
+  public:
     explicit EUsersFileDamaged(const std::filesystem::path& path);
 };
 
 class TArchivo {
-public:
+  public:
     const TKey128& Key() const { return key_; }
 
-protected:
+  protected:
     void DeriveKey(std::string_view passphrase);
     TKey128 key_{};
 };
@@ -57,7 +57,7 @@ protected:
 // file whenever it was replaced since it was last read. Texts longer than their fields throw
 // std::invalid_argument.
 class TArchivoVexamousers : public TArchivo {
-public:
+  public:
     struct UserInfo {
         int index = -1;
         std::int32_t recordOffset = 0;
@@ -106,7 +106,7 @@ public:
     // The plain content as last loaded (tests and tools).
     const std::string& PlainContent();
 
-private:
+  private:
     void LoadUsersFile();
     void EnsureLoaded();
     std::int32_t ReadInt32(std::int64_t pos) const;

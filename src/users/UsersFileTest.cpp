@@ -78,19 +78,21 @@ std::string Layout(std::string_view admin, const std::vector<Rec>& records) {
         s += Entry(offset, r.historyBytes);
         offset += 64 + r.historyBytes;
     }
-    for (const auto& r : records) s += Record(r);
+    for (const auto& r : records)
+        s += Record(r);
     return s;
 }
 
 std::vector<std::string> FolderEntries(const fs::path& dir) {
     std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+    for (const auto& e : fs::directory_iterator(dir))
+        names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
 }
 
 class UsersFileTest : public ::testing::Test {
-protected:
+  protected:
     UsersFileTest() { users.OpenUsersFile(file); }
 
     // Writes plain content encrypted by libcrypto, not by our writer.
@@ -114,7 +116,8 @@ protected:
     // The file holds `expected`, and beside it only its lock file: no work copy is left.
     void ExpectStored(const std::string& expected) {
         EXPECT_EQ(Hex(StoredPlain()), Hex(expected));
-        EXPECT_EQ(FolderEntries(dir.Path()), (std::vector<std::string>{kUsersFileName, LockName()}));
+        EXPECT_EQ(FolderEntries(dir.Path()),
+                  (std::vector<std::string>{kUsersFileName, LockName()}));
     }
 
     static std::string LockName() {
@@ -231,26 +234,42 @@ TEST_F(UsersFileTest, NamesDifferingOnlyInCaseAreTwoUsers) {
 
 TEST_F(UsersFileTest, ListUsersSortsIgnoringCaseAndAccents) {
     // Windows-1252 names: "Ñandú", "álvaro", "Éric".
-    const std::vector<std::string> added = {"zoe", "\xD1" "and\xFA", "nico", "Bruno", "ana",
-                                            "\xE1lvaro", "Ana", "\xC9ric", "beto", "10"};
+    const std::vector<std::string> added = {"zoe",
+                                            "\xD1"
+                                            "and\xFA",
+                                            "nico",
+                                            "Bruno",
+                                            "ana",
+                                            "\xE1lvaro",
+                                            "Ana",
+                                            "\xC9ric",
+                                            "beto",
+                                            "10"};
     std::vector<Rec> records;
-    for (const auto& n : added) records.push_back({n, "x", "", 16});
+    for (const auto& n : added)
+        records.push_back({n, "x", "", 16});
     WriteFixture(Layout("admin", records));
-    EXPECT_EQ(users.ListUsers(),
-              (std::vector<std::string>{"10", "\xE1lvaro", "ana", "Ana", "beto", "Bruno",
-                                        "\xC9ric", "nico", "\xD1" "and\xFA", "zoe"}));
+    EXPECT_EQ(users.ListUsers(), (std::vector<std::string>{"10", "\xE1lvaro", "ana", "Ana", "beto",
+                                                           "Bruno", "\xC9ric", "nico",
+                                                           "\xD1"
+                                                           "and\xFA",
+                                                           "zoe"}));
 }
 
 // --- History ---------------------------------------------------------------------------------
 
 TEST_F(UsersFileTest, SixthResultGrowsTheAreaAndShiftsLaterRecords) {
-    WriteFixture(Layout("admin", {{"ana", "a", "", 16}, {"bea", "b", "", 16}, {"carlos", "c", "", 16}}));
-    const std::vector<HistoryEntry> results = {
-        {10, 7, 2}, {20, 15, 5}, {30, 0, 0}, {5, 5, 0}, {200, 100, 50}, {12, 6, 6}};
+    WriteFixture(
+        Layout("admin", {{"ana", "a", "", 16}, {"bea", "b", "", 16}, {"carlos", "c", "", 16}}));
+    const std::vector<HistoryEntry> results = {{10, 7, 2}, {20, 15, 5},    {30, 0, 0},
+                                               {5, 5, 0},  {200, 100, 50}, {12, 6, 6}};
     for (std::size_t i = 0; i < 5; ++i)
-        ASSERT_TRUE(users.RecordResult("bea", results[i].presented, results[i].right, results[i].wrong));
-    const std::string five = History({{10, 7, 2}, {20, 15, 5}, {30, 0, 0}, {5, 5, 0}, {200, 100, 50}});
-    ExpectStored(Layout("admin", {{"ana", "a", "", 16}, {"bea", "b", five, 16}, {"carlos", "c", "", 16}}));
+        ASSERT_TRUE(
+            users.RecordResult("bea", results[i].presented, results[i].right, results[i].wrong));
+    const std::string five =
+        History({{10, 7, 2}, {20, 15, 5}, {30, 0, 0}, {5, 5, 0}, {200, 100, 50}});
+    ExpectStored(
+        Layout("admin", {{"ana", "a", "", 16}, {"bea", "b", five, 16}, {"carlos", "c", "", 16}}));
     EXPECT_EQ(users.UserExists("bea"), 16);
 
     ASSERT_TRUE(users.RecordResult("bea", 12, 6, 6));
@@ -282,21 +301,24 @@ TEST_F(UsersFileTest, AreaGrowsBySixteenWheneverTheNextEntryDoesNotFit) {
     }
     EXPECT_EQ(users.ReadHistory("ana"), expected);
     std::string history;
-    for (const auto& e : expected) history += History({e});
+    for (const auto& e : expected)
+        history += History({e});
     ExpectStored(Layout("admin", {{"ana", "a", history, 64}, {"bea", "b", "", 16}}));
 }
 
 TEST_F(UsersFileTest, ClearHistoryKeepsTheAreaAndTheNextResultStartsIt) {
     std::string eight;
-    for (int i = 0; i < 8; ++i) eight += History({{20, 10, 5}});
-    WriteFixture(Layout("admin", {{"ana", "a", eight, 32}, {"bea", "b", History({{1, 1, 0}}), 16}}));
+    for (int i = 0; i < 8; ++i)
+        eight += History({{20, 10, 5}});
+    WriteFixture(
+        Layout("admin", {{"ana", "a", eight, 32}, {"bea", "b", History({{1, 1, 0}}), 16}}));
     ASSERT_TRUE(users.ClearHistory("ana"));
     ExpectStored(Layout("admin", {{"ana", "a", "", 32}, {"bea", "b", History({{1, 1, 0}}), 16}}));
     EXPECT_EQ(users.UserExists("ana"), 32);
     EXPECT_EQ(users.CountHistory("ana"), 0);
     ASSERT_TRUE(users.RecordResult("ana", 9, 8, 1));
-    ExpectStored(Layout("admin", {{"ana", "a", History({{9, 8, 1}}), 32},
-                                  {"bea", "b", History({{1, 1, 0}}), 16}}));
+    ExpectStored(Layout(
+        "admin", {{"ana", "a", History({{9, 8, 1}}), 32}, {"bea", "b", History({{1, 1, 0}}), 16}}));
     EXPECT_FALSE(users.ClearHistory("nadie"));
 }
 
@@ -315,7 +337,8 @@ TEST_F(UsersFileTest, CountsAreClampedBelowTheEndMarker) {
     WriteFixture(Layout("admin", {{"ana", "a", "", 16}}));
     ASSERT_TRUE(users.RecordResult("ana", 255, 256, -3));
     ASSERT_TRUE(users.RecordResult("ana", 1000, 254, 253));
-    EXPECT_EQ(users.ReadHistory("ana"), (std::vector<HistoryEntry>{{254, 254, 0}, {254, 254, 253}}));
+    EXPECT_EQ(users.ReadHistory("ana"),
+              (std::vector<HistoryEntry>{{254, 254, 0}, {254, 254, 253}}));
     ExpectStored(Layout("admin", {{"ana", "a", History({{254, 254, 0}, {254, 254, 253}}), 16}}));
 }
 
@@ -383,8 +406,9 @@ TEST_F(UsersFileTest, DeletedUserCanBeAddedAgain) {
     users.RecordResult("bea", 4, 3, 1);
     ASSERT_TRUE(users.DeleteUser("ana"));
     EXPECT_EQ(users.AddUser("ana", "9"), 3);
-    ExpectStored(Layout("admin", {{"bea", "2", History({{4, 3, 1}}), 16}, {"carlos", "3", "", 16},
-                                  {"ana", "9", "", 16}}));
+    ExpectStored(Layout(
+        "admin",
+        {{"bea", "2", History({{4, 3, 1}}), 16}, {"carlos", "3", "", 16}, {"ana", "9", "", 16}}));
 }
 
 TEST_F(UsersFileTest, DeleteAllUsersKeepsTheAdministratorPassword) {
@@ -505,7 +529,8 @@ const DamageCase kDamages[] = {
     {"record_offset_past_end", [](std::string& p) { PutLE32(p, 40, 100000); }},
     {"record_offset_negative", [](std::string& p) { PutLE32(p, 40, 0xFFFFFFF0u); }},
     {"record_offset_in_directory", [](std::string& p) { PutLE32(p, 40, 36); }},
-    {"record_overruns_end", [](std::string& p) { PutLE32(p, 40, static_cast<std::uint32_t>(p.size()) - 70); }},
+    {"record_overruns_end",
+     [](std::string& p) { PutLE32(p, 40, static_cast<std::uint32_t>(p.size()) - 70); }},
     {"history_bytes_negative", [](std::string& p) { PutLE32(p, 44, 0xFFFFFFFFu); }},
     {"history_bytes_past_end", [](std::string& p) { PutLE32(p, 44, 17); }},
     {"history_bytes_huge", [](std::string& p) { PutLE32(p, 44, 0x7FFFFFFFu); }},
@@ -531,7 +556,8 @@ TEST_F(UsersFileTest, ImpossibleUserCountsReadAsNoUsers) {
 
 // Damage that leaves every read inside the content but breaks the chain of records: any
 // change would spread it, so every one is refused.
-class InconsistentLayout : public UsersFileTest, public ::testing::WithParamInterface<DamageCase> {};
+class InconsistentLayout : public UsersFileTest,
+                           public ::testing::WithParamInterface<DamageCase> {};
 
 TEST_P(InconsistentLayout, EveryWriteIsRefused) {
     std::string five = History({{1, 1, 0}, {2, 2, 0}, {3, 3, 0}, {4, 4, 0}, {5, 5, 0}});
@@ -543,13 +569,19 @@ TEST_P(InconsistentLayout, EveryWriteIsRefused) {
 }
 
 const DamageCase kInconsistencies[] = {
-    {"user_count_too_high", [](std::string& p) { PutLE32(p, 0, 3); p += std::string(80, '\0'); }},
-    {"gap_between_records", [](std::string& p) {
+    {"user_count_too_high",
+     [](std::string& p) {
+         PutLE32(p, 0, 3);
+         p += std::string(80, '\0');
+     }},
+    {"gap_between_records",
+     [](std::string& p) {
          PutLE32(p, 40, GetLE32(p, 40) + 8);
          p.insert(GetLE32(p, 40) - 8, 8, 'x');
      }},
     {"trailing_bytes", [](std::string& p) { p += "zz"; }},
-    {"records_swapped", [](std::string& p) {
+    {"records_swapped",
+     [](std::string& p) {
          const std::string first = p.substr(48, 80);
          p.erase(48, 80);
          p += first;
@@ -675,7 +707,8 @@ TEST_F(UsersFileTest, WriteFailureIsReportedNotSwallowed) {
         users.CreateUsersFile(nowhere, "admin");
         FAIL() << "no exception";
     } catch (const std::runtime_error& e) {
-        EXPECT_NE(std::string(e.what()).find("No se puede escribir"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("No se puede escribir"), std::string::npos)
+            << e.what();
     }
     EXPECT_FALSE(fs::exists(dir / "no-such-folder"));
 }
@@ -730,7 +763,8 @@ TEST_F(UsersFileTest, FourProcessesAddingOneNameAtOnceStoreItOnce) {
     const std::vector<int> statuses = testing::RunInChildren(kProcesses, [&](int) {
         TArchivoVexamousers mine;
         mine.OpenUsersFile(file);
-        if (mine.UserExists("ana") != -1) return 2; // the window's look-up
+        if (mine.UserExists("ana") != -1)
+            return 2; // the window's look-up
         const int added = mine.AddUser("ana", "clave");
         return added == 1 ? 0 : added == -1 ? 2 : 1;
     });
@@ -758,13 +792,15 @@ TEST_F(UsersFileTest, EightProcessesRecordingAtOnceLoseNothing) {
     constexpr int kResults = 25;
     auto name = [](int i) { return "usuario" + std::to_string(i); };
     users.CreateUsersFile(file, "admin");
-    for (int i = 0; i < kProcesses; ++i) users.AddUser(name(i), "clave");
+    for (int i = 0; i < kProcesses; ++i)
+        users.AddUser(name(i), "clave");
 
     const std::vector<int> statuses = testing::RunInChildren(kProcesses, [&](int i) {
         TArchivoVexamousers mine;
         mine.OpenUsersFile(file);
         for (int k = 0; k < kResults; ++k)
-            if (!mine.RecordResult(name(i), k + 1, k, i)) return 1;
+            if (!mine.RecordResult(name(i), k + 1, k, i))
+                return 1;
         return 0;
     });
     EXPECT_EQ(statuses, std::vector<int>(kProcesses, 0));

@@ -6,18 +6,26 @@ namespace vexamo::testing {
 
 ScriptedDialogs::~ScriptedDialogs() {
     EXPECT_TRUE(AllAnswersUsed()) << "scripted answers left over: " << answers_.size()
-                                  << " messages, " << execs_.size() << " windows, "
-                                  << names_.size() << " file names, " << colors_.size()
-                                  << " colours, " << prints_.size() << " printer dialogs";
+                                  << " messages, " << execs_.size() << " windows, " << names_.size()
+                                  << " file names, " << colors_.size() << " colours, "
+                                  << prints_.size() << " printer dialogs";
 }
 
-void ScriptedDialogs::ExpectMessage(DialogButton answer) { answers_.push_back(answer); }
+void ScriptedDialogs::ExpectMessage(DialogButton answer) {
+    answers_.push_back(answer);
+}
 void ScriptedDialogs::ExpectExec(std::function<int(QDialog*)> handler) {
     execs_.push_back(std::move(handler));
 }
-void ScriptedDialogs::ExpectFileName(const QString& name) { names_.push_back(name); }
-void ScriptedDialogs::ExpectSelectedFilter(const QString& filter) { filters_.push_back(filter); }
-void ScriptedDialogs::ExpectColor(const QColor& color) { colors_.push_back(color); }
+void ScriptedDialogs::ExpectFileName(const QString& name) {
+    names_.push_back(name);
+}
+void ScriptedDialogs::ExpectSelectedFilter(const QString& filter) {
+    filters_.push_back(filter);
+}
+void ScriptedDialogs::ExpectColor(const QColor& color) {
+    colors_.push_back(color);
+}
 void ScriptedDialogs::ExpectPrint(std::function<bool(QPrinter&)> handler) {
     prints_.push_back(std::move(handler));
 }
@@ -27,10 +35,11 @@ bool ScriptedDialogs::AllAnswersUsed() const {
            colors_.empty() && prints_.empty();
 }
 
-DialogButton ScriptedDialogs::Message(QWidget*, MessageKind kind, const QString& text,
-                                      int buttons, int defaultButton) {
+DialogButton ScriptedDialogs::Message(QWidget*, MessageKind kind, const QString& text, int buttons,
+                                      int defaultButton) {
     messages_.push_back({kind, text, buttons, defaultButton});
-    if (buttons == Ok) return Ok;
+    if (buttons == Ok)
+        return Ok;
     if (answers_.empty()) {
         ADD_FAILURE() << "unscripted prompt: " << text.toStdString();
         return Cancel;
@@ -82,7 +91,8 @@ QString ScriptedDialogs::SaveFileNameWithFilter(QWidget*, const QString&, const 
                                                 const QString&, QString* selectedFilter) {
     const QString name = Take(names_, "save-file chooser");
     if (!filters_.empty()) {
-        if (selectedFilter) *selectedFilter = filters_.front();
+        if (selectedFilter)
+            *selectedFilter = filters_.front();
         filters_.pop_front();
     }
     return name;

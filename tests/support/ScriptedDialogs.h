@@ -19,7 +19,7 @@ struct ShownMessage {
 };
 
 class ScriptedDialogs : public Dialogs {
-public:
+  public:
     ~ScriptedDialogs() override; // fails the running test when answers are left over
 
     // Answer for the next message box (Ok for plain messages is implied: see Message).
@@ -54,7 +54,7 @@ public:
     void ClearMessages() { messages_.clear(); }
     bool AllAnswersUsed() const;
 
-private:
+  private:
     std::deque<DialogButton> answers_;
     std::deque<std::function<int(QDialog*)>> execs_;
     std::deque<QString> names_;

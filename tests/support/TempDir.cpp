@@ -12,7 +12,8 @@ namespace vexamo::testing {
 
 TempDir::TempDir() {
     std::string tmpl = (std::filesystem::temp_directory_path() / "vexamo-test-XXXXXX").string();
-    if (!::mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
+    if (!::mkdtemp(tmpl.data()))
+        throw std::runtime_error("mkdtemp failed");
     path_ = tmpl;
 }
 
@@ -23,23 +24,27 @@ TempDir::~TempDir() {
 
 std::string ReadBytes(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
-    if (!in) throw std::runtime_error("cannot read " + file.string());
+    if (!in)
+        throw std::runtime_error("cannot read " + file.string());
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 void WriteBytes(const std::filesystem::path& file, std::string_view bytes) {
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!out) throw std::runtime_error("cannot write " + file.string());
+    if (!out)
+        throw std::runtime_error("cannot write " + file.string());
 }
 
 void PutLE32(std::string& bytes, std::size_t offset, std::uint32_t value) {
-    if (bytes.size() < offset + 4) bytes.resize(offset + 4, '\0');
+    if (bytes.size() < offset + 4)
+        bytes.resize(offset + 4, '\0');
     vexamo::PutLE32(bytes.data() + offset, value);
 }
 
 std::uint32_t GetLE32(std::string_view bytes, std::size_t offset) {
-    if (bytes.size() < offset + 4) throw std::out_of_range("GetLE32 past the end");
+    if (bytes.size() < offset + 4)
+        throw std::out_of_range("GetLE32 past the end");
     return vexamo::GetLE32(bytes.data() + offset);
 }
 
@@ -47,7 +52,8 @@ std::string Hex(std::string_view bytes) {
     static const char* digits = "0123456789abcdef";
     std::string out;
     for (std::size_t i = 0; i < bytes.size(); ++i) {
-        if (i) out += ' ';
+        if (i)
+            out += ' ';
         const auto b = static_cast<std::uint8_t>(bytes[i]);
         out += digits[b >> 4];
         out += digits[b & 15];
