@@ -38,4 +38,12 @@ constexpr std::uint8_t FoldAsciiUpper(std::uint8_t byte) {
 }
 std::string FoldAsciiUpper(std::string_view text);
 
+// Decodes the code point at `i` of text known to be valid UTF-8 and moves `i` past it.
+char32_t NextUtf8CodePoint(std::string_view utf8, std::size_t& i);
+// A combining mark (U+0300 to U+036F), the second half of a letter written in two code points.
+bool IsCombiningMark(char32_t codePoint);
+// `utf8` with each ASCII letter followed by a combining accent made one precomposed letter,
+// where Windows-1252 has it ("e" U+0301 becomes "é"); other marks stay as they are.
+std::string ComposeAccents(std::string_view utf8);
+
 } // namespace vexamo

@@ -41,78 +41,8 @@ namespace interchange {
 
 namespace {
 
-// Decodes one UTF-8 sequence at `i` (the text is known to be valid UTF-8); moves `i` past it.
-char32_t NextCodePoint(std::string_view s, std::size_t& i) {
-    const auto b = static_cast<unsigned char>(s[i]);
-    int extra = b < 0x80 ? 0 : b < 0xE0 ? 1 : b < 0xF0 ? 2 : 3;
-    char32_t cp = extra == 0 ? b : extra == 1 ? (b & 0x1F) : extra == 2 ? (b & 0x0F) : (b & 0x07);
-    ++i;
-    for (; extra > 0 && i < s.size(); --extra, ++i)
-        cp = (cp << 6) | (static_cast<unsigned char>(s[i]) & 0x3F);
-    return cp;
-}
-
 std::string AnswerLabel(std::size_t index) {
     return std::string("la respuesta ") + static_cast<char>('a' + index) + ")";
-}
-
-bool IsCombiningMark(char32_t cp) {
-    return cp >= 0x300 && cp <= 0x36F;
-}
-
-// Precomposed letters Windows-1252 holds, by combining mark: the bases and what each becomes.
-struct Composition {
-    char32_t mark;
-    const char* bases;
-    std::u32string_view composed;
-};
-constexpr Composition kCompositions[] = {
-    {0x300, "AEIOUaeiou", U"\u00C0\u00C8\u00CC\u00D2\u00D9\u00E0\u00E8\u00EC\u00F2\u00F9"},
-    {0x301, "AEIOUYaeiouy",
-     U"\u00C1\u00C9\u00CD\u00D3\u00DA\u00DD\u00E1\u00E9\u00ED\u00F3\u00FA\u00FD"},
-    {0x302, "AEIOUaeiou", U"\u00C2\u00CA\u00CE\u00D4\u00DB\u00E2\u00EA\u00EE\u00F4\u00FB"},
-    {0x303, "ANOano", U"\u00C3\u00D1\u00D5\u00E3\u00F1\u00F5"},
-    {0x308, "AEIOUYaeiouy",
-     U"\u00C4\u00CB\u00CF\u00D6\u00DC\u0178\u00E4\u00EB\u00EF\u00F6\u00FC\u00FF"},
-    {0x30A, "Aa", U"\u00C5\u00E5"},
-    {0x30C, "SZsz", U"\u0160\u017D\u0161\u017E"},
-    {0x327, "Cc", U"\u00C7\u00E7"},
-};
-
-char32_t Compose(char32_t base, char32_t mark) {
-    if (base > 0x7F)
-        return 0;
-    for (const Composition& c : kCompositions) {
-        if (c.mark != mark)
-            continue;
-        const std::string_view bases(c.bases);
-        const std::size_t at = bases.find(static_cast<char>(base));
-        return at == std::string_view::npos ? 0 : c.composed[at];
-    }
-    return 0;
-}
-
-std::string ComposeAccents(std::string_view utf8) {
-    std::string out;
-    out.reserve(utf8.size());
-    std::size_t lastStart = std::string::npos; // of the last code point written, when ASCII
-    char32_t last = 0;
-    for (std::size_t i = 0; i < utf8.size();) {
-        const std::size_t start = i;
-        const char32_t cp = NextCodePoint(utf8, i);
-        if (IsCombiningMark(cp) && lastStart != std::string::npos) {
-            if (const char32_t composed = Compose(last, cp)) {
-                out.resize(lastStart);
-                AppendUtf8(out, composed);
-                lastStart = std::string::npos;
-                continue;
-            }
-        }
-        lastStart = cp <= 0x7F ? out.size() : std::string::npos;
-        last = cp;
-        out.append(utf8.substr(start, i - start));
-    }
-    return out;
 }
 
 // The first character of `utf8` that Windows-1252 lacks, named for a reason; empty when none.
@@ -122,7 +52,7 @@ std::string UnstorableCharacter(std::string_view utf8) {
     char32_t previousCp = 0;
     for (std::size_t i = 0; i < utf8.size();) {
         const std::size_t start = i;
-        const char32_t cp = NextCodePoint(utf8, i);
+        const char32_t cp = NextUtf8CodePoint(utf8, i);
         if (UnicodeToCp1252(cp) < 0) {
             if (IsCombiningMark(cp) && start == 0) {
                 char code[16];
@@ -136,7 +66,7 @@ std::string UnstorableCharacter(std::string_view utf8) {
                 points.insert(points.begin(), previousCp);
             }
             for (std::size_t next = i; next < utf8.size();) {
-                const char32_t more = NextCodePoint(utf8, next);
+                const char32_t more = NextUtf8CodePoint(utf8, next);
                 if (!IsCombiningMark(more))
                     break;
                 points.push_back(more);
