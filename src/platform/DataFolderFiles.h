@@ -21,13 +21,15 @@ inline constexpr const char* kBackgroundPictureFileName = "Vexamo fondo.jpg";
 inline constexpr std::string_view kExportFileName = "test_tmp.rtf";
 // The column choices remembered for spreadsheets imported before (quizformats/CsvColumns.h).
 inline constexpr const char* kCsvColumnsFileName = "Vexamo columnas.txt";
+// The learning record: every answer of every named user (learning/SqliteStore.h).
+inline constexpr const char* kLearningFileName = "Vexamo aprendizaje.sqlite";
 // The executable: a build or unpacked copy keeps its data beside it.
 inline constexpr const char* kProgramFileName = "vexamo";
 // The files above that live in the data folder, with their lock files, temporary files and
 // copies named after them (the executable aside: nothing is named after it).
-inline constexpr std::array<std::string_view, 6> kDataFolderFileNames = {
-    kSettingsFileName,          kUsersFileName,  kHelpFileName,
-    kBackgroundPictureFileName, kExportFileName, kCsvColumnsFileName};
+inline constexpr std::array<std::string_view, 7> kDataFolderFileNames = {
+    kSettingsFileName, kUsersFileName,      kHelpFileName,    kBackgroundPictureFileName,
+    kExportFileName,   kCsvColumnsFileName, kLearningFileName};
 // Folders made beside the subjects for files on their way into place.
 inline constexpr const char* kScratchFolderPrefix = ".vexamo-";
 

@@ -8,6 +8,7 @@ namespace vexamo {
 
 class Catalogue;
 class Dialogs;
+class LearningStore;
 class TArchivoVexamousers;
 
 // Roles: -2 guest, -1 administrator, 0 or more a named user.
@@ -25,6 +26,8 @@ class Session {
     virtual QString CurrentUserName() const = 0;
     // Reloads the catalogue view after a change: rebuilds the subject lists and totals.
     virtual void RebuildLists() = 0;
+    // The learning record, or none when it cannot be used (damaged, refused, not opened).
+    virtual LearningStore* Learning() { return nullptr; }
 
     bool IsAdministrator() const { return CurrentRole() == kRoleAdministrator; }
     bool IsNamedUser() const { return CurrentRole() >= 0; }

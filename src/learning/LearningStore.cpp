@@ -1,0 +1,47 @@
+#include "learning/LearningStore.h"
+
+#include <array>
+#include <cstdio>
+#include <random>
+
+namespace vexamo {
+
+namespace {
+constexpr std::array<std::string_view, 4> kModeTexts = {"general", "especifico", "falladas",
+                                                        "repaso"};
+} // namespace
+
+std::string_view ModeText(LearningMode mode) {
+    return kModeTexts[static_cast<std::size_t>(mode)];
+}
+
+std::optional<LearningMode> ModeOfText(std::string_view text) {
+    for (std::size_t i = 0; i < kModeTexts.size(); ++i)
+        if (kModeTexts[i] == text)
+            return static_cast<LearningMode>(i);
+    return std::nullopt;
+}
+
+std::string NewUuid() {
+    static thread_local std::mt19937_64 engine{[] {
+        std::random_device device;
+        std::seed_seq seed{device(), device(), device(), device(), device(), device()};
+        return std::mt19937_64(seed);
+    }()};
+    std::array<unsigned char, 16> bytes{};
+    for (std::size_t i = 0; i < bytes.size(); i += 8) {
+        const std::uint64_t word = engine();
+        for (std::size_t j = 0; j < 8; ++j)
+            bytes[i + j] = static_cast<unsigned char>(word >> (8 * j));
+    }
+    bytes[6] = static_cast<unsigned char>((bytes[6] & 0x0F) | 0x40); // version 4
+    bytes[8] = static_cast<unsigned char>((bytes[8] & 0x3F) | 0x80); // RFC 4122 variant
+    char text[37];
+    std::snprintf(text, sizeof text,
+                  "%02x%02x%02x%02x-%02x%02x-%02x%02x-%02x%02x-%02x%02x%02x%02x%02x%02x", bytes[0],
+                  bytes[1], bytes[2], bytes[3], bytes[4], bytes[5], bytes[6], bytes[7], bytes[8],
+                  bytes[9], bytes[10], bytes[11], bytes[12], bytes[13], bytes[14], bytes[15]);
+    return text;
+}
+
+} // namespace vexamo

@@ -1,0 +1,88 @@
+#pragma once
+// The learning record: one row for every question a named user saw in a test, kept in a
+// database of our own beside the classic files, which stay exactly as they were. Core: no Qt.
+//
+// Text fields are Windows-1252 bytes like every persistent text of the core; the engines store
+// them as UTF-8 and give them back as Windows-1252.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vexamo {
+
+// The kind of test a row comes from, stored as its short text.
+enum class LearningMode : std::uint8_t { General, Specific, Failed, Review };
+std::string_view ModeText(LearningMode mode); // "general", "especifico", "falladas", "repaso"
+std::optional<LearningMode> ModeOfText(std::string_view text);
+
+inline constexpr char kBlankAnswer = 0; // `chosen` of a question left blank
+
+struct AnswerRow {
+    std::string id;                  // UUID text (36 characters): a row sent twice is stored once
+    std::string user;                // exact name, as the users file holds it
+    std::string questionKey;         // KeyOfQuestion: 64 hexadecimal digits
+    std::string subject;             // subject name
+    std::string examType;            // exam type name; empty for a specific test
+    std::int32_t questionNumber = 0; // 0-based number inside the subject at that moment
+    std::string testId;              // UUID of the test the row belongs to
+    std::int32_t position = 0;       // 0-based position in the test
+    std::int32_t answerCount = 4;    // 4 or 5
+    char right = 'A';                // 'A'..'E'
+    char chosen = kBlankAnswer;      // 'A'..'E', or kBlankAnswer
+    std::uint8_t struckOut = 0;      // bit i: answer i (original letter) struck out
+    std::uint8_t certainty = 0;      // 0 not asked, 1 dudo, 2 creo, 3 seguro
+    double seconds = 0;              // time spent on the question
+    LearningMode mode = LearningMode::General;
+    std::int64_t answeredAtMs = 0; // UTC, milliseconds since 1970-01-01
+
+    bool IsRight() const { return chosen != kBlankAnswer && chosen == right; }
+    bool IsBlank() const { return chosen == kBlankAnswer; }
+    bool operator==(const AnswerRow&) const = default;
+};
+
+// Which rows to read. Rows come back in time order (then test, then position).
+struct RowQuery {
+    std::string user;
+    std::vector<std::string> subjects; // empty: every subject
+    std::int64_t sinceMs = INT64_MIN;  // rows answered at or after
+};
+
+// The keys of a subject's questions in index order, valid while the question file keeps the
+// size and modification time they were computed from.
+struct SubjectKeys {
+    std::uint64_t fileSize = 0;
+    std::int64_t fileTimeNs = 0;
+    std::vector<std::string> keys;
+};
+
+class LearningStore {
+  public:
+    virtual ~LearningStore() = default;
+
+    // Stores the rows in one transaction; a row whose id is already stored is left as it is.
+    virtual bool Record(std::span<const AnswerRow> rows) = 0;
+    virtual bool Rows(const RowQuery& query, std::vector<AnswerRow>& out) = 0;
+    // The user's life cycle: "Borrar historial" and "Eliminar" delete the user's rows,
+    // "Eliminar todos" every row; a renamed user keeps them.
+    virtual bool DeleteUser(std::string_view user) = 0;
+    virtual bool DeleteAll() = 0;
+    virtual bool RenameUser(std::string_view from, std::string_view to) = 0;
+
+    virtual bool LoadSubjectKeys(std::string_view subject, SubjectKeys& out, bool& found) = 0;
+    virtual bool SaveSubjectKeys(std::string_view subject, const SubjectKeys& keys) = 0;
+
+    // Why the last call failed (Spanish, UTF-8).
+    virtual std::string ErrorText() const = 0;
+    // "SQLite: <file>" or "PostgreSQL: <server>", for messages.
+    virtual std::string Where() const = 0;
+};
+
+// A new random UUID (version 4) as 36 lower-case characters.
+std::string NewUuid();
+
+} // namespace vexamo
