@@ -32,6 +32,7 @@ class FakeSession : public Session {
     Dialogs& GetDialogs() override { return dialogs; }
     int CurrentRole() const override { return role; }
     QString CurrentUserName() const override { return userName; }
+    LearningStore* Learning() override { return learning; }
     void RebuildLists() override {
         ++rebuilds;
         if (onRebuildLists)
@@ -56,6 +57,8 @@ class FakeSession : public Session {
     int role = kRoleAdministrator;
     QString userName;
     int rebuilds = 0;
+    // The learning record the windows see; none unless the test gives one.
+    LearningStore* learning = nullptr;
     // What a rebuild of the lists does besides being counted (a panel's RebuildLists).
     std::function<void()> onRebuildLists;
 };
