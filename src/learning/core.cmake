@@ -1,5 +1,8 @@
 find_package(SQLite3 REQUIRED)
 vexamo_core_library(learning SOURCES
+  src/learning/ExamForecast.cpp
+  src/learning/Fsrs.cpp
+  src/learning/GuessAdvice.cpp
   src/learning/LearningSchema.cpp
   src/learning/LearningStore.cpp
   src/learning/SqliteStore.cpp
@@ -7,4 +10,8 @@ vexamo_core_library(learning SOURCES
 
 vexamo_core_test(learning_core_tests
   SOURCES src/learning/LearningStoreTest.cpp
+  DEPS vexamo_learning_core)
+
+vexamo_core_test(coach_core_tests
+  SOURCES src/learning/CoachMathTest.cpp
   DEPS vexamo_learning_core)
