@@ -5,9 +5,11 @@
 #include "learning/ExamForecast.h"
 #include "learning/Fsrs.h"
 #include "learning/GuessAdvice.h"
+#include "learning/ReviewPlan.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <numeric>
 
 namespace vexamo {
@@ -360,6 +362,64 @@ TEST(Forecast, OverTheWeeks) {
     EXPECT_TRUE(points[2].enoughData);
     EXPECT_GT(points[0].median, points[2].median); // all right, then half wrong
     EXPECT_EQ(points[2].atMs, 15 * kDay);
+}
+
+// --- The day's review ------------------------------------------------------------------------
+
+TEST(Review, DueQuestionsLowestRecallFirst) {
+    // q1 right on day 0 (S 2.3065), q2 wrong on day 0 (S 0.212), q3 right on day 9 (fresh),
+    // q4 of another subject, wrong.
+    const std::vector<AnswerRow> rows{
+        Answer("q1", 0, 'A'),
+        Answer("q2", 1000, 'B'),
+        Answer("q3", 9 * kDay, 'A'),
+        Answer("q4", 2000, 'B', 0, "Derecho"),
+    };
+    const std::int64_t now = 10 * kDay;
+    const auto due = DueQuestions(rows, {"Historia"}, now, 0.9);
+    ASSERT_EQ(due.size(), 2u);
+    EXPECT_EQ(due[0].key, "q2");
+    EXPECT_EQ(due[1].key, "q1");
+    EXPECT_NEAR(due[1].recall, Fsrs().Recall(10.0, 2.3065), 1e-9);
+    EXPECT_EQ(DueQuestions(rows, {}, now, 0.9).size(), 3u);
+    // A lower retention asks for fewer: q1's recall 0.73 is above 0.7.
+    EXPECT_EQ(DueQuestions(rows, {"Historia"}, now, 0.7).size(), 1u);
+}
+
+TEST(Review, RetentionStaysInItsRange) {
+    EXPECT_DOUBLE_EQ(ClampRetention(0.5), 0.80);
+    EXPECT_DOUBLE_EQ(ClampRetention(0.99), 0.97);
+    EXPECT_DOUBLE_EQ(ClampRetention(0.85), 0.85);
+    EXPECT_DOUBLE_EQ(ClampRetention(std::nan("")), 0.90);
+}
+
+TEST(Review, NewQuestionsLeftToday) {
+    const std::vector<AnswerRow> rows{
+        Answer("old", 0, 'A'),
+        Answer("old", 3 * kDay + 5, 'A'), // seen before today
+        Answer("n1", 3 * kDay + 10, 'B'),
+        Answer("n2", 3 * kDay + 20, 'A'),
+        Answer("n1", 3 * kDay + 30, 'A'), // twice today, one new question
+    };
+    EXPECT_EQ(NewQuestionsLeftToday(rows, 3 * kDay + 40, 20), 18);
+    EXPECT_EQ(NewQuestionsLeftToday(rows, 4 * kDay, 20), 20);
+    EXPECT_EQ(NewQuestionsLeftToday(rows, 3 * kDay + 40, 1), 0);
+}
+
+TEST(Review, NewQuestionsSharedOutLikeTheExam) {
+    struct Case {
+        int count;
+        std::vector<SubjectDraw> exam;
+        std::vector<int> shares;
+    } const cases[] = {
+        {20, {{"A", 20}, {"B", 2}, {"C", 18}}, {10, 1, 9}},
+        {20, {{"A", 1}, {"B", 1}, {"C", 1}}, {7, 7, 6}},
+        {3, {{"A", 50}, {"B", 30}, {"C", 20}}, {1, 1, 1}}, // 1.5, 0.9, 0.6
+        {5, {{"A", 0}, {"B", 0}}, {0, 0}},
+        {0, {{"A", 3}}, {0}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ShareOut(c.count, c.exam), c.shares) << c.count;
 }
 
 } // namespace

@@ -12,13 +12,13 @@ double ClampDifficulty(double d) {
     return std::clamp(d, 1.0, 10.0);
 }
 
-std::int64_t UtcDay(std::int64_t ms) {
+} // namespace
+
+std::int64_t UtcDayOf(std::int64_t ms) {
     // Floor division, so times before 1970 fall on the right day too.
     const std::int64_t day = 86'400'000;
     return ms >= 0 ? ms / day : -((-ms + day - 1) / day);
 }
-
-} // namespace
 
 const FsrsParameters& DefaultFsrsParameters() {
     static const FsrsParameters w{0.212,  1.2931, 2.3065, 8.2956, 6.4133, 0.8334, 3.0194,
@@ -111,7 +111,7 @@ MemoryState Fsrs::Review(const MemoryState& state, FsrsGrade grade, std::int64_t
         next.difficulty = InitialDifficulty(grade);
         return next;
     }
-    if (UtcDay(atMs) == UtcDay(state.lastReviewMs)) {
+    if (UtcDayOf(atMs) == UtcDayOf(state.lastReviewMs)) {
         next.stability = StabilityAfterSameDay(state.stability, grade);
     } else {
         const double recall = RecallAt(state, atMs);

@@ -26,6 +26,8 @@ enum class FsrsGrade : int { Again = 1, Hard = 2, Good = 3, Easy = 4 };
 FsrsGrade GradeOfRow(const AnswerRow& row);
 
 inline constexpr double kMinStability = 0.001;
+// The UTC day of a time in milliseconds since 1970 (days before 1970 are negative).
+std::int64_t UtcDayOf(std::int64_t ms);
 inline constexpr double kMillisecondsPerDay = 86'400'000.0;
 
 struct MemoryState {
