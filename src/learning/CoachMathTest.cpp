@@ -5,12 +5,14 @@
 #include "learning/ExamForecast.h"
 #include "learning/Fsrs.h"
 #include "learning/GuessAdvice.h"
+#include "learning/RecallCalibration.h"
 #include "learning/ReviewPlan.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <numeric>
+#include <random>
 
 namespace vexamo {
 namespace {
@@ -176,6 +178,32 @@ TEST(Luck, ChanceOfAGuessAndOfARightAnswer) {
     EXPECT_NEAR(ChanceOfRightAnswer(0.8666666666666667, 0.25), 0.9, 1e-12);
 }
 
+TEST(Luck, UnfittedCalibrationIsTheModelsOwnChance) {
+    const RecallCalibration none = RecallCalibration::Fit({});
+    EXPECT_FALSE(none.Fitted());
+    EXPECT_NEAR(none.ChanceOfRightAnswer(0.7, 0.25), 0.7 + 0.3 * 0.25, 1e-9);
+}
+
+TEST(Luck, CalibrationRecoversTheWeightsThatMadeTheAnswers) {
+    // Answers drawn from P = g + (1 − g)·σ(−0.5 + 0.8·logit R): the fit finds −0.5 and 0.8.
+    std::mt19937_64 rng(5);
+    std::uniform_real_distribution<> u(0, 1);
+    std::vector<CalibrationSample> samples;
+    for (int i = 0; i < 40'000; ++i) {
+        const double recall = 0.05 + 0.9 * u(rng);
+        const double guess = i % 2 ? 0.25 : 0.2;
+        const double z = -0.5 + 0.8 * std::log(recall / (1 - recall));
+        const double p = guess + (1 - guess) / (1 + std::exp(-z));
+        samples.push_back({recall, guess, u(rng) < p});
+    }
+    const RecallCalibration fit = RecallCalibration::Fit(samples);
+    ASSERT_TRUE(fit.Fitted());
+    EXPECT_NEAR(fit.Weights()[0], -0.5, 0.08);
+    EXPECT_NEAR(fit.Weights()[1], 0.8, 0.08);
+    // Too few answers to fit: the model's own chance.
+    EXPECT_FALSE(RecallCalibration::Fit(std::span(samples).first(50)).Fitted());
+}
+
 // --- When a guess pays ------------------------------------------------------------------------
 
 TEST(Guessing, ValueOfAGuess) {
@@ -282,6 +310,16 @@ TEST(Forecast, FirstSeenAnswersOnly) {
     EXPECT_EQ(tallies.at("Derecho").blank, 1);
 }
 
+TEST(Forecast, ChanceOfANewQuestionLeansOnTheSubject) {
+    // Prior: 20 answers' worth of the share over every subject, (30 + 1) / (60 + 3).
+    const std::map<std::string, AnswerTally> tallies{{"Historia", {20, 20, 0}},
+                                                     {"Derecho", {10, 10, 0}}};
+    const double prior = 20.0 * 31 / 63;
+    EXPECT_NEAR(FirstSeenChance(tallies, "Historia"), (20 + prior) / 60, 1e-12);
+    EXPECT_NEAR(FirstSeenChance(tallies, "Arte"), prior / 20, 1e-12);
+    EXPECT_NEAR(FirstSeenChance({}, "Arte"), 1.0 / 3, 1e-12);
+}
+
 TEST(Forecast, OneQuestionWithoutAnswersIsEvenOdds) {
     // No answers: right, wrong and blank each 1/3.
     const ExamForecast penalty({{"Historia", 1}}, 3, {});
@@ -299,10 +337,10 @@ TEST(Forecast, OneQuestionWithoutAnswersIsEvenOdds) {
 }
 
 TEST(Forecast, TwoQuestionsFollowTheDirichletMultinomial) {
-    // 96 right of 96 first seen: prior (4·97/99, 4/99, 4/99), posterior right 96 + 388/99.
+    // 96 right of 96 first seen: prior (20·97/99, 20/99, 20/99), posterior right 96 + 1940/99.
     const ExamForecast f({{"Historia", 2}}, 3, {{"Historia", {96, 0, 0}}});
-    const double a1 = 96 + 388.0 / 99;
-    const double a = 100;
+    const double a1 = 96 + 1940.0 / 99;
+    const double a = 116;
     EXPECT_NEAR(f.PassChance(10), a1 * (a1 + 1) / (a * (a + 1)), 1e-12);
     EXPECT_NEAR(std::accumulate(f.Distribution().begin(), f.Distribution().end(), 0.0), 1.0, 1e-12);
 }

@@ -9,8 +9,8 @@ namespace vexamo {
 namespace {
 
 // How many answers the prior of a subject is worth. A subject without answers of its own is
-// forecast from the user's answers to every subject, held loosely.
-constexpr double kPriorStrength = 4.0;
+// forecast from the user's answers to every subject; one with few is drawn towards them.
+constexpr double kPriorStrength = 20.0;
 
 std::vector<double> Convolve(const std::vector<double>& a, const std::vector<double>& b) {
     std::vector<double> out(a.size() + b.size() - 1, 0.0);
@@ -40,6 +40,21 @@ std::map<std::string, AnswerTally> FirstSeenTallies(std::span<const AnswerRow> r
             ++t.wrong;
     }
     return tallies;
+}
+
+double FirstSeenChance(const std::map<std::string, AnswerTally>& firstSeen,
+                       const std::string& subject) {
+    AnswerTally all;
+    for (const auto& [name, t] : firstSeen) {
+        all.right += t.right;
+        all.wrong += t.wrong;
+        all.blank += t.blank;
+    }
+    const double prior = kPriorStrength * (all.right + 1.0) / (all.Total() + 3.0);
+    AnswerTally own;
+    if (const auto it = firstSeen.find(subject); it != firstSeen.end())
+        own = it->second;
+    return (own.right + prior) / (own.Total() + kPriorStrength);
 }
 
 ExamForecast::ExamForecast(std::vector<SubjectDraw> exam, int divisor,

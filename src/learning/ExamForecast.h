@@ -31,6 +31,11 @@ struct AnswerTally {
 // The first answer to each question (by key) in `rows`, tallied by subject. Rows in time order.
 std::map<std::string, AnswerTally> FirstSeenTallies(std::span<const AnswerRow> rows);
 
+// The expected chance of a right answer to a question of `subject` never seen: the posterior
+// mean of the subject's share right, drawn towards the share over every subject.
+double FirstSeenChance(const std::map<std::string, AnswerTally>& firstSeen,
+                       const std::string& subject);
+
 // Below this many first-seen answers the window says "Todavía faltan datos".
 inline constexpr int kForecastMinimumAnswers = 100;
 

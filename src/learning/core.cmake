@@ -5,6 +5,7 @@ vexamo_core_library(learning SOURCES
   src/learning/GuessAdvice.cpp
   src/learning/LearningSchema.cpp
   src/learning/LearningStore.cpp
+  src/learning/RecallCalibration.cpp
   src/learning/ReviewPlan.cpp
   src/learning/SqliteStore.cpp
   DEPS vexamo_bank_core vexamo_platform_core SQLite::SQLite3)
