@@ -23,6 +23,7 @@ MainMenus::MainMenus(QMenuBar& bar, QWidget& window) {
     Add(usuario_, "MenuGestionarUsuarios", QStringLiteral("Gestionar usuarios..."), none);
     Add(usuario_, "MenuHistorial", QStringLiteral("Historial..."),
         QKeySequence(Qt::CTRL | Qt::Key_H));
+    Add(usuario_, "MenuComoVoy", QStringLiteral("¿Cómo voy?..."), none);
     Add(usuario_, "MenuCambiarContrasena", QStringLiteral("Cambiar contraseña..."), none);
     usuario_->addSeparator();
     Add(usuario_, "MenuCerrarSesion", QStringLiteral("Cerrar sesión"),
@@ -127,6 +128,7 @@ void MainMenus::ApplyRole(int role, bool specificMode) {
     };
     allow("MenuGestionarUsuarios", administrator);
     allow("MenuHistorial", role >= 0);
+    allow("MenuComoVoy", role >= 0);
     allow("MenuCambiarContrasena", role != kRoleGuest);
     ApplyRoleAndMode(role, specificMode);
 }

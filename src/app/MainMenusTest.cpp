@@ -31,7 +31,7 @@ struct RoleCase {
     int role;
     const char* caption;
     bool administrator; // the four administrator's menus, "Gestionar usuarios..."
-    bool historial;
+    bool historial;     // and "¿Cómo voy?..."
     bool cambiarContrasena;
 };
 
@@ -71,8 +71,11 @@ TEST_P(MainMenusRoles, EachRoleSeesAndUsesItsOwnItems) {
                              "MenuCerrarSesion", "MenuSalir", "MenuAyuda", "MenuAcercaDe"})
         EXPECT_TRUE(Item(name).isEnabled()) << name;
     EXPECT_EQ(Item("MenuGestionarUsuarios").isVisible(), c.administrator);
-    EXPECT_EQ(Item("MenuHistorial").isVisible(), c.historial);
-    EXPECT_EQ(Item("MenuHistorial").isEnabled(), c.historial);
+    // A named user's own record: the history and the forecast.
+    for (const char* name : {"MenuHistorial", "MenuComoVoy"}) {
+        EXPECT_EQ(Item(name).isVisible(), c.historial) << name;
+        EXPECT_EQ(Item(name).isEnabled(), c.historial) << name;
+    }
     EXPECT_EQ(Item("MenuCambiarContrasena").isVisible(), c.cambiarContrasena);
     EXPECT_EQ(Item("MenuCambiarContrasena").isEnabled(), c.cambiarContrasena);
 }

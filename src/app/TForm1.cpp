@@ -10,6 +10,7 @@
 #include "bank/SubjectListsPanel.h"
 #include "documents/DocumentOptionsPanel.h"
 #include "documents/TestDocumentCommands.h"
+#include "learning/TFormComoVoy.h"
 #include "mtr/ExchangeCommands.h"
 #include "mtr/TFormActualizarMateria.h"
 #include "mtr/TFormImportarMateria.h"
@@ -31,6 +32,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDateTime>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QMenuBar>
@@ -122,6 +124,7 @@ TForm1::TForm1(std::filesystem::path dataFolder, const std::filesystem::path& re
     formCambiarContrasena_ = new TFormCambiarContrasena(state_->Users(), dialogs_, this);
     formPerfilUsuario_ = new TFormPerfilUsuario(state_->Users(), dialogs_, this);
     formHistorial_ = new TFormHistorial(state_->Users(), dialogs_, *formPerfilUsuario_, this);
+    formComoVoy_ = new TFormComoVoy(*state_, this);
     logInCycle_ =
         std::make_unique<LogInCycle>(*state_, *formNuevoAdministrador_, *formInicioSesion_, this);
     imports_ = new ImportQueue(*state_, this);
@@ -129,7 +132,8 @@ TForm1::TForm1(std::filesystem::path dataFolder, const std::filesystem::path& re
     // window, which uses none, is left out.
     for (QWidget* window : std::initializer_list<QWidget*>{
              formAcercaDe_, formNuevaPregunta_, formPregunta_, formNuevoAdministrador_,
-             formInicioSesion_, formCambiarContrasena_, formPerfilUsuario_, formHistorial_}) {
+             formInicioSesion_, formCambiarContrasena_, formPerfilUsuario_, formHistorial_,
+             formComoVoy_}) {
         imports_->AddBlocker(window);
     }
 
@@ -169,6 +173,7 @@ void TForm1::ConnectMenus() {
     };
     on("MenuGestionarUsuarios", [this] { MenuGestionarUsuariosClick(); });
     on("MenuHistorial", [this] { MenuHistorialClick(); });
+    on("MenuComoVoy", [this] { MenuComoVoyClick(); });
     on("MenuCambiarContrasena", [this] { MenuCambiarContrasenaClick(); });
     on("MenuCerrarSesion", [this] { MenuCerrarSesionClick(); });
     on("MenuSalir", [this] { MenuSalirClick(); });
@@ -459,6 +464,14 @@ void TForm1::MenuHistorialClick() {
         return;
     if (formHistorial_->PrepareOwnHistory(state_->CurrentUserName()))
         dialogs_.Exec(formHistorial_);
+}
+
+void TForm1::MenuComoVoyClick() {
+    if (!state_->IsNamedUser())
+        return;
+    formComoVoy_->Prepare(state_->CurrentUserName(), lists_->SelectedExamType(),
+                          QDateTime::currentMSecsSinceEpoch());
+    dialogs_.Exec(formComoVoy_);
 }
 
 void TForm1::MenuAyudaClick() {

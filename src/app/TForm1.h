@@ -33,6 +33,7 @@ class SubjectListsPanel;
 class TFormAcercaDe;
 class TFormAyuda;
 class TFormCambiarContrasena;
+class TFormComoVoy;
 class TFormHistorial;
 class TFormInicioSesion;
 class TFormNuevaPregunta;
@@ -89,6 +90,7 @@ class TForm1 : public QMainWindow {
     TFormPregunta& FormPregunta() const { return *formPregunta_; }
     TFormPerfilUsuario& FormPerfilUsuario() const { return *formPerfilUsuario_; }
     TFormHistorial& FormHistorial() const { return *formHistorial_; }
+    TFormComoVoy& FormComoVoy() const { return *formComoVoy_; }
     // Subject import and export; ImportFiles is where queued files are imported.
     ExchangeCommands& Exchange() const { return *exchange_; }
 
@@ -115,6 +117,7 @@ class TForm1 : public QMainWindow {
     void MenuCerrarSesionClick();
     void MenuGestionarUsuariosClick();
     void MenuHistorialClick();
+    void MenuComoVoyClick();
     void MenuCambiarContrasenaClick();
     void MenuAyudaClick();
     void MenuAcercaDeClick();
@@ -181,6 +184,7 @@ class TForm1 : public QMainWindow {
     TFormCambiarContrasena* formCambiarContrasena_ = nullptr;
     TFormPerfilUsuario* formPerfilUsuario_ = nullptr;
     TFormHistorial* formHistorial_ = nullptr;
+    TFormComoVoy* formComoVoy_ = nullptr;
     ExchangeCommands* exchange_ = nullptr;
 
     SubjectListsPanel* lists_ = nullptr;

@@ -990,8 +990,8 @@ TEST_F(MainWindowTest, MenuBarOrderAndSeparators) {
         return texts;
     };
     EXPECT_EQ(layout(form->MenuUsuario()),
-              (QStringList{"Gestionar usuarios...", "Historial...", "Cambiar contraseña...", "-",
-                           "Cerrar sesión", "Salir del programa"}));
+              (QStringList{"Gestionar usuarios...", "Historial...", "¿Cómo voy?...",
+                           "Cambiar contraseña...", "-", "Cerrar sesión", "Salir del programa"}));
     EXPECT_EQ(layout(form->MenuArchivo()),
               (QStringList{"Nuevo", "-", "Importar materia...", "Exportar materia...",
                            "Exportar todas las materias...", "-", "Importar preguntas...",
