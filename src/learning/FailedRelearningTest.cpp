@@ -64,8 +64,9 @@ TEST(Requeue, FirstShowingsKeepThePlanOrder) {
     int nextFirst = 0;
     int step = 0;
     while (auto turn = queue.Current()) {
-        if (!turn->repeat)
+        if (!turn->repeat) {
             EXPECT_EQ(turn->position, nextFirst++);
+        }
         queue.Answer(step++ % 3 != 0);
     }
     EXPECT_EQ(nextFirst, 10);

@@ -121,7 +121,10 @@ TEST_F(SubjectKeysTest, FreshKeysAreReusedAndStaleOnesComputedAgain) {
 }
 
 TEST_F(SubjectKeysTest, WithoutAStoreOrWithoutFilesNothingBreaks) {
-    EXPECT_EQ(KeysOfSubject(store.get(), "Historia", paths), std::nullopt);
+    // No files: an empty subject, as everywhere in the bank.
+    const auto none = KeysOfSubject(store.get(), "Historia", paths);
+    ASSERT_TRUE(none);
+    EXPECT_TRUE(none->keys.empty());
     WriteSubject(paths, Questions("Historia", 2));
     KeysOrigin origin{};
     const auto keys = KeysOfSubject(nullptr, "Historia", paths, &origin);

@@ -242,7 +242,8 @@ TEST_F(FailedQuestionsWindowTest, PreguntasFalladasFromTheOptionsPanel) {
     options.StartTest();
     EXPECT_EQ(test.window.TestKind(), LearningMode::Failed);
     ASSERT_EQ(shown.size(), 4u); // two, each wrong once and back at the end
-    EXPECT_EQ(std::set<std::pair<int, int>>(shown.begin(), shown.end()), wrong);
+    const std::set<std::pair<int, int>> failedShown(shown.begin(), shown.end());
+    EXPECT_EQ(failedShown, wrong);
     EXPECT_EQ(Rows().back().mode, LearningMode::Failed);
     EXPECT_TRUE(session.dialogs.Messages().empty());
 

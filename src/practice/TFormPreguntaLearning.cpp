@@ -13,6 +13,8 @@
 
 #include <QDateTime>
 
+#include <algorithm>
+
 namespace vexamo {
 
 void TFormPregunta::SetTestKind(LearningMode mode, const QString& examType) {
