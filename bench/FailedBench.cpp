@@ -12,6 +12,8 @@
 // whole, and its keys stored.
 // Anchors: BM_ReadEveryIndex (each index file read once, whole) for the first two,
 // BM_ReadEveryQuestionFile (each question file read once, whole) for the third.
+// BM_ReadUserRows is not an anchor but the floor under every draw: the user's rows of the 128
+// subjects read through the store, which the failed set is computed from.
 
 #include "BenchSupport.h"
 #include "learning/FailedTest.h"
@@ -202,7 +204,23 @@ void BM_ReadEveryQuestionFile(benchmark::State& state) {
     }
 }
 
+void BM_ReadUserRows(benchmark::State& state) {
+    SetHints(*gBank, false);
+    RowQuery query;
+    query.user = kUser;
+    for (const FailedSubject& s : gBank->subjects)
+        query.subjects.push_back(s.name);
+    std::vector<AnswerRow> rows;
+    for (auto _ : state) {
+        if (!gBank->store->Rows(query, rows) || rows.size() != kFailed) {
+            state.SkipWithError("the rows could not be read");
+            return;
+        }
+    }
+}
+
 BENCHMARK(BM_ReadEveryIndex)->Unit(benchmark::kMillisecond)->MinTime(0.5);
+BENCHMARK(BM_ReadUserRows)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_DrawFailedFoundInPlace)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_DrawFailedKeysStored)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_ReadEveryQuestionFile)->Unit(benchmark::kMillisecond)->MinTime(0.5);
@@ -238,6 +256,11 @@ int main(int argc, char** argv) {
            "BM_DrawFailedKeysStored", "every index file read once", indexes);
     report("Preguntas falladas, 200 of 20,000 failed, moved, keys computed the first time",
            "BM_DrawFailedFirstTime", "every question file read once", files);
+    const double rows = collector.Seconds("BM_ReadUserRows");
+    if (rows > 0 && indexes > 0)
+        std::printf("Of which the floor: the user's 20,000 rows read through the store: %.3f ms "
+                    "(%.1f x the index files)\n",
+                    rows * 1e3, rows / indexes);
     benchmark::Shutdown();
     gBank = nullptr;
     return 0;
