@@ -204,6 +204,69 @@ TEST_F(FailedQuestionsWindowTest, AWrongAnswerComesBackUntilRightAndOnlyTheFirst
     EXPECT_EQ(failed[0].questionKey, KeyAt(historia, 0));
 }
 
+// The record, refusing every write while `refuse` is set (a full disk, a locked file).
+class RefusingStore : public LearningStore {
+  public:
+    explicit RefusingStore(LearningStore& real) : real_(real) {}
+    bool Record(std::span<const AnswerRow> rows) override { return !refuse && real_.Record(rows); }
+    bool Rows(const RowQuery& q, std::vector<AnswerRow>& out) override {
+        return real_.Rows(q, out);
+    }
+    bool DeleteUser(std::string_view u) override { return real_.DeleteUser(u); }
+    bool DeleteAll() override { return real_.DeleteAll(); }
+    bool RenameUser(std::string_view a, std::string_view b) override {
+        return real_.RenameUser(a, b);
+    }
+    bool LoadSubjectKeys(std::string_view s, SubjectKeys& k, bool& f) override {
+        return real_.LoadSubjectKeys(s, k, f);
+    }
+    bool SaveSubjectKeys(std::string_view s, const SubjectKeys& k) override {
+        return real_.SaveSubjectKeys(s, k);
+    }
+    std::string ErrorText() const override { return "database is locked"; }
+    std::string Where() const override { return "SQLite: prueba.sqlite"; }
+    bool refuse = true;
+
+  private:
+    LearningStore& real_;
+};
+
+TEST_F(FailedQuestionsWindowTest, RowsTheRecordRefusesAreNamedOnceAndWrittenWithTheNextTest) {
+    RefusingStore refusing(*store);
+    session.learning = &refusing;
+    session.SignInAs(0, QStringLiteral("ana"));
+    test.SetPlan({{historia, 0}, {historia, 1}});
+    test.window.show();
+    Answer(true);
+    EXPECT_TRUE(session.dialogs.Messages().empty()); // the test goes on undisturbed
+    Answer(false);
+    ASSERT_EQ(test.window.CurrentState(), TFormPregunta::State::Ended);
+    ASSERT_EQ(session.dialogs.Messages().size(), 1u);
+    EXPECT_EQ(session.dialogs.Messages()[0].kind, MessageKind::Error);
+    EXPECT_EQ(
+        session.dialogs.LastMessage(),
+        QStringLiteral("\nNo se han podido guardar 2 respuestas en el registro de aprendizaje "
+                       "(SQLite: prueba.sqlite):\ndatabase is locked\nSe intentará de nuevo "
+                       "en el próximo test."));
+    // The end panel and the classic result are there all the same.
+    EXPECT_EQ(test.Text("NumAciertos"), QStringLiteral("1"));
+    EXPECT_EQ(session.users.ReadHistory("ana").size(), 1u);
+    EXPECT_TRUE(Rows().empty());
+    test.window.close();
+
+    refusing.refuse = false;
+    test.SetPlan({{historia, 2}});
+    test.window.show();
+    Answer(true);
+    const auto rows = Rows();
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0].questionNumber, 0);
+    EXPECT_EQ(rows[1].questionNumber, 1);
+    EXPECT_EQ(rows[2].questionNumber, 2);
+    EXPECT_NE(rows[2].testId, rows[0].testId);
+    EXPECT_EQ(session.dialogs.Messages().size(), 1u);
+}
+
 TEST_F(FailedQuestionsWindowTest, PreguntasFalladasFromTheOptionsPanel) {
     session.SignInAs(0, QStringLiteral("ana"));
     Include(historia, 4);
