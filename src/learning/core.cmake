@@ -8,7 +8,12 @@ vexamo_core_library(learning SOURCES
   src/learning/RecallCalibration.cpp
   src/learning/ReviewPlan.cpp
   src/learning/SqliteStore.cpp
-  DEPS vexamo_bank_core vexamo_platform_core SQLite::SQLite3)
+  src/learning/AnswerRecording.cpp
+  src/learning/FailedQuestions.cpp
+  src/learning/FailedRelearning.cpp
+  src/learning/FailedTest.cpp
+  src/learning/SubjectKeys.cpp
+  DEPS vexamo_bank_core vexamo_platform_core vexamo_practice_core SQLite::SQLite3)
 
 vexamo_core_test(learning_core_tests
   SOURCES src/learning/LearningStoreTest.cpp
@@ -16,4 +21,10 @@ vexamo_core_test(learning_core_tests
 
 vexamo_core_test(coach_core_tests
   SOURCES src/learning/CoachMathTest.cpp
+  DEPS vexamo_learning_core)
+
+vexamo_core_test(failed_core_tests
+  SOURCES src/learning/FailedQuestionsTest.cpp src/learning/FailedRelearningTest.cpp
+          src/learning/FailedTestTest.cpp
+          src/learning/SubjectKeysTest.cpp src/learning/AnswerRecordingTest.cpp
   DEPS vexamo_learning_core)

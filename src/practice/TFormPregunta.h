@@ -5,8 +5,12 @@
 //
 // The window's code is split by concern: TFormPregunta.cpp (controls and layout),
 // TFormPreguntaRunner.cpp (the running test), TFormPreguntaEnd.cpp (end of test and grades),
-// TFormPreguntaReview.cpp (the review of the failures).
+// TFormPreguntaReview.cpp (the review of the failures), TFormPreguntaLearning.cpp (the rows of
+// the learning record).
 
+#include "learning/AnswerRecording.h"
+#include "learning/FailedRelearning.h"
+#include "learning/LearningStore.h"
 #include "practice/Scoring.h"
 
 #include <QDialog>
@@ -14,7 +18,9 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 
 class QCheckBox;
 class QColor;
@@ -54,6 +60,15 @@ class TFormPregunta : public QDialog {
     void SetTimeLimit(bool armed, const QString& minutesText);
     // "Repetir preguntas lo menos posible": questions put on screen get their asked flag.
     void SetNoRepeat(bool on) { noRepeat_ = on; }
+    // The kind of test for the learning record, and the exam type's name (empty for a specific
+    // test). In a "Preguntas falladas" test (LearningMode::Failed) a question answered wrong or
+    // left blank comes back later until it is answered right; only its first answer counts.
+    void SetTestKind(LearningMode mode, const QString& examType);
+    LearningMode TestKind() const { return mode_; }
+    // The time of the learning record's rows, UTC milliseconds; tests fix it.
+    void SetClock(std::function<std::int64_t()> nowMs);
+    // The question on screen is shown again after a wrong answer.
+    bool RepeatOnScreen() const { return repeatOnScreen_; }
     // The test: filled by the assembly, read by the test document.
     TestPlan& Plan() { return *plan_; }
     const TestPlan& Plan() const { return *plan_; }
@@ -127,6 +142,10 @@ class TFormPregunta : public QDialog {
     void BuildEndPanels();
     void BuildReviewPanel();
     void Advance(std::uint8_t answer);
+    // The learning row of the question on screen, given `answer`; once per showing.
+    void RecordShowing(std::uint8_t answer);
+    void FlushRecording();
+    std::int64_t NowMs() const;
     void ShowQuestion(int position);
     std::uint8_t ReadCorrect(int position); // reads the question's key letter
     int SubjectAt(int position) const;
@@ -172,6 +191,18 @@ class TFormPregunta : public QDialog {
     QString questionText_;
     std::array<QString, 5> answerTexts_;
     int answerCount_ = 0;
+
+    // The learning record: the kind of test, its turns, and the rows of a named user.
+    LearningMode mode_ = LearningMode::General;
+    std::string examType_; // Windows-1252
+    std::function<std::int64_t()> clock_;
+    std::optional<RelearningQueue> turns_;
+    bool repeatOnScreen_ = false;
+    bool recording_ = false;      // a named user with a learning record
+    bool showingRecorded_ = true; // the question on screen has its row
+    std::int64_t shownAtMs_ = 0;
+    RecordingContext context_;
+    AnswerRecorder recorder_;
 
     // Scoring.
     TestCounts counts_;

@@ -22,6 +22,9 @@ void TFormPregunta::EndTest() {
     timer_->stop();
     if (state_ != State::Running)
         return;
+    // The question on screen when the test ends (given up, out of time) was seen: blank.
+    RecordShowing(kNoAnswer);
+    repeatOnScreen_ = false;
     state_ = State::Ended;
     const int n = Length();
     counts_ = CountAnswers(sheet_, n, [this](int position) {
@@ -42,6 +45,7 @@ void TFormPregunta::EndTest() {
             session_.GetDialogs().Error(this, QString::fromUtf8(error.what()));
         }
     }
+    FlushRecording();
     const int failures = counts_.Failures();
     labelRevisarSalir_->setText(failures > 0 ? QStringLiteral("revisar los fallos")
                                              : QStringLiteral("volver al menú principal"));

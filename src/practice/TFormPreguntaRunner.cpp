@@ -7,6 +7,7 @@
 #include "platform/Dialogs.h"
 #include "platform/QtText.h"
 #include "platform/Session.h"
+#include "practice/TestAssembly.h"
 
 #include <QCheckBox>
 #include <QFrame>
@@ -63,6 +64,14 @@ void TFormPregunta::FormShow() {
     reviewOpened_ = false;
     reviewExpanded_ = false;
     failurePlace_ = 0;
+    // The learning record: a new test id, and rows only for a named user with a record.
+    LearningStore* store = session_.Learning();
+    recording_ = store && session_.IsNamedUser();
+    recorder_.SetStore(store);
+    context_ = RecordingContext{ToCp1252(session_.CurrentUserName()), examType_, mode_, NewUuid()};
+    turns_.emplace(n, mode_ == LearningMode::Failed);
+    repeatOnScreen_ = false;
+    showingRecorded_ = true;
     state_ = State::Running;
     position_ = -1;
     Advance(kNoAnswer);
@@ -71,21 +80,33 @@ void TFormPregunta::FormShow() {
 }
 
 void TFormPregunta::Advance(std::uint8_t answer) {
-    const int n = Length();
+    if (!turns_)
+        turns_.emplace(Length(), false);
     if (position_ >= 0) {
-        sheet_.given[static_cast<std::size_t>(position_)] = answer;
-        questionBar_ += questionStep_;
-        progresoTest_->resize(static_cast<int>(questionBar_), progresoTest_->height());
+        // Only the first showing of a question counts for the grade; a repeat is practice.
+        if (!repeatOnScreen_) {
+            sheet_.given[static_cast<std::size_t>(position_)] = answer;
+            questionBar_ += questionStep_;
+            progresoTest_->resize(static_cast<int>(questionBar_), progresoTest_->height());
+        }
+        RecordShowing(answer);
+        const std::uint8_t correct = sheet_.correct[static_cast<std::size_t>(position_)];
+        // A question without a usable key letter cannot be answered right: it does not return.
+        turns_->Answer(correct >= 5 || (answer != kNoAnswer && answer == correct));
     }
-    if (position_ >= n - 1) {
+    const std::optional<Turn> turn = turns_->Current();
+    if (!turn) {
         EndTest();
         return;
     }
-    ++position_;
+    position_ = turn->position;
+    repeatOnScreen_ = turn->repeat;
     ShowQuestion(position_);
+    shownAtMs_ = NowMs();
+    showingRecorded_ = false;
     ResetAnswerLooks();
     UpdateQuestionLabels();
-    if (noRepeat_) {
+    if (noRepeat_ && !repeatOnScreen_) {
         MarkAsked(PathsOf(session_.GetCatalogue(), SubjectAt(position_)),
                   static_cast<std::uint32_t>(QuestionAt(position_)));
     }
@@ -93,7 +114,9 @@ void TFormPregunta::Advance(std::uint8_t answer) {
 }
 
 void TFormPregunta::UpdateQuestionLabels() {
-    labelPregunta_->setText(QStringLiteral("Pregunta %1 de %2").arg(position_ + 1).arg(Length()));
+    labelPregunta_->setText(
+        QStringLiteral("Pregunta %1 de %2").arg(position_ + 1).arg(Length()) +
+        (repeatOnScreen_ && state_ == State::Running ? QStringLiteral(" (otra vez)") : QString()));
     labelMateria_->setText(SubjectName(SubjectAt(position_)));
 }
 
@@ -119,6 +142,7 @@ void TFormPregunta::ShowQuestion(int position) {
     sheet_.correct[static_cast<std::size_t>(position)] = SheetLetter(question);
     memoPregunta_->setText(question ? ToQString(question->text) : QString());
     const int count = question ? std::min(question->AnswerCount(), 5) : 0;
+    answerCount_ = count;
     for (int i = 0; i < 5; ++i) {
         const bool present = i < count;
         respuestas_[i]->setText(present ? ToQString(question->answers[static_cast<std::size_t>(i)])

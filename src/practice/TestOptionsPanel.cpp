@@ -27,6 +27,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "learning/FailedTest.h"
 #include "practice/TestAssembly.h"
 
 namespace vexamo {
@@ -220,6 +221,10 @@ TestOptionsPanel::TestOptionsPanel(Session& session, SubjectListsPanel& lists,
         MakeCheck(this, "CheckerNoRepetir", "Repetir preguntas lo menos posible", false);
     grid->addWidget(checkerAgruparPreguntas_, 2, 0, 1, 2);
     grid->addWidget(checkerNoRepetir_, 3, 0, 1, 2);
+    checkFalladas_ = MakeCheck(this, "CheckFalladas", "Preguntas falladas", false);
+    checkFalladas_->setToolTip(QStringLiteral(
+        "Un test de las preguntas que has fallado, de las materias del examen o de la materia "
+        "elegida. Una pregunta fallada vuelve a salir hasta que la aciertas."));
 
     auto* fontRow = new QHBoxLayout;
     fontRow->addWidget(new QLabel(QStringLiteral("Tamaño de letra:"), this));
@@ -232,7 +237,8 @@ TestOptionsPanel::TestOptionsPanel(Session& session, SubjectListsPanel& lists,
     fontRow->addWidget(tamanoFuente12_);
     fontRow->addStretch();
     grid->addLayout(fontRow, 4, 0, 1, 2);
-    grid->setRowStretch(5, 1);
+    grid->addWidget(checkFalladas_, 5, 0, 1, 2);
+    grid->setRowStretch(6, 1);
 
     // The topic options live in the lists panel's PanelTestEspecifico.
     topicOptions_ = new QWidget(this);
@@ -319,6 +325,8 @@ TestOptions ReadOptions(const SubjectListsPanel& lists, const QCheckBox* force,
 } // namespace
 
 bool TestOptionsPanel::AssembleTest() {
+    if (checkFalladas_->isChecked())
+        return AssembleFailedTest();
     const TestOptions options =
         ReadOptions(lists_, checkerNumPreguntas_, numPreguntas_, checkerAgruparPreguntas_,
                     checkerNoRepetir_, checkTemas_, editTemas_, checkInclResp_, checkMayMin_);
@@ -351,6 +359,97 @@ bool TestOptionsPanel::AssembleTest() {
     return true;
 }
 
+bool TestOptionsPanel::AssembleFailedTest() {
+    Dialogs& dialogs = session_.GetDialogs();
+    LearningStore* store = session_.Learning();
+    if (!session_.IsNamedUser()) {
+        dialogs.Warning(this, QStringLiteral("\nLas preguntas falladas se guardan para cada "
+                                             "usuario: entra con tu nombre para practicarlas."));
+        return false;
+    }
+    if (!store) {
+        dialogs.Warning(this, QStringLiteral("\nEl registro de aprendizaje no está disponible: no "
+                                             "se pueden elegir las preguntas falladas."));
+        return false;
+    }
+    const Catalogue& catalogue = session_.GetCatalogue();
+    FailedTestOptions failed;
+    failed.user = ToCp1252(session_.CurrentUserName());
+    failed.grouping = checkerAgruparPreguntas_->isChecked();
+    const auto addSubject = [&](int subject) {
+        if (subject < 0 || subject >= catalogue.SubjectCount())
+            return;
+        for (const FailedSubject& s : failed.subjects)
+            if (s.subject == subject)
+                return;
+        failed.subjects.push_back({subject,
+                                   catalogue.subjects[static_cast<std::size_t>(subject)].Name(),
+                                   PathsOf(catalogue, subject)});
+    };
+    const QString number = numPreguntas_->text();
+    const auto notANumber = [&] {
+        dialogs.Error(this, QStringLiteral("\n\"%1\" no es un número válido de preguntas. Escribe "
+                                           "un número entero.")
+                                .arg(number));
+        return false;
+    };
+    if (lists_.IsSpecificMode()) {
+        const int subject = lists_.CurrentAvailableSubject();
+        if (subject < 0) {
+            dialogs.Warning(
+                this, QStringLiteral(
+                          "\nElige en la lista de materias disponibles la materia del test..."));
+            return false;
+        }
+        const std::optional<int> target = ParseWholeNumber(ToCp1252(number));
+        if (!target)
+            return notANumber();
+        failed.target = *target;
+        addSubject(subject);
+    } else {
+        int sum = 0;
+        for (const auto& [subject, count] : lists_.IncludedCounts()) {
+            addSubject(subject);
+            sum += std::max(count, 0);
+        }
+        failed.target = sum;
+        if (checkerNumPreguntas_->isChecked()) {
+            const std::optional<int> target = ParseWholeNumber(ToCp1252(number));
+            if (!target)
+                return notANumber();
+            failed.target = *target;
+        }
+    }
+    Mt19937Random random(seedSource_());
+    FailedDrawResult result;
+    {
+        const BusyCursor busy;
+        result = DrawFailedTest(*store, failed, random, testWindow_.Plan());
+    }
+    switch (result.status) {
+    case FailedDrawStatus::Ok:
+        totalQuestions_ = result.drawn;
+        return true;
+    case FailedDrawStatus::NoneFailed:
+        dialogs.Information(this, QString::fromUtf8(kNoFailedQuestionsMessage));
+        return false;
+    case FailedDrawStatus::NothingSelected:
+        dialogs.Warning(this,
+                        QStringLiteral("\nNo has seleccionado preguntas de ninguna materia..."));
+        return false;
+    case FailedDrawStatus::TooMany:
+        dialogs.Warning(this, QStringLiteral("\nUn test no puede tener más de 200 preguntas..."));
+        return false;
+    case FailedDrawStatus::StoreFailed:
+        dialogs.Error(this,
+                      QStringLiteral("\nNo se pueden leer las respuestas del registro de "
+                                     "aprendizaje (%1):\n%2")
+                          .arg(QString::fromUtf8(store->Where()), QString::fromUtf8(result.error)));
+        return false;
+    }
+    return false;
+}
+
 void TestOptionsPanel::StartTest() {
     Dialogs& dialogs = session_.GetDialogs();
     if (!lists_.IsSpecificMode()) {
@@ -363,6 +462,16 @@ void TestOptionsPanel::StartTest() {
     testWindow_.SetTimeLimit(checkerTiempo_->isChecked(), numTiempo_->text());
     if (!AssembleTest())
         return;
+    const bool specific = lists_.IsSpecificMode();
+    const Catalogue& catalogue = session_.GetCatalogue();
+    const int examType = lists_.SelectedExamType();
+    testWindow_.SetTestKind(
+        checkFalladas_->isChecked() ? LearningMode::Failed
+        : specific                  ? LearningMode::Specific
+                                    : LearningMode::General,
+        !specific && examType >= 0 && examType < catalogue.ExamTypeCount()
+            ? ToQString(catalogue.examTypes[static_cast<std::size_t>(examType)].Name())
+            : QString());
     dialogs.Exec(&testWindow_);
 }
 

@@ -43,6 +43,9 @@ class TestOptionsPanel : public QWidget {
     QCheckBox* CheckTemas() const { return checkTemas_; }
     QCheckBox* CheckInclResp() const { return checkInclResp_; }
     QCheckBox* CheckMayMin() const { return checkMayMin_; }
+    // "Preguntas falladas": the test takes the user's failed questions, within the exam type's
+    // subjects (general) or the chosen subject (specific). Off by default.
+    QCheckBox* CheckFalladas() const { return checkFalladas_; }
     QLineEdit* NumTiempo() const { return numTiempo_; }
     QLineEdit* NumPreguntas() const { return numPreguntas_; }
     bool FontSize8() const;
@@ -68,6 +71,7 @@ class TestOptionsPanel : public QWidget {
 
   private:
     void CheckTemasClick();
+    bool AssembleFailedTest();
 
     Session& session_;
     SubjectListsPanel& lists_;
@@ -88,6 +92,7 @@ class TestOptionsPanel : public QWidget {
     QLineEdit* editTemas_ = nullptr;
     QCheckBox* checkInclResp_ = nullptr;
     QCheckBox* checkMayMin_ = nullptr;
+    QCheckBox* checkFalladas_ = nullptr;
 };
 
 } // namespace vexamo

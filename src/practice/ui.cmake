@@ -4,10 +4,11 @@ vexamo_ui_library(practice SOURCES
   src/practice/TFormPreguntaRunner.cpp
   src/practice/TFormPreguntaEnd.cpp
   src/practice/TFormPreguntaReview.cpp
-  DEPS vexamo_practice_core vexamo_bank_ui vexamo_authoring_ui vexamo_users_core vexamo_platform_ui)
+  src/practice/TFormPreguntaLearning.cpp
+  DEPS vexamo_practice_core vexamo_learning_core vexamo_bank_ui vexamo_authoring_ui vexamo_users_core vexamo_platform_ui)
 
 vexamo_ui_test(practice_ui_tests
   SOURCES src/practice/TFormPreguntaTest.cpp src/practice/TFormPreguntaReviewTest.cpp
-          src/practice/TestOptionsPanelTest.cpp
+          src/practice/TestOptionsPanelTest.cpp src/practice/FailedQuestionsWindowTest.cpp
   DEPS vexamo_practice_ui vexamo_practice_core vexamo_authoring_ui vexamo_authoring_core vexamo_bank_ui
        vexamo_users_core)

@@ -1,0 +1,134 @@
+#include "learning/FailedTest.h"
+
+#include "learning/FailedQuestions.h"
+#include "learning/SubjectKeys.h"
+
+#include <algorithm>
+#include <optional>
+#include <unordered_map>
+
+namespace vexamo {
+
+namespace {
+
+// Finds failed questions in one subject: at their last number when still there, otherwise
+// through the subject's keys, fetched once.
+class SubjectFinder {
+  public:
+    SubjectFinder(LearningStore& store, const FailedSubject& subject)
+        : store_(store), subject_(subject) {}
+
+    std::optional<std::uint32_t> Find(const FailedQuestion& question) {
+        if (question.questionNumber >= 0) {
+            const auto n = static_cast<std::uint32_t>(question.questionNumber);
+            const std::optional<std::string> key = QuestionKeyAt(subject_.paths, n);
+            if (key && *key == question.questionKey)
+                return n;
+        }
+        if (!keyed_) {
+            keyed_ = true;
+            keys_ = KeysOfSubject(&store_, subject_.name, subject_.paths);
+            if (keys_)
+                for (std::uint32_t n = 0; n < keys_->keys.size(); ++n)
+                    numbers_.try_emplace(keys_->keys[n], n); // a duplicate: its first place
+        }
+        const auto it = numbers_.find(question.questionKey);
+        if (it == numbers_.end())
+            return std::nullopt;
+        return it->second;
+    }
+    bool Keyed() const { return keyed_; }
+
+  private:
+    LearningStore& store_;
+    const FailedSubject& subject_;
+    bool keyed_ = false;
+    std::optional<SubjectKeys> keys_;
+    std::unordered_map<std::string_view, std::uint32_t> numbers_;
+};
+
+} // namespace
+
+FailedDrawResult DrawFailedTest(LearningStore& store, const FailedTestOptions& options,
+                                RandomSource& random, TestPlan& plan) {
+    FailedDrawResult result;
+    if (options.target <= 0) {
+        result.status = FailedDrawStatus::NothingSelected;
+        return result;
+    }
+    RowQuery query;
+    query.user = options.user;
+    std::unordered_map<std::string, std::size_t> subjectOf; // name -> place in options.subjects
+    for (std::size_t i = 0; i < options.subjects.size(); ++i)
+        if (subjectOf.try_emplace(options.subjects[i].name, i).second)
+            query.subjects.push_back(options.subjects[i].name);
+    std::vector<AnswerRow> rows;
+    if (!query.subjects.empty() && !store.Rows(query, rows)) {
+        result.status = FailedDrawStatus::StoreFailed;
+        result.error = store.ErrorText();
+        return result;
+    }
+
+    struct Candidate {
+        FailedQuestion question;
+        std::size_t place; // in options.subjects
+    };
+    std::vector<Candidate> candidates;
+    for (FailedQuestion& q : FailedQuestions(rows)) {
+        const auto it = subjectOf.find(q.subject);
+        if (it != subjectOf.end())
+            candidates.push_back({std::move(q), it->second});
+    }
+    result.failed = static_cast<int>(candidates.size());
+    const int wanted = std::min<int>(options.target, result.failed);
+    if (wanted > kMaxTestQuestions) {
+        result.status = FailedDrawStatus::TooMany;
+        return result;
+    }
+
+    std::vector<std::optional<SubjectFinder>> finders(options.subjects.size());
+    struct Drawn {
+        std::size_t place;
+        TestSlot slot;
+    };
+    std::vector<Drawn> drawn;
+    // Random picks without replacement; a question no longer found gives way to another.
+    while (static_cast<int>(drawn.size()) < wanted && !candidates.empty()) {
+        const std::size_t i = random.Below(static_cast<std::uint32_t>(candidates.size()));
+        std::swap(candidates[i], candidates.back());
+        const Candidate c = std::move(candidates.back());
+        candidates.pop_back();
+        std::optional<SubjectFinder>& finder = finders[c.place];
+        if (!finder)
+            finder.emplace(store, options.subjects[c.place]);
+        const std::optional<std::uint32_t> n = finder->Find(c.question);
+        if (!n)
+            continue;
+        const TestSlot slot{options.subjects[c.place].subject, static_cast<std::int32_t>(*n)};
+        const bool twice = std::any_of(drawn.begin(), drawn.end(), [&](const Drawn& d) {
+            return d.slot.subjectNumber == slot.subjectNumber &&
+                   d.slot.questionNumber == slot.questionNumber;
+        });
+        if (!twice)
+            drawn.push_back({c.place, slot});
+    }
+    for (const auto& finder : finders)
+        result.subjectsKeyed += finder && finder->Keyed() ? 1 : 0;
+    if (drawn.empty()) {
+        result.status = FailedDrawStatus::NoneFailed;
+        return result;
+    }
+    if (options.grouping)
+        std::stable_sort(drawn.begin(), drawn.end(),
+                         [](const Drawn& a, const Drawn& b) { return a.place < b.place; });
+    TestPlan next;
+    next.length = static_cast<std::int32_t>(drawn.size());
+    for (std::size_t k = 0; k < drawn.size(); ++k)
+        next.drawn[k] = drawn[k].slot;
+    OrderQuestions(options.grouping, random, next);
+    plan = next;
+    result.drawn = next.length;
+    return result;
+}
+
+} // namespace vexamo

@@ -1,0 +1,55 @@
+#pragma once
+// Drawing a "Preguntas falladas" test: the user's failed questions within the chosen subjects,
+// found in the bank by their keys. A failed question is looked for first at the number it had
+// when last answered (one record read and hashed); only when it is not there are the subject's
+// keys needed, and those come from the learning record while the question file is unchanged.
+// So drawing never reads the whole bank. Core: no Qt.
+
+#include "bank/QuestionRecord.h"
+#include "learning/LearningStore.h"
+#include "practice/TestAssembly.h"
+
+#include <string>
+#include <vector>
+
+namespace vexamo {
+
+inline constexpr const char* kNoFailedQuestionsMessage =
+    "\nNo hay preguntas falladas en las materias elegidas.";
+
+struct FailedSubject {
+    int subject = 0;  // subject number
+    std::string name; // Windows-1252, as the rows name it
+    SubjectPaths paths;
+};
+
+struct FailedTestOptions {
+    std::string user;
+    std::vector<FailedSubject> subjects; // in the exam list's order
+    int target = 20;                     // questions wanted
+    bool grouping = false;               // subject after subject, in the list's order
+};
+
+enum class FailedDrawStatus {
+    Ok,
+    NoneFailed,      // kNoFailedQuestionsMessage
+    TooMany,         // more than 200 would be drawn
+    StoreFailed,     // the rows could not be read: `error`
+    NothingSelected, // a target of 0
+};
+
+struct FailedDrawResult {
+    FailedDrawStatus status = FailedDrawStatus::Ok;
+    int failed = 0;        // failed questions in the chosen subjects (before looking for them)
+    int drawn = 0;         // questions in the plan
+    int subjectsKeyed = 0; // subjects whose keys had to be looked at
+    std::string error;     // StoreFailed: the store's text
+    bool ok() const { return status == FailedDrawStatus::Ok; }
+};
+
+// Draws min(target, failed found) questions at random into `plan` (slots and order); on
+// failure `plan` keeps its content. Questions that are no longer in their subject are skipped.
+FailedDrawResult DrawFailedTest(LearningStore& store, const FailedTestOptions& options,
+                                RandomSource& random, TestPlan& plan);
+
+} // namespace vexamo

@@ -1,0 +1,174 @@
+// Drawing a "Preguntas falladas" test from the learning record and the bank.
+
+#include "learning/FailedTest.h"
+
+#include "learning/FailedTestSupport.h"
+#include "learning/SubjectKeys.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+namespace vexamo {
+namespace {
+
+using namespace failedtest;
+using vexamo::testing::TempDir;
+
+class FailedTestDraw : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        store = OpenStore(dir.Path());
+        ASSERT_NE(store, nullptr);
+        for (const char* name : {"Historia", "Ciencias"}) {
+            subjects.push_back(
+                {static_cast<int>(subjects.size()),
+                 name,
+                 {dir / name / (std::string(name) + ".txt"), dir / name / "Off_Materia.bin"}});
+            records.push_back(Questions(name, 10));
+            WriteSubject(subjects.back().paths, records.back());
+        }
+        options.user = "ana";
+        options.subjects = subjects;
+    }
+    // A wrong answer of ana to question q of subject s, given when it was number `number`.
+    void Fail(int s, int q, int number = -1, const std::string& user = "ana") {
+        rows.push_back(
+            Answer(KeyOf(records[static_cast<std::size_t>(s)][static_cast<std::size_t>(q)]), 'B',
+                   Noon(0) + static_cast<std::int64_t>(rows.size()), "t1",
+                   subjects[static_cast<std::size_t>(s)].name, number < 0 ? q : number, user));
+    }
+    FailedDrawResult Draw() {
+        EXPECT_TRUE(store->Record(rows)) << store->ErrorText();
+        rows.clear();
+        Mt19937Random random(42);
+        return DrawFailedTest(*store, options, random, plan);
+    }
+    std::set<std::pair<int, int>> Drawn() const {
+        std::set<std::pair<int, int>> slots;
+        for (int p = 0; p < plan.length; ++p)
+            slots.insert({plan.AtPosition(p).subjectNumber, plan.AtPosition(p).questionNumber});
+        return slots;
+    }
+
+    TempDir dir;
+    std::unique_ptr<LearningStore> store;
+    std::vector<FailedSubject> subjects;
+    std::vector<std::vector<QuestionRecord>> records;
+    std::vector<AnswerRow> rows;
+    FailedTestOptions options;
+    TestPlan plan;
+};
+
+TEST_F(FailedTestDraw, DrawsEveryFailedQuestionOfTheChosenSubjectsAndNoOther) {
+    Fail(0, 2);
+    Fail(0, 7);
+    Fail(1, 4);
+    Fail(1, 5, -1, "otro"); // another user's
+    rows.push_back(Answer(KeyOf(records[0][3]), 'A', Noon(0), "t1", "Historia", 3)); // right
+    const auto result = Draw();
+    ASSERT_TRUE(result.ok());
+    EXPECT_EQ(result.failed, 3);
+    EXPECT_EQ(Drawn(), (std::set<std::pair<int, int>>{{0, 2}, {0, 7}, {1, 4}}));
+    // Found where they were answered: no subject's keys were needed.
+    EXPECT_EQ(result.subjectsKeyed, 0);
+
+    options.subjects = {subjects[1]}; // a specific test of "Ciencias"
+    ASSERT_TRUE(Draw().ok());
+    EXPECT_EQ(Drawn(), (std::set<std::pair<int, int>>{{1, 4}}));
+}
+
+TEST_F(FailedTestDraw, TakesAsManyAsAskedForAtRandomAndGroupsOnRequest) {
+    for (int q = 0; q < 10; ++q) {
+        Fail(0, q);
+        Fail(1, q);
+    }
+    options.target = 6;
+    auto result = Draw();
+    ASSERT_TRUE(result.ok());
+    EXPECT_EQ(result.drawn, 6);
+    EXPECT_EQ(Drawn().size(), 6u);
+    const auto firstDraw = Drawn();
+    Mt19937Random other(7);
+    ASSERT_TRUE(DrawFailedTest(*store, options, other, plan).ok());
+    EXPECT_NE(Drawn(), firstDraw); // a different seed, a different test
+
+    options.target = 12;
+    options.grouping = true;
+    ASSERT_TRUE(Draw().ok());
+    ASSERT_EQ(plan.length, 12);
+    for (int p = 1; p < plan.length; ++p)
+        EXPECT_LE(plan.AtPosition(p - 1).subjectNumber, plan.AtPosition(p).subjectNumber);
+
+    options.target = 201;
+    options.grouping = false;
+    EXPECT_TRUE(Draw().ok()); // only 20 failed: a test of 20
+    EXPECT_EQ(plan.length, 20);
+}
+
+TEST_F(FailedTestDraw, AMovedQuestionIsFoundByItsKeyAndARemovedOneIsLeftOut) {
+    Fail(0, 2);
+    Fail(0, 5);
+    ASSERT_TRUE(store->Record(rows));
+    rows.clear();
+    // Questions 0 and 2 removed: 2 is gone and 5 is now 3.
+    std::vector<QuestionRecord> now;
+    for (int q = 0; q < 10; ++q)
+        if (q != 0 && q != 2)
+            now.push_back(records[0][static_cast<std::size_t>(q)]);
+    WriteSubject(subjects[0].paths, now);
+    const auto result = Draw();
+    ASSERT_TRUE(result.ok());
+    EXPECT_EQ(result.failed, 2);
+    EXPECT_EQ(Drawn(), (std::set<std::pair<int, int>>{{0, 3}})); // old 5, now 3
+    EXPECT_EQ(result.subjectsKeyed, 1);
+    // The keys it computed are kept for the next draw.
+    SubjectKeys stored;
+    bool found = false;
+    ASSERT_TRUE(store->LoadSubjectKeys("Historia", stored, found));
+    EXPECT_TRUE(found);
+    EXPECT_EQ(stored.keys.size(), 8u);
+}
+
+TEST_F(FailedTestDraw, NothingFailedGivesItsMessageAndLeavesThePlan) {
+    plan.length = 3;
+    plan.order[0] = 0;
+    rows.push_back(Answer(KeyOf(records[0][1]), 'A', Noon(0), "t1"));
+    auto result = Draw();
+    EXPECT_EQ(result.status, FailedDrawStatus::NoneFailed);
+    EXPECT_EQ(plan.length, 3);
+    EXPECT_STREQ(kNoFailedQuestionsMessage,
+                 "\nNo hay preguntas falladas en las materias elegidas.");
+
+    // Failed only in a subject the test does not take.
+    Fail(1, 1);
+    options.subjects = {subjects[0]};
+    EXPECT_EQ(Draw().status, FailedDrawStatus::NoneFailed);
+
+    // Failed, but the question is gone from its subject.
+    Fail(0, 9);
+    WriteSubject(subjects[0].paths, Questions("Historia", 9));
+    result = Draw();
+    EXPECT_EQ(result.status, FailedDrawStatus::NoneFailed);
+    EXPECT_EQ(result.failed, 1);
+
+    options.target = 0;
+    EXPECT_EQ(Draw().status, FailedDrawStatus::NothingSelected);
+}
+
+TEST_F(FailedTestDraw, MoreThanTwoHundredIsRefused) {
+    std::vector<QuestionRecord> many = Questions("Historia", 210);
+    WriteSubject(subjects[0].paths, many);
+    records[0] = many;
+    for (int q = 0; q < 210; ++q)
+        Fail(0, q);
+    options.target = 205;
+    EXPECT_EQ(Draw().status, FailedDrawStatus::TooMany);
+    options.target = 200;
+    const auto result = Draw();
+    ASSERT_TRUE(result.ok());
+    EXPECT_EQ(plan.length, 200);
+}
+
+} // namespace
+} // namespace vexamo

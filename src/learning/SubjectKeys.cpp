@@ -1,0 +1,138 @@
+#include "learning/SubjectKeys.h"
+
+#include "bank/SubjectFiles.h"
+#include "platform/RawFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <array>
+#include <vector>
+
+namespace vexamo {
+
+namespace {
+
+// Where the indexed questions end; the file's end when the index cannot tell (a last question
+// without its key line).
+std::optional<std::uint64_t> QuestionsEnd(const SubjectPaths& paths, std::uint64_t fileSize) {
+    const std::optional<std::int64_t> end = IndexedEnd(paths);
+    if (!end || *end < 0)
+        return std::nullopt;
+    return std::min<std::uint64_t>(static_cast<std::uint64_t>(*end), fileSize);
+}
+
+std::string KeyOfBytes(std::string_view record) {
+    return KeyText(KeyOfQuestion(record));
+}
+
+} // namespace
+
+std::optional<FileStamp> QuestionFileStamp(const SubjectPaths& paths) {
+    struct stat info {};
+    if (::stat(paths.questionFile.c_str(), &info) != 0)
+        return std::nullopt;
+    return FileStamp{static_cast<std::uint64_t>(info.st_size),
+                     static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 +
+                         info.st_mtim.tv_nsec};
+}
+
+std::optional<std::string> QuestionKeyAt(const SubjectPaths& paths, std::uint32_t n) {
+    std::array<std::uint32_t, 2> offsets{};
+    const std::size_t read = ReadIndexOffsets(paths, n, offsets);
+    if (read == 0)
+        return std::nullopt;
+    RawFile file(paths.questionFile, O_RDONLY | O_CLOEXEC);
+    const std::int64_t size = file.ok() ? file.Size() : -1;
+    if (size < 0)
+        return std::nullopt;
+    std::uint64_t end = 0;
+    if (read == 2) {
+        end = offsets[1];
+    } else {
+        const auto last = QuestionsEnd(paths, static_cast<std::uint64_t>(size));
+        if (!last)
+            return std::nullopt;
+        end = *last;
+    }
+    const std::uint64_t begin = offsets[0];
+    if (end <= begin || end > static_cast<std::uint64_t>(size))
+        return std::nullopt;
+    // The key reads the record's length and its first bytes only.
+    const std::uint64_t length = end - begin;
+    std::string head(
+        static_cast<std::size_t>(std::min<std::uint64_t>(length, kQuestionCompareBytes)), '\0');
+    if (!file.ReadAt(static_cast<std::int64_t>(begin), head.data(), head.size()))
+        return std::nullopt;
+    if (head.size() == length)
+        return KeyOfBytes(head);
+    // Past the compared bytes only the length counts: pad the rest.
+    head.resize(static_cast<std::size_t>(length), '\0');
+    return KeyOfBytes(head);
+}
+
+std::optional<SubjectKeys> ComputeSubjectKeys(const SubjectPaths& paths) {
+    const std::optional<FileStamp> stamp = QuestionFileStamp(paths);
+    const std::uint32_t count = IndexCount(paths);
+    SubjectKeys result;
+    if (stamp) {
+        result.fileSize = stamp->size;
+        result.fileTimeNs = stamp->timeNs;
+    }
+    if (count == 0)
+        return result;
+    if (!stamp)
+        return std::nullopt;
+    std::vector<std::uint32_t> offsets(count);
+    if (ReadIndexOffsets(paths, 0, offsets) != count)
+        return std::nullopt;
+    RawFile file(paths.questionFile, O_RDONLY | O_CLOEXEC);
+    const std::int64_t size = file.ok() ? file.Size() : -1;
+    if (size < 0)
+        return std::nullopt;
+    std::string bytes(static_cast<std::size_t>(size), '\0');
+    if (!file.ReadAt(0, bytes.data(), bytes.size()))
+        return std::nullopt;
+    const auto last = QuestionsEnd(paths, bytes.size());
+    if (!last)
+        return std::nullopt;
+    result.keys.reserve(count);
+    for (std::uint32_t n = 0; n < count; ++n) {
+        const std::uint64_t begin = offsets[n];
+        const std::uint64_t end = n + 1 < count ? offsets[n + 1] : *last;
+        if (end <= begin || end > bytes.size())
+            return std::nullopt;
+        result.keys.push_back(KeyOfBytes(std::string_view(bytes).substr(
+            static_cast<std::size_t>(begin), static_cast<std::size_t>(end - begin))));
+    }
+    return result;
+}
+
+std::optional<SubjectKeys> KeysOfSubject(LearningStore* store, std::string_view subject,
+                                         const SubjectPaths& paths, KeysOrigin* origin) {
+    const std::optional<FileStamp> stamp = QuestionFileStamp(paths);
+    if (store && stamp) {
+        SubjectKeys stored;
+        bool found = false;
+        if (store->LoadSubjectKeys(subject, stored, found) && found &&
+            FileStamp{stored.fileSize, stored.fileTimeNs} == *stamp &&
+            stored.keys.size() == IndexCount(paths)) {
+            if (origin)
+                *origin = KeysOrigin::Stored;
+            return stored;
+        }
+    }
+    std::optional<SubjectKeys> computed = ComputeSubjectKeys(paths);
+    if (!computed)
+        return std::nullopt;
+    if (origin)
+        *origin = KeysOrigin::Computed;
+    // Keys read while the file was being written belong to no version of it: not kept.
+    if (store && stamp && QuestionFileStamp(paths) == stamp &&
+        FileStamp{computed->fileSize, computed->fileTimeNs} == *stamp)
+        store->SaveSubjectKeys(subject, *computed);
+    return computed;
+}
+
+} // namespace vexamo
