@@ -8,3 +8,4 @@ vexamo_core_library(learning SOURCES
 vexamo_core_test(learning_core_tests
   SOURCES src/learning/LearningStoreTest.cpp
   DEPS vexamo_learning_core)
+include(src/learning/WeakPoints.cmake)
