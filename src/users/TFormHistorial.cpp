@@ -258,6 +258,11 @@ QLayout* TFormHistorial::BuildRightPart() {
     botonRepetir_ = Named(new QPushButton(QStringLiteral("Repetir "), this), "BotonRepetir",
                           QStringLiteral("Repetir animación (R)"));
     botonRepetir_->setAutoDefault(false);
+    botonPuntosDebiles_ =
+        Named(new QPushButton(QStringLiteral("Puntos débiles..."), this), "BotonPuntosDebiles",
+              QStringLiteral("Materias y preguntas que más fallas"));
+    botonPuntosDebiles_->setAutoDefault(false);
+    botonPuntosDebiles_->setVisible(false);
     auto* labelVelocidad = new QLabel(QStringLiteral("Velocidad:"), this);
     labelVelocidad->setBuddy(scrollBarVelocidad_);
     auto* labelDivisiones = new QLabel(QStringLiteral("Divisiones:"), this);
@@ -272,6 +277,7 @@ QLayout* TFormHistorial::BuildRightPart() {
     controls->addWidget(scrollBarDivisiones_, 1);
     controls->addSpacing(6);
     controls->addWidget(botonRepetir_);
+    controls->addWidget(botonPuntosDebiles_);
     column->addLayout(controls);
 
     // Marks chart beside the average's gradient bar.
@@ -320,6 +326,8 @@ QLayout* TFormHistorial::BuildRightPart() {
     connect(scrollBarDivisiones_, &QScrollBar::valueChanged, this,
             &TFormHistorial::ScrollBarDivisionesChange);
     connect(botonRepetir_, &QPushButton::clicked, this, &TFormHistorial::Restart);
+    connect(botonPuntosDebiles_, &QPushButton::clicked, this,
+            &TFormHistorial::BotonPuntosDebilesClick);
     return column;
 }
 
