@@ -116,13 +116,19 @@ TFormPuntosDebiles::TFormPuntosDebiles(Session& session, QWidget* parent)
     figuresColumn->addWidget(Title(figures, QStringLiteral("Materias, de más a menos puntos "
                                                            "perdidos:")));
     tablaMaterias_ = Table(figures, "TablaMaterias", QStringLiteral("Materias"),
-                           {QStringLiteral("Materia"), QStringLiteral("Preguntas en el examen"),
-                            QStringLiteral("Respuestas"), QStringLiteral("Acierto"),
-                            QStringLiteral("Intervalo 95 %"), QStringLiteral("Últimos 30 días"),
-                            QStringLiteral("Antes"), QStringLiteral("Puntos perdidos")});
-    tablaMaterias_->setToolTip(
-        QStringLiteral("Puntos perdidos: (1 − acierto) × preguntas que el examen toma de la "
-                       "materia"));
+                           {QStringLiteral("Materia"), QStringLiteral("Puntos perdidos"),
+                            QStringLiteral("Preguntas"), QStringLiteral("Respuestas"),
+                            QStringLiteral("Acierto"), QStringLiteral("Intervalo 95 %"),
+                            QStringLiteral("Últimos 30 días"), QStringLiteral("Antes")});
+    tablaMaterias_->horizontalHeaderItem(1)->setToolTip(
+        QStringLiteral("(1 − acierto) × preguntas que el examen toma de la materia"));
+    tablaMaterias_->horizontalHeaderItem(2)->setToolTip(
+        QStringLiteral("Preguntas que el examen toma de la materia"));
+    tablaMaterias_->horizontalHeaderItem(6)->setToolTip(
+        QStringLiteral("Acierto de los últimos 30 días (respuestas)"));
+    tablaMaterias_->horizontalHeaderItem(7)->setToolTip(
+        QStringLiteral("Acierto de antes de los últimos 30 días (respuestas)"));
+    tablaMaterias_->horizontalHeader()->setStretchLastSection(true);
     figuresColumn->addWidget(tablaMaterias_, 2);
     auto* labelGrafico = Title(figures, QStringLiteral("Puntos perdidos esperados por materia:"));
     figuresColumn->addWidget(labelGrafico);
@@ -272,13 +278,13 @@ void TFormPuntosDebiles::FillTable() {
     for (const SubjectWeakness& w : report_.subjects) {
         const QString cells[] = {
             ToQString(w.subject),
+            w.expectedLoss ? Points(*w.expectedLoss) : kDash,
             QString::number(w.drawn),
             QString::number(w.overall.answers),
             w.overall.Known() ? Percent(w.overall.share) : kDash,
             Interval(w.overall),
             ShareWithCount(w.recent),
             ShareWithCount(w.earlier),
-            w.expectedLoss ? Points(*w.expectedLoss) : kDash,
         };
         for (int c = 0; c < 8; ++c)
             tablaMaterias_->setItem(row, c, Cell(cells[c], c > 0));

@@ -174,13 +174,13 @@ TEST_F(WeakPointsWindow, TheTableRanksSubjectsByThePointsTheyAreExpectedToCost) 
     EXPECT_EQ(form.windowTitle(), QStringLiteral("Puntos débiles de Ana"));
     ASSERT_EQ(Table()->rowCount(), 3);
     // 3 of 5 right: 60 %, Wilson 23,1 % – 88,2 %; 2 of 3 in the last 30 days, 1 of 2 before.
-    EXPECT_EQ(RowTexts(Table(), 0), (QStringList{"Constitución", "20", "5", "60 %", "23 % – 88 %",
-                                                 "67 % (3)", "50 % (2)", "8,0"}));
+    EXPECT_EQ(RowTexts(Table(), 0), (QStringList{"Constitución", "8,0", "20", "5", "60 %",
+                                                 "23 % – 88 %", "67 % (3)", "50 % (2)"}));
     // The answer to a question gone from the bank still counts for its subject.
     EXPECT_EQ(RowTexts(Table(), 1),
-              (QStringList{"Inglés", "2", "3", "33 %", "6 % – 79 %", "33 % (3)", "—", "1,3"}));
+              (QStringList{"Inglés", "1,3", "2", "3", "33 %", "6 % – 79 %", "33 % (3)", "—"}));
     EXPECT_EQ(RowTexts(Table(), 2),
-              (QStringList{"Informática", "4", "0", "—", "—", "—", "—", "—"}));
+              (QStringList{"Informática", "—", "4", "0", "—", "—", "—", "—"}));
 
     // The chart: one bar per subject in the same order, named and described for a screen reader.
     const WeakPointsChart& chart = form.Chart();
@@ -234,7 +234,7 @@ TEST_F(WeakPointsWindow, ChoosingAnotherExamTypeShowsItsSubjects) {
     Child<QComboBox>(&form, "ComboExamenes")->setCurrentIndex(1);
     ASSERT_EQ(Table()->rowCount(), 1);
     EXPECT_EQ(RowTexts(Table(), 0).constFirst(), QStringLiteral("Inglés"));
-    EXPECT_EQ(RowTexts(Table(), 0).constLast(), QStringLiteral("6,7")); // 2/3 × 10
+    EXPECT_EQ(RowTexts(Table(), 0)[1], QStringLiteral("6,7")); // 2/3 × 10
     EXPECT_EQ(Failed()->rowCount(), 2);
     // Opened again, it keeps the exam type chosen.
     form.hide();

@@ -277,11 +277,15 @@ QLayout* TFormHistorial::BuildRightPart() {
     controls->addWidget(scrollBarDivisiones_, 1);
     controls->addSpacing(6);
     controls->addWidget(botonRepetir_);
-    controls->addWidget(botonPuntosDebiles_);
     column->addLayout(controls);
 
     // Marks chart beside the average's gradient bar.
-    column->addWidget(Title(this, QStringLiteral("Notas (sobre 100):")));
+    // The weak points open from beside the marks' title, where the row has room.
+    auto* marksTitle = new QHBoxLayout;
+    marksTitle->addWidget(Title(this, QStringLiteral("Notas (sobre 100):")));
+    marksTitle->addStretch();
+    marksTitle->addWidget(botonPuntosDebiles_);
+    column->addLayout(marksTitle);
     notas_.setObjectName(QStringLiteral("GraficoNotas"));
     notas_.setAccessibleName(QStringLiteral("Notas (sobre 100)"));
     notas_.SetStyle(TrendChart::Style::Bar);
