@@ -8,7 +8,9 @@
 // holds another user's 20,000 answers.
 // BM_PlainSelect (the anchor): one plain SELECT of the same user's rows from the same file,
 // every column of every row read.
-// The summary line gives both and their ratio.
+// Each reports its mean time per run and, as counters, its best elapsed and best processor
+// time (best_ms, best_cpu_ms); processor time is disturbed less by other work on the machine.
+// The summary line gives both figures and their ratios.
 
 #include "learning/LearningSchema.h"
 #include "learning/SqliteStore.h"
@@ -19,7 +21,9 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <random>
 #include <string>
 #include <vector>
@@ -35,6 +39,33 @@ constexpr std::int64_t kDay = 24LL * 60 * 60 * 1000;
 const char* const kUser = "Ana";
 
 std::filesystem::path gFile;
+
+double ThreadCpuSeconds() {
+    timespec ts{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+// The best elapsed and processor time of the runs timed with Time().
+class Best {
+  public:
+    template <class Run> void Time(Run&& run) {
+        const double cpu = ThreadCpuSeconds();
+        const auto start = std::chrono::steady_clock::now();
+        run();
+        wall_ = std::min(
+            wall_, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        cpu_ = std::min(cpu_, ThreadCpuSeconds() - cpu);
+    }
+    void Report(benchmark::State& state) const {
+        state.counters["best_ms"] = wall_ * 1e3;
+        state.counters["best_cpu_ms"] = cpu_ * 1e3;
+    }
+
+  private:
+    double wall_ = 1e30;
+    double cpu_ = 1e30;
+};
 std::vector<vexamo::ExamDraw> gExam;
 
 std::string SubjectName(int s) {
@@ -96,14 +127,18 @@ void BM_WeakPoints(benchmark::State& state) {
     }
     vexamo::WeakPointsReport report;
     std::string error;
+    Best best;
     for (auto _ : state) {
-        if (!vexamo::LoadWeakPoints(*opened.store, kUser, gExam, kNow, report, error) ||
-            report.answers == 0) {
+        bool ok = false;
+        best.Time(
+            [&] { ok = vexamo::LoadWeakPoints(*opened.store, kUser, gExam, kNow, report, error); });
+        if (!ok || report.answers == 0) {
             state.SkipWithError("the report could not be made");
             return;
         }
         benchmark::DoNotOptimize(report.subjects.data());
     }
+    best.Report(state);
     state.counters["answers"] = report.answers;
     state.counters["subjects"] = static_cast<double>(report.subjects.size());
 }
@@ -124,20 +159,24 @@ void BM_PlainSelect(benchmark::State& state) {
         return;
     }
     long rows = 0;
+    Best best;
     for (auto _ : state) {
-        sqlite3_reset(select);
-        sqlite3_bind_text(select, 1, kUser, -1, SQLITE_STATIC);
-        std::size_t bytes = 0;
-        rows = 0;
-        while (sqlite3_step(select) == SQLITE_ROW) {
-            for (int c = 0; c < vexamo::kAnswerColumnCount; ++c) {
-                benchmark::DoNotOptimize(sqlite3_column_text(select, c));
-                bytes += static_cast<std::size_t>(sqlite3_column_bytes(select, c));
+        best.Time([&] {
+            sqlite3_reset(select);
+            sqlite3_bind_text(select, 1, kUser, -1, SQLITE_STATIC);
+            std::size_t bytes = 0;
+            rows = 0;
+            while (sqlite3_step(select) == SQLITE_ROW) {
+                for (int c = 0; c < vexamo::kAnswerColumnCount; ++c) {
+                    benchmark::DoNotOptimize(sqlite3_column_text(select, c));
+                    bytes += static_cast<std::size_t>(sqlite3_column_bytes(select, c));
+                }
+                ++rows;
             }
-            ++rows;
-        }
-        benchmark::DoNotOptimize(bytes);
+            benchmark::DoNotOptimize(bytes);
+        });
     }
+    best.Report(state);
     state.counters["rows"] = static_cast<double>(rows);
     sqlite3_finalize(select);
     sqlite3_close(db);
@@ -170,10 +209,14 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&collector);
     const double weak = collector.Seconds("BM_WeakPoints");
     const double select = collector.Seconds("BM_PlainSelect");
-    if (weak > 0 && select > 0)
-        std::printf("\"Puntos débiles\" of a user with %d answers over %d subjects: %.2f ms; one "
-                    "plain SELECT of those rows: %.2f ms; ratio %.2f (goal <= 2)\n",
-                    kAnswers, kSubjects, weak * 1e3, select * 1e3, weak / select);
+    const double weakCpu = collector.Counter("BM_WeakPoints", "best_cpu_ms");
+    const double selectCpu = collector.Counter("BM_PlainSelect", "best_cpu_ms");
+    if (weak > 0 && select > 0 && selectCpu > 0)
+        std::printf("\"Puntos débiles\" of a user with %d answers over %d subjects: %.2f ms (best "
+                    "processor time %.2f ms); one plain SELECT of those rows: %.2f ms (%.2f ms); "
+                    "ratio %.2f (goal <= 2); processor-time ratio %.2f\n",
+                    kAnswers, kSubjects, weak * 1e3, weakCpu, select * 1e3, selectCpu,
+                    weak / select, weakCpu / selectCpu);
     benchmark::Shutdown();
     return 0;
 }
