@@ -179,8 +179,10 @@ TFormPuntosDebiles::~TFormPuntosDebiles() = default;
 
 void TFormPuntosDebiles::PrepareUser(const std::string& user) {
     user_ = user;
-    setWindowTitle(QStringLiteral("Puntos débiles de ") + ToQString(user));
-    labelUsuario_->setText(QStringLiteral("Usuario: ") + ToQString(user));
+    setWindowTitle(user.empty() ? QStringLiteral("Puntos débiles")
+                                : QStringLiteral("Puntos débiles de ") + ToQString(user));
+    labelUsuario_->setText(user.empty() ? QString()
+                                        : QStringLiteral("Usuario: ") + ToQString(user));
 }
 
 void TFormPuntosDebiles::SetClock(std::function<std::int64_t()> nowMs) {

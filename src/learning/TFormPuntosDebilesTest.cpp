@@ -53,6 +53,20 @@ std::string KeyOf(const std::string& statement) {
     return KeyText(KeyOfQuestion(BuildQuestionRecord(Question(statement))));
 }
 
+// A record that cannot be read, as when its file went away under a network drive.
+class UnreadableStore : public LearningStore {
+  public:
+    bool Record(std::span<const AnswerRow>) override { return false; }
+    bool Rows(const RowQuery&, std::vector<AnswerRow>&) override { return false; }
+    bool DeleteUser(std::string_view) override { return false; }
+    bool DeleteAll() override { return false; }
+    bool RenameUser(std::string_view, std::string_view) override { return false; }
+    bool LoadSubjectKeys(std::string_view, SubjectKeys&, bool&) override { return false; }
+    bool SaveSubjectKeys(std::string_view, const SubjectKeys&) override { return false; }
+    std::string ErrorText() const override { return "disco no disponible"; }
+    std::string Where() const override { return "SQLite: /datos/aprendizaje.sqlite"; }
+};
+
 class WeakPointsWindow : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -129,30 +143,37 @@ class WeakPointsWindow : public ::testing::Test {
 TEST_F(WeakPointsWindow, SaysWhyThereIsNothingToShowInsteadOfAnEmptyTable) {
     MakeSubject("Historia", {"¿Cuándo?"}, 10);
     ASSERT_TRUE(session.catalogue.AddExamType("Sin materias"));
+    UnreadableStore unreadable;
 
+    enum Store { None, Sqlite, Unreadable };
     struct Case {
         const char* label;
-        bool store;
+        Store store;
         std::string user;
         int examType;
         QString message;
     } const cases[] = {
-        {"sin registro", false, "Ana", 0,
+        {"sin registro", None, "Ana", 0,
          QStringLiteral("El registro de respuestas no está disponible en esta sesión, así que no "
                         "hay puntos débiles que mostrar.")},
-        {"sin respuestas", true, "Ana", 0,
+        {"sin respuestas", Sqlite, "Ana", 0,
          QStringLiteral("Todavía no hay respuestas de \"Ana\" en las materias del examen "
                         "\"Examen general\".\nLos puntos débiles aparecen en cuanto se hace "
                         "algún test.")},
-        {"sin materias", true, "Ana", 1,
+        {"sin materias", Sqlite, "Ana", 1,
          QStringLiteral("El examen \"Sin materias\" no incluye ninguna materia.")},
-        {"sin usuario", true, "", 0, QStringLiteral("No hay ningún usuario elegido.")},
+        {"sin usuario", Sqlite, "", 0, QStringLiteral("No hay ningún usuario elegido.")},
+        {"ilegible", Unreadable, "Ana", 0,
+         QStringLiteral("No se han podido leer las respuestas de \"Ana\" (SQLite: "
+                        "/datos/aprendizaje.sqlite):\ndisco no disponible")},
     };
     Answer("Historia", "¿Cuándo?", 0, false, 1, "Luis"); // someone else's answers do not count
     form.show();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        session.learning = c.store ? store.get() : nullptr;
+        session.learning = c.store == Sqlite       ? store.get()
+                           : c.store == Unreadable ? &unreadable
+                                                   : nullptr;
         form.PrepareUser(c.user);
         form.FormShow();
         Child<QComboBox>(&form, "ComboExamenes")->setCurrentIndex(c.examType);
@@ -161,10 +182,31 @@ TEST_F(WeakPointsWindow, SaysWhyThereIsNothingToShowInsteadOfAnEmptyTable) {
         EXPECT_TRUE(Child<QLabel>(&form, "LabelMensaje")->isVisible());
         EXPECT_FALSE(Table()->isVisible());
         EXPECT_EQ(Table()->rowCount(), 0);
-        EXPECT_EQ(Button("BotonExportarRespuestas")->isEnabled(), c.store && !c.user.empty());
+        EXPECT_EQ(Button("BotonExportarRespuestas")->isEnabled(),
+                  c.store != None && !c.user.empty());
         EXPECT_FALSE(Button("BotonTestFalladas")->isEnabled());
     }
     EXPECT_TRUE(session.dialogs.Messages().empty());
+
+    // The export of a record that cannot be read says so, and asks for no file.
+    Button("BotonExportarRespuestas")->click();
+    EXPECT_EQ(session.dialogs.LastMessage(),
+              QStringLiteral("\nNo se han podido leer las respuestas de \"Ana\":\ndisco no "
+                             "disponible"));
+}
+
+TEST_F(WeakPointsWindow, AMessageReplacesFiguresShownBefore) {
+    Fill();
+    form.show();
+    ASSERT_EQ(Table()->rowCount(), 3);
+    session.learning = nullptr;
+    form.Refresh();
+    EXPECT_FALSE(Message().isEmpty());
+    EXPECT_EQ(Table()->rowCount(), 0);
+    EXPECT_EQ(Failed()->rowCount(), 0);
+    EXPECT_TRUE(form.Chart().Bars().empty());
+    EXPECT_EQ(form.Chart().accessibleDescription(), QStringLiteral("sin datos"));
+    EXPECT_EQ(form.Report().answers, 0);
 }
 
 TEST_F(WeakPointsWindow, TheTableRanksSubjectsByThePointsTheyAreExpectedToCost) {
