@@ -13,6 +13,9 @@ vexamo_core_library(learning SOURCES
   src/learning/FailedRelearning.cpp
   src/learning/FailedTest.cpp
   src/learning/SubjectKeys.cpp
+  src/learning/WeakPoints.cpp
+  src/learning/WeakPointsCsv.cpp
+  src/learning/WeakPointsQuestions.cpp
   DEPS vexamo_bank_core vexamo_platform_core vexamo_practice_core SQLite::SQLite3)
 
 vexamo_core_test(learning_core_tests
@@ -27,4 +30,8 @@ vexamo_core_test(failed_core_tests
   SOURCES src/learning/FailedQuestionsTest.cpp src/learning/FailedRelearningTest.cpp
           src/learning/FailedTestTest.cpp
           src/learning/SubjectKeysTest.cpp src/learning/AnswerRecordingTest.cpp
+  DEPS vexamo_learning_core)
+
+vexamo_core_test(weakpoints_core_tests
+  SOURCES src/learning/WeakPointsTest.cpp src/learning/WeakPointsCsvTest.cpp
   DEPS vexamo_learning_core)

@@ -258,6 +258,11 @@ QLayout* TFormHistorial::BuildRightPart() {
     botonRepetir_ = Named(new QPushButton(QStringLiteral("Repetir "), this), "BotonRepetir",
                           QStringLiteral("Repetir animación (R)"));
     botonRepetir_->setAutoDefault(false);
+    botonPuntosDebiles_ =
+        Named(new QPushButton(QStringLiteral("Puntos débiles..."), this), "BotonPuntosDebiles",
+              QStringLiteral("Materias y preguntas que más fallas"));
+    botonPuntosDebiles_->setAutoDefault(false);
+    botonPuntosDebiles_->setVisible(false);
     auto* labelVelocidad = new QLabel(QStringLiteral("Velocidad:"), this);
     labelVelocidad->setBuddy(scrollBarVelocidad_);
     auto* labelDivisiones = new QLabel(QStringLiteral("Divisiones:"), this);
@@ -275,7 +280,12 @@ QLayout* TFormHistorial::BuildRightPart() {
     column->addLayout(controls);
 
     // Marks chart beside the average's gradient bar.
-    column->addWidget(Title(this, QStringLiteral("Notas (sobre 100):")));
+    // The weak points open from beside the marks' title, where the row has room.
+    auto* marksTitle = new QHBoxLayout;
+    marksTitle->addWidget(Title(this, QStringLiteral("Notas (sobre 100):")));
+    marksTitle->addStretch();
+    marksTitle->addWidget(botonPuntosDebiles_);
+    column->addLayout(marksTitle);
     notas_.setObjectName(QStringLiteral("GraficoNotas"));
     notas_.setAccessibleName(QStringLiteral("Notas (sobre 100)"));
     notas_.SetStyle(TrendChart::Style::Bar);
@@ -320,6 +330,8 @@ QLayout* TFormHistorial::BuildRightPart() {
     connect(scrollBarDivisiones_, &QScrollBar::valueChanged, this,
             &TFormHistorial::ScrollBarDivisionesChange);
     connect(botonRepetir_, &QPushButton::clicked, this, &TFormHistorial::Restart);
+    connect(botonPuntosDebiles_, &QPushButton::clicked, this,
+            &TFormHistorial::BotonPuntosDebilesClick);
     return column;
 }
 

@@ -35,6 +35,7 @@ class Dialogs;
 class GradientBar;
 class TArchivoVexamousers;
 class TFormPerfilUsuario;
+class TFormPuntosDebiles;
 class TrendChart;
 
 class TFormHistorial : public QDialog {
@@ -74,6 +75,10 @@ class TFormHistorial : public QDialog {
     void BotonBorrarHistorialClick();
     void BotonEliminarUsuarioClick();
     void BotonEliminarTodosClick();
+    // "Puntos débiles...": the weak points of the user whose history is shown. The button
+    // shows only once the window to open is given.
+    void SetPuntosDebiles(TFormPuntosDebiles* form);
+    void BotonPuntosDebilesClick();
 
     // State the tests read.
     QTimer* Timer() const { return timer_; }
@@ -145,6 +150,8 @@ class TFormHistorial : public QDialog {
     QScrollBar* scrollBarVelocidad_ = nullptr;
     QScrollBar* scrollBarDivisiones_ = nullptr;
     QPushButton* botonRepetir_ = nullptr;
+    QPushButton* botonPuntosDebiles_ = nullptr;
+    TFormPuntosDebiles* puntosDebiles_ = nullptr;
     QLabel* labelMedia_ = nullptr;
     QLabel* labelNumTests_ = nullptr;
     QCheckBox* restar_ = nullptr;

@@ -3,6 +3,7 @@
 
 #include "users/TFormHistorial.h"
 
+#include "learning/TFormPuntosDebiles.h"
 #include "platform/Dialogs.h"
 #include "platform/QtText.h"
 #include "users/TFormPerfilUsuario.h"
@@ -167,6 +168,19 @@ void TFormHistorial::BotonEliminarTodosClick() {
             keep = static_cast<int>(i);
     FillList(keep);
     Restart();
+}
+
+void TFormHistorial::SetPuntosDebiles(TFormPuntosDebiles* form) {
+    puntosDebiles_ = form;
+    botonPuntosDebiles_->setVisible(form != nullptr);
+}
+
+void TFormHistorial::BotonPuntosDebilesClick() {
+    const int row = CurrentRow();
+    if (!puntosDebiles_ || row < 0)
+        return;
+    puntosDebiles_->PrepareUser(names_[static_cast<std::size_t>(row)]);
+    dialogs_.Exec(puntosDebiles_);
 }
 
 } // namespace vexamo

@@ -10,7 +10,7 @@ vexamo_ui_library(users SOURCES
   src/users/TFormHistorial.cpp
   src/users/TFormHistorialPlayback.cpp
   src/users/TFormHistorialUsers.cpp
-  DEPS vexamo_users_core vexamo_platform_ui Qt6::PrintSupport)
+  DEPS vexamo_users_core vexamo_platform_ui vexamo_learning_ui Qt6::PrintSupport)
 
 vexamo_ui_test(users_ui_tests
   SOURCES src/users/AccountDialogsTest.cpp
