@@ -94,21 +94,11 @@ struct FoundQuestion {
 };
 
 // Finds each failed question by its key: first at the number its latest row names, else among
-// every question of its subject, whose keys come from the store when it holds them for the
-// question file as it is now, or are computed by reading the file once. `store` may be null.
+// every question of its subject (KeysOfSubject: the store's keys while the question file is as
+// they were computed from, else computed by reading the file once). `store` may be null.
 std::vector<FoundQuestion> FindFailedQuestions(const Catalogue& catalogue,
                                                std::span<const FailedQuestion> failed,
                                                LearningStore* store);
-
-// The key of question `n` of a subject: its bytes run from its index offset up to the next
-// question's, the last one up to where the indexed questions end. nullopt when it cannot be read.
-std::optional<std::string> QuestionKeyAt(const SubjectPaths& paths, std::uint32_t n);
-// The keys of every question of a subject in index order, with the question file's size and
-// modification time; nullopt when the files cannot be read.
-std::optional<SubjectKeys> ComputeSubjectKeys(const SubjectPaths& paths);
-// The question file's size and modification time as SubjectKeys records them; false when the
-// file cannot be examined.
-bool QuestionFileStamp(const SubjectPaths& paths, std::uint64_t& size, std::int64_t& timeNs);
 
 // ---- "Exportar respuestas..." ----
 

@@ -2,6 +2,7 @@
 // last 30 days, the questions failed most, and finding those questions in a real bank by key.
 
 #include "learning/WeakPoints.h"
+#include "learning/SubjectKeys.h"
 
 #include "bank/Catalogue.h"
 #include "bank/SubjectFiles.h"
@@ -294,11 +295,10 @@ TEST_F(WeakPointsBank, EveryQuestionsKeyIsTheKeyOfItsStoredRecord) {
         EXPECT_EQ(QuestionKeyAt(paths, n), KeyOfStatement(statements[n])) << n;
     }
     EXPECT_EQ(QuestionKeyAt(paths, 3), std::nullopt);
-    std::uint64_t size = 0;
-    std::int64_t timeNs = 0;
-    ASSERT_TRUE(QuestionFileStamp(paths, size, timeNs));
-    EXPECT_EQ(keys->fileSize, size);
-    EXPECT_EQ(keys->fileTimeNs, timeNs);
+    const std::optional<FileStamp> stamp = QuestionFileStamp(paths);
+    ASSERT_TRUE(stamp);
+    EXPECT_EQ(keys->fileSize, stamp->size);
+    EXPECT_EQ(keys->fileTimeNs, stamp->timeNs);
 }
 
 TEST_F(WeakPointsBank, FailedQuestionsAreFoundByKeyWhereverTheyAreNow) {
