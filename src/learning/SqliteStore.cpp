@@ -338,6 +338,9 @@ SqliteOpenResult OpenSqliteStore(const fs::path& file) {
         return damaged();
     if (sqlite3_exec(db, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr) != SQLITE_OK)
         return failed();
+    // A user's rows are read in time order through an index, each from its own table page:
+    // with the default 2 MiB of cache every read of a large record goes back to the file.
+    sqlite3_exec(db, "PRAGMA cache_size=-32768", nullptr, nullptr, nullptr); // 32 MiB
 
     // Each step in its own transaction, so a step interrupted half-way leaves the version before.
     while (version < kLearningSchemaVersion) {
