@@ -90,35 +90,33 @@ SaveResult WriteFailed() {
 
 // ---------------------------------------------------------------------------------------------
 
-std::optional<QuestionTexts> ReadStoredQuestion(const SubjectPaths& paths, std::uint32_t n) {
+std::optional<QuestionRecord> ReadStoredQuestion(const SubjectPaths& paths, std::uint32_t n) {
     // The test's reader, so that the editor shows exactly what a test shows (whatever the
     // line ends of the file).
-    const auto stored = ReadQuestion(paths, n);
+    auto stored = ReadQuestion(paths, n);
     if (!stored)
         return std::nullopt;
-    QuestionTexts texts;
-    texts.question = stored->text;
-    for (std::size_t a = 0; a < stored->answers.size() && a < texts.answers.size(); ++a)
-        texts.answers[a] = stored->answers[a];
-    texts.letter = stored->key.substr(0, 1);
-    return texts;
+    stored->key = stored->key.substr(0, 1);
+    DropEmptyAnswerE(*stored);
+    return stored;
 }
 
-QuestionTexts CollectInput(std::string_view question, const std::array<std::string, 5>& answers,
-                           std::string_view letter) {
-    QuestionTexts texts;
+QuestionRecord CollectInput(std::string_view question, const std::array<std::string, 5>& answers,
+                            std::string_view letter) {
+    QuestionRecord record;
     while (!question.empty() && (question.back() == '\r' || question.back() == '\n'))
         question.remove_suffix(1);
-    texts.question = BreaksToBlanks(question);
-    for (std::size_t i = 0; i < answers.size(); ++i)
-        texts.answers[i] = TrimTrailingBlanks(BreaksToBlanks(answers[i]));
-    texts.letter = BreaksToBlanks(letter);
-    return texts;
+    record.text = BreaksToBlanks(question);
+    for (const std::string& answer : answers)
+        record.answers.push_back(TrimTrailingBlanks(BreaksToBlanks(answer)));
+    record.key = BreaksToBlanks(letter);
+    DropEmptyAnswerE(record);
+    return record;
 }
 
-std::optional<ValidationFailure> ValidateQuestion(const QuestionTexts& texts,
+std::optional<ValidationFailure> ValidateQuestion(const QuestionRecord& record,
                                                   bool onlyFourAnswers) {
-    const RecordParse check = CheckRecordToWrite(ToRecord(texts), onlyFourAnswers);
+    const RecordParse check = CheckRecordToWrite(record, onlyFourAnswers);
     // The record's lines are the editor's fields in order: question, answers, letter.
     const auto field = static_cast<EditorField>(check.line - 1);
     if (check.ok())
@@ -138,8 +136,8 @@ std::string DuplicateQuestionWarning() {
            "tenerla repetida?";
 }
 
-bool IsDuplicateQuestion(const SubjectPaths& paths, const QuestionTexts& texts) {
-    const std::string candidate = FoldAsciiUpper(BuildQuestionRecord(texts));
+bool IsDuplicateQuestion(const SubjectPaths& paths, const QuestionRecord& record) {
+    const std::string candidate = FoldAsciiUpper(BuildQuestionRecord(record));
     RawFile index(paths.indexFile, O_RDONLY | O_CLOEXEC);
     RawFile file(paths.questionFile, O_RDONLY | O_CLOEXEC);
     if (!index.ok() || !file.ok())
@@ -339,14 +337,15 @@ SaveResult Edit(EditorSubject& subject, const std::string& record) {
 
 } // namespace
 
-SaveResult SaveQuestion(EditorSubject& subject, const QuestionTexts& texts,
+SaveResult SaveQuestion(EditorSubject& subject, const QuestionRecord& question,
                         const WriteCatalogueCount& writeCount) {
-    const std::string record = BuildQuestionRecord(texts);
+    const std::string record = BuildQuestionRecord(question);
     return subject.IsAppend() ? Append(subject, record, writeCount) : Edit(subject, record);
 }
 
-SaveResult SaveQuestion(EditorSubject& subject, const QuestionTexts& texts, Catalogue& catalogue) {
-    return SaveQuestion(subject, texts, [&catalogue](int s, std::uint32_t count) {
+SaveResult SaveQuestion(EditorSubject& subject, const QuestionRecord& question,
+                        Catalogue& catalogue) {
+    return SaveQuestion(subject, question, [&catalogue](int s, std::uint32_t count) {
         return catalogue.WriteQuestionCount(s, count);
     });
 }

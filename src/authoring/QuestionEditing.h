@@ -36,15 +36,15 @@ struct EditorSubject {
 
 // The stored question `n` (edit mode), read by the test's reader (ReadQuestion), so that the
 // editor shows what a test shows whatever the file's line ends: question, answers (e) empty
-// with four), and the letter, the character after "=". nullopt when no stored question starts
-// there.
-std::optional<QuestionTexts> ReadStoredQuestion(const SubjectPaths& paths, std::uint32_t n);
+// with four: DropEmptyAnswerE), and the key cut to the character after "=". nullopt when no
+// stored question starts there.
+std::optional<QuestionRecord> ReadStoredQuestion(const SubjectPaths& paths, std::uint32_t n);
 
 // The input as it is stored: the question without trailing CR/LF and with every other line
 // break replaced by a blank; each answer with line breaks replaced by blanks and trailing
-// blanks removed; the letter as typed.
-QuestionTexts CollectInput(std::string_view question, const std::array<std::string, 5>& answers,
-                           std::string_view letter);
+// blanks removed, e) only when it is not empty (DropEmptyAnswerE); the letter as typed.
+QuestionRecord CollectInput(std::string_view question, const std::array<std::string, 5>& answers,
+                            std::string_view letter);
 
 inline constexpr std::size_t kMaxFieldLength = kMaxLineLength;
 
@@ -59,7 +59,8 @@ struct ValidationFailure {
 // is not A-D (or E with the fifth answer shown) ("\nComprueba la respuesta correcta..."); then
 // a field longer than 1023 characters, and a line the reader would take for a key line (an
 // answer beginning with "=", a text ending in "=" and a letter A-E). nullopt: all passed.
-std::optional<ValidationFailure> ValidateQuestion(const QuestionTexts& texts, bool onlyFourAnswers);
+std::optional<ValidationFailure> ValidateQuestion(const QuestionRecord& record,
+                                                  bool onlyFourAnswers);
 
 // "Esta pregunta ya existe en la base de datos...\n¿Quieres añadirla de todas formas y tenerla
 // repetida?" (warning, Yes / No / Cancel).
@@ -67,7 +68,7 @@ std::string DuplicateQuestionWarning();
 
 // Whether the subject already holds a question whose record equals the candidate's, blind only
 // to the case of "a" to "z" (FoldAsciiUpper). The question being edited is part of the scan.
-bool IsDuplicateQuestion(const SubjectPaths& paths, const QuestionTexts& texts);
+bool IsDuplicateQuestion(const SubjectPaths& paths, const QuestionRecord& record);
 
 enum class SaveStatus {
     Saved,
@@ -90,9 +91,10 @@ using WriteCatalogueCount = std::function<bool(int subject, std::uint32_t count)
 // is rewritten beside itself (head, new record, tail, streamed) and renamed over the old one;
 // then the index, its later offsets shifted by the change in length (asked flags kept), is
 // replaced the same way; the catalogue is left alone. A crash leaves every file whole.
-SaveResult SaveQuestion(EditorSubject& subject, const QuestionTexts& texts,
+SaveResult SaveQuestion(EditorSubject& subject, const QuestionRecord& question,
                         const WriteCatalogueCount& writeCount);
 // The same, writing the count with catalogue.WriteQuestionCount (the caller reloads).
-SaveResult SaveQuestion(EditorSubject& subject, const QuestionTexts& texts, Catalogue& catalogue);
+SaveResult SaveQuestion(EditorSubject& subject, const QuestionRecord& question,
+                        Catalogue& catalogue);
 
 } // namespace vexamo

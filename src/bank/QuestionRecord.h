@@ -58,6 +58,9 @@ SubjectPaths SubjectPathsIn(const std::filesystem::path& dataFolder, std::string
 
 // ---- The record ----
 
+// One question: its statement, its answers a) to e) and its key. The editor, the question
+// formats and the readers of stored files all hold it; answer e), when empty, is not held
+// (DropEmptyAnswerE), so a question of four answers has four.
 struct QuestionRecord {
     std::string text;                 // Windows-1252
     std::vector<std::string> answers; // 4 or 5 (fewer in a damaged file)
@@ -140,20 +143,9 @@ std::string RecordToWriteMessage(RecordRule rule);
 // key's first character, CR LF, CR LF.
 std::string BuildQuestionRecord(const QuestionRecord& record);
 
-// The question as the editor and the question formats hold it: statement, answers a) .. e)
-// (e) may be empty) and the letter.
-struct QuestionTexts {
-    std::string question;
-    std::array<std::string, 5> answers;
-    std::string letter;
-};
-
-// The stored record of the question: answer e) only when it is not empty.
-QuestionRecord ToRecord(const QuestionTexts& texts);
-// The record exactly as it is written (BuildQuestionRecord of ToRecord): question and answers
-// (e) only when not empty) each with CR LF, then "=", the first character of the letter,
-// CR LF, CR LF.
-std::string BuildQuestionRecord(const QuestionTexts& texts);
+// The record as the editor and the question formats hold it: answer e) only when it is not
+// empty, so that a question of four answers holds four. Drops an empty fifth answer.
+void DropEmptyAnswerE(QuestionRecord& record);
 
 // Whether a stored line would be taken for a key line by the index rebuild: it ends in "=" and a
 // key letter.
