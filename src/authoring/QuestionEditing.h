@@ -1,21 +1,19 @@
 #pragma once
 // The file work of the question editor: reading a stored question, collecting and validating
-// the input, the duplicate check and saving (append or edit) into the question file,
-// "Off_Materia.bin" and the catalogue count. Windowless; texts are Windows-1252 bytes, messages
-// UTF-8 (QString::fromUtf8).
+// the input and the duplicate check; saving (append or edit) is the bank's SaveQuestion
+// (bank/QuestionSaving.h). Windowless; texts are Windows-1252 bytes, messages UTF-8
+// (QString::fromUtf8).
 
+#include "bank/QuestionSaving.h"
 #include "bank/SubjectFiles.h"
 
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace vexamo {
-
-class Catalogue;
 
 // The fields of the editor, for the focus after a failed check.
 enum class EditorField { Question, Answer1, Answer2, Answer3, Answer4, Answer5, Letter };
@@ -23,16 +21,6 @@ enum class EditorField { Question, Answer1, Answer2, Answer3, Answer4, Answer5, 
 inline EditorField AnswerField(int answer) { // 0 .. 4
     return static_cast<EditorField>(static_cast<int>(EditorField::Answer1) + answer);
 }
-
-// Where the editor works: the subject and its two numbers. Append mode when
-// questionNumber == questionCount, edit mode when it is smaller.
-struct EditorSubject {
-    SubjectPaths paths;
-    int subjectNumber = 0;
-    std::uint32_t questionNumber = 0;
-    std::uint32_t questionCount = 0;
-    bool IsAppend() const { return questionNumber >= questionCount; }
-};
 
 // The stored question `n` (edit mode), read by the test's reader (ReadQuestion), so that the
 // editor shows what a test shows whatever the file's line ends: question, answers (e) empty
@@ -69,32 +57,5 @@ std::string DuplicateQuestionWarning();
 // Whether the subject already holds a question whose record equals the candidate's, blind only
 // to the case of "a" to "z" (FoldAsciiUpper). The question being edited is part of the scan.
 bool IsDuplicateQuestion(const SubjectPaths& paths, const QuestionRecord& record);
-
-enum class SaveStatus {
-    Saved,
-    Inconsistent, // the index disagrees with the count or the file; nothing was written
-    WriteFailed,  // a file could not be written; the subject files are as they were
-};
-
-struct SaveResult {
-    SaveStatus status = SaveStatus::Saved;
-    std::string message; // UTF-8 error text when not saved
-    bool ok() const { return status == SaveStatus::Saved; }
-};
-
-// Writes the count of a subject into the catalogue file (Catalogue::WriteQuestionCount).
-using WriteCatalogueCount = std::function<bool(int subject, std::uint32_t count)>;
-
-// SaveQuestion. Append mode: the record goes at the end of the question file (a subject without
-// questions gets a new file), its offset at the end of the index, the count + 1 into the index
-// and the catalogue, and both numbers of `subject` move on by one. Edit mode: the question file
-// is rewritten beside itself (head, new record, tail, streamed) and renamed over the old one;
-// then the index, its later offsets shifted by the change in length (asked flags kept), is
-// replaced the same way; the catalogue is left alone. A crash leaves every file whole.
-SaveResult SaveQuestion(EditorSubject& subject, const QuestionRecord& question,
-                        const WriteCatalogueCount& writeCount);
-// The same, writing the count with catalogue.WriteQuestionCount (the caller reloads).
-SaveResult SaveQuestion(EditorSubject& subject, const QuestionRecord& question,
-                        Catalogue& catalogue);
 
 } // namespace vexamo

@@ -17,7 +17,7 @@ std::filesystem::path QuestionFileIn(const std::filesystem::path& folder, std::s
 
 SubjectPaths SubjectPathsIn(const std::filesystem::path& dataFolder, std::string_view name) {
     const std::filesystem::path folder = PathFromCp1252(dataFolder, std::string(name));
-    return {QuestionFileIn(folder, name), folder / kIndexFileName};
+    return {QuestionFileIn(folder, name), folder / kIndexFileName, dataFolder / kCatalogueFileName};
 }
 
 namespace {

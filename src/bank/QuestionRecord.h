@@ -48,12 +48,15 @@ inline constexpr const char* kQuestionFileExtension = ".txt";
 struct SubjectPaths {
     std::filesystem::path questionFile;
     std::filesystem::path indexFile;
+    // The catalogue whose exclusive lock every writer of the two files holds for the whole of
+    // its write (LockSubjectFiles); empty: a subject outside a data folder, written unlocked.
+    std::filesystem::path catalogueFile;
 };
 
 // The question file inside a subject's folder: the subject's name (Windows-1252) with ".txt",
 // as a UTF-8 file name.
 std::filesystem::path QuestionFileIn(const std::filesystem::path& folder, std::string_view name);
-// The subject's folder in the data folder and its two files.
+// The subject's folder in the data folder, its two files and the catalogue.
 SubjectPaths SubjectPathsIn(const std::filesystem::path& dataFolder, std::string_view name);
 
 // ---- The record ----
