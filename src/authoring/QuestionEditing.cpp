@@ -98,8 +98,8 @@ bool IsDuplicateQuestion(const SubjectPaths& paths, const QuestionRecord& record
     unsigned char countBytes[4];
     if (fileSize < 0 || indexSize < 4 || !index.ReadAt(0, countBytes, 4))
         return false;
-    const std::uint32_t n =
-        std::min<std::uint32_t>(GetLE32(countBytes), static_cast<std::uint32_t>((indexSize - 4) / 4));
+    const std::uint32_t n = std::min<std::uint32_t>(
+        GetLE32(countBytes), static_cast<std::uint32_t>((indexSize - 4) / 4));
 
     std::vector<unsigned char> entries;
     std::string stored(candidate.size(), '\0');

@@ -26,6 +26,12 @@ inline constexpr std::uint32_t kAskedFlag = 0x80000000u;
 inline constexpr std::uint32_t kOffsetMask = 0x7FFFFFFFu;
 // Offsets share their word with the asked flag: a question file stays below 2^31 bytes.
 inline constexpr std::int64_t kMaxQuestionOffset = 0x7FFFFFFF;
+// The rule every index keeps with its question file: each entry's offset (asked flag cleared)
+// comes after the offset of the entry before it (`previous`, -1 for the first entry) and lies
+// inside the question file of `fileSize` bytes.
+constexpr bool IndexOffsetFits(std::int64_t offset, std::int64_t previous, std::int64_t fileSize) {
+    return offset > previous && offset < fileSize;
+}
 // The readers read a line into 1024 bytes: longer lines cannot be read back.
 inline constexpr std::size_t kMaxLineLength = 1023;
 // Two records are the same question when their lengths agree and so do their first

@@ -64,7 +64,6 @@ SaveResult WriteFailed() {
             "escribir. La materia queda como estaba."};
 }
 
-
 SaveResult Append(EditorSubject& subject, const std::string& record,
                   const WriteCatalogueCount& writeCount) {
     const SubjectPaths& paths = subject.paths;

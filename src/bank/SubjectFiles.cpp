@@ -202,7 +202,7 @@ std::optional<std::int64_t> IndexedEnd(const SubjectPaths& paths) {
             return std::nullopt;
         for (std::uint32_t i = 0; i < take; ++i) {
             const std::int64_t offset = GetLE32(&entries[4 * i]) & kOffsetMask;
-            if (offset <= last || offset >= size)
+            if (!IndexOffsetFits(offset, last, size))
                 return std::nullopt;
             last = offset;
         }

@@ -26,8 +26,8 @@ std::string Record(const std::string& text) {
 
 // Whether another process can take the catalogue's lock of `kind` now, without waiting.
 bool OtherProcessCanLock(const fs::path& catalogueFile, FileLock::Kind kind) {
-    return testing::RunInChild([&] { return FileLock(catalogueFile, kind, false).Held() ? 0 : 1; }) ==
-           0;
+    return testing::RunInChild(
+               [&] { return FileLock(catalogueFile, kind, false).Held() ? 0 : 1; }) == 0;
 }
 
 // Runs `during` at every write of the question file or the index.
@@ -65,8 +65,7 @@ class SubjectWritersLock : public ::testing::Test {
     void ExpectShutOut(const char* where) {
         ++checks;
         EXPECT_FALSE(OtherProcessCanLock(catalogue.FilePath(), FileLock::Kind::Shared)) << where;
-        EXPECT_FALSE(OtherProcessCanLock(catalogue.FilePath(), FileLock::Kind::Exclusive))
-            << where;
+        EXPECT_FALSE(OtherProcessCanLock(catalogue.FilePath(), FileLock::Kind::Exclusive)) << where;
     }
     // Once a writer is over, nothing is left held.
     void ExpectFree() {

@@ -32,9 +32,8 @@ void ForgetHeldLocksInChildren() {
 }
 
 std::vector<HeldLock>::iterator FindHeld(std::uint64_t device, std::uint64_t inode) {
-    return std::find_if(heldLocks.begin(), heldLocks.end(), [&](const HeldLock& h) {
-        return h.device == device && h.inode == inode;
-    });
+    return std::find_if(heldLocks.begin(), heldLocks.end(),
+                        [&](const HeldLock& h) { return h.device == device && h.inode == inode; });
 }
 
 // One fcntl request, carried on when a signal interrupts the wait.
