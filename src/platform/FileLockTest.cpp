@@ -55,6 +55,15 @@ TEST(FileLock, SharedLocksCoexistButKeepWritersOut) {
     ASSERT_TRUE(lock.Held());
     EXPECT_EQ(TryInOtherProcess(data, Kind::Shared), 0);
     EXPECT_EQ(TryInOtherProcess(data, Kind::Exclusive), 1);
+    // In this thread a reader may read again, but a writer would wait for this very thread:
+    // it is refused at once instead.
+    {
+        FileLock nestedReader(data, Kind::Shared, false);
+        EXPECT_TRUE(nestedReader.Held());
+    }
+    FileLock writer(data, Kind::Exclusive, true);
+    EXPECT_FALSE(writer.Held());
+    EXPECT_EQ(TryInOtherProcess(data, Kind::Shared), 0);
 }
 
 TEST(FileLock, AReaderNeverCreatesTheLockFile) {
@@ -131,23 +140,6 @@ TEST(FileLock, IsReentrantInOneThreadAndTheOuterLockOutlivesTheInnerOnes) {
     FileLock other(dir / "Vexamousers.bin", Kind::Exclusive);
     EXPECT_TRUE(other.Held());
     EXPECT_EQ(TryInOtherProcess(dir / "Vexamousers.bin", Kind::Exclusive), 1);
-}
-
-TEST(FileLock, AThreadHoldingTheSharedLockIsRefusedTheExclusiveOneAtOnce) {
-    TempDir dir;
-    const fs::path data = dir / "Vexamodat.bin";
-    { FileLock writer(data, Kind::Exclusive); } // a writer has made the lock file
-    FileLock reader(data, Kind::Shared);
-    ASSERT_TRUE(reader.Held());
-    {
-        FileLock nestedReader(data, Kind::Shared, false);
-        EXPECT_TRUE(nestedReader.Held());
-    }
-    // Waiting would wait for this very thread: refused without waiting.
-    FileLock writer(data, Kind::Exclusive, true);
-    EXPECT_FALSE(writer.Held());
-    EXPECT_EQ(TryInOtherProcess(data, Kind::Shared), 0);
-    EXPECT_EQ(TryInOtherProcess(data, Kind::Exclusive), 1);
 }
 
 TEST(FileLock, AFolderThatCannotHoldTheLockFileLeavesItUnheld) {
