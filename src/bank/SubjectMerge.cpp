@@ -151,7 +151,7 @@ bool SubjectMerge::State::LoadSubject() {
     starts.resize(before);
     for (std::uint32_t k = 0; k < before; ++k) {
         starts[k] = GetLE32(index->data() + 4 + 4 * k) & kOffsetMask;
-        const std::int64_t previous = k > 0 ? starts[k - 1] : -1;
+        const std::int64_t previous = k > 0 ? std::int64_t{starts[k - 1]} : -1;
         if (!IndexOffsetFits(starts[k], previous, static_cast<std::int64_t>(existing.size())))
             return Refuse(kDisagree);
     }

@@ -98,7 +98,8 @@ bool ParseMtrLayout(std::string_view bytes, MtrContents& out, std::string& why) 
     for (std::int64_t j = 0; j < m; ++j) {
         const std::uint32_t entry = WordAt(bytes, kIndexAt + 4 + 4 * j);
         const std::uint32_t offset = entry & kOffsetMask;
-        const std::int64_t previous = set.starts.empty() ? -1 : set.starts.back();
+        const std::int64_t previous =
+            set.starts.empty() ? std::int64_t{-1} : std::int64_t{set.starts.back()};
         if (!IndexOffsetFits(offset, previous, l2)) {
             why = offset <= previous
                       ? "Las posiciones de las preguntas no van en orden creciente (pregunta " +
