@@ -46,7 +46,7 @@ QuestionRecord Texts(std::string question, std::array<std::string, 5> answers, s
 class SaveQuestionTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        paths_ = {dir_ / "Materia.txt", dir_ / "Off_Materia.bin"};
+        paths_ = {dir_ / "Materia.txt", dir_ / "Off_Materia.bin", {}};
         WriteBytes(paths_.questionFile, kR0 + kR1 + kR2);
         // Questions 1 and 2 carry the asked flag.
         WriteBytes(paths_.indexFile, Index({3, 0, 22 | kFlag, 52 | kFlag}));
@@ -180,7 +180,7 @@ TEST_F(SaveQuestionTest, IndexThatDisagreesWithTheCountChangesNothing) {
 
 TEST(SaveQuestion, FirstQuestionOfAnEmptySubjectCreatesTheFile) {
     TempDir dir;
-    const SubjectPaths paths{dir / "Vacia.txt", dir / "Off_Materia.bin"};
+    const SubjectPaths paths{dir / "Vacia.txt", dir / "Off_Materia.bin", {}};
     WriteBytes(paths.indexFile, std::string(4, '\0'));
     EditorSubject subject{paths, 0, 0, 0};
     std::uint32_t written = 0;
@@ -198,7 +198,7 @@ TEST(SaveQuestion, FirstQuestionStartsAtZeroEvenAfterStrayBytes) {
     // Bytes no index entry refers to (a save that failed halfway): the new file holds only the
     // record, and its offset is 0, not the old file's size.
     TempDir dir;
-    const SubjectPaths paths{dir / "Vacia.txt", dir / "Off_Materia.bin"};
+    const SubjectPaths paths{dir / "Vacia.txt", dir / "Off_Materia.bin", {}};
     WriteBytes(paths.indexFile, std::string(4, '\0'));
     WriteBytes(paths.questionFile, "resto\r\n");
     EditorSubject subject{paths, 0, 0, 0};
@@ -268,7 +268,7 @@ TEST(ReadStoredQuestion, ReadsWhatTheTestReadsWhateverTheLineEnds) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         TempDir dir;
-        const SubjectPaths paths{dir / "Materia.txt", dir / "Off_Materia.bin"};
+        const SubjectPaths paths{dir / "Materia.txt", dir / "Off_Materia.bin", {}};
         WriteBytes(paths.questionFile, kR0 + c.record + kR2);
         WriteBytes(paths.indexFile,
                    Index({3, 0, 22 | kFlag, static_cast<std::uint32_t>(22 + c.record.size())}));
@@ -333,7 +333,7 @@ class DuplicateTest : public ::testing::TestWithParam<DuplicateCase> {};
 
 TEST_P(DuplicateTest, BlindOnlyToAsciiCase) {
     TempDir dir;
-    const SubjectPaths paths{dir / "m.txt", dir / "Off_Materia.bin"};
+    const SubjectPaths paths{dir / "m.txt", dir / "Off_Materia.bin", {}};
     const std::string spanish = "Capital de Espa\xF1"
                                 "a\r\nMadrid\r\nParis\r\nRoma\r\nLisboa\r\n=a\r\n\r\n";
     WriteBytes(paths.questionFile, kR0 + spanish + kR1);
@@ -365,7 +365,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(IsDuplicateQuestion, EmptySubjectHasNoDuplicate) {
     TempDir dir;
-    const SubjectPaths paths{dir / "m.txt", dir / "Off_Materia.bin"};
+    const SubjectPaths paths{dir / "m.txt", dir / "Off_Materia.bin", {}};
     WriteBytes(paths.indexFile, std::string(4, '\0'));
     EXPECT_FALSE(IsDuplicateQuestion(paths, Texts("P", {"a", "b", "c", "d", ""}, "a")));
 }
