@@ -1,10 +1,14 @@
 find_package(SQLite3 REQUIRED)
+find_package(PostgreSQL REQUIRED)
 vexamo_core_library(learning SOURCES
   src/learning/LearningSchema.cpp
   src/learning/LearningStore.cpp
   src/learning/SqliteStore.cpp
-  DEPS vexamo_bank_core vexamo_platform_core SQLite::SQLite3)
+  src/learning/PostgresStore.cpp
+  DEPS vexamo_bank_core vexamo_platform_core SQLite::SQLite3 PostgreSQL::PostgreSQL)
 
+# The PostgreSQL cases start a throwaway cluster of their own (label "external").
 vexamo_core_test(learning_core_tests
   SOURCES src/learning/LearningStoreTest.cpp
-  DEPS vexamo_learning_core)
+  DEPS vexamo_learning_core
+  EXTERNAL "*/PostgreSQL:PostgresServer.*")
