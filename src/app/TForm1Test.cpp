@@ -117,6 +117,32 @@ TEST(MainWindowStart, DeclinedRebuildOfADamagedCatalogueEndsWithoutAWindow) {
     EXPECT_FALSE(fs::exists(dir / "Vexamodat.bin.dañado"));
 }
 
+// The learning record is opened once, at the first show, before the log-in: a damaged one is
+// asked about then, and the window comes up all the same when the user keeps it as it is.
+TEST_F(MainWindowTest, ADamagedLearningRecordIsAskedAboutOnceBeforeTheLogIn) {
+    testing::WriteBytes(dir / kLearningFileName, "no es una base de datos");
+    const std::string usersBytes = testing::ReadBytes(dir / kUsersFileName);
+    ObservedForm1 form(dir.Path(), dialogs);
+    EXPECT_TRUE(dialogs.Messages().empty()) << "nothing is asked before the window is shown";
+    dialogs.ExpectMessage(No);
+    ScriptLogIn(dialogs, Choice::User, QStringLiteral("a1"), QStringLiteral("ana"));
+    form.show();
+    ASSERT_TRUE(form.isVisible());
+    ASSERT_EQ(dialogs.Messages().size(), 1u);
+    EXPECT_TRUE(dialogs.LastMessage().contains(QStringLiteral("dañado 1")));
+    EXPECT_EQ(form.State().Learning(), nullptr);
+    EXPECT_EQ(form.State().CurrentUserName(), QStringLiteral("ana"));
+
+    // Another log-in does not ask again (an unscripted box would fail the test).
+    dialogs.ExpectMessage(Yes);
+    ScriptLogIn(dialogs, Choice::Administrator, QStringLiteral("jefe"));
+    form.MenuCerrarSesionClick();
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_EQ(form.State().CurrentRole(), kRoleAdministrator);
+    EXPECT_EQ(testing::ReadBytes(dir / kLearningFileName), "no es una base de datos");
+    EXPECT_EQ(testing::ReadBytes(dir / kUsersFileName), usersBytes);
+}
+
 // Every file and folder under `folder` with its bytes (empty for a folder).
 std::map<std::string, std::string> Snapshot(const fs::path& folder) {
     std::map<std::string, std::string> entries;
