@@ -12,6 +12,7 @@
 #include "bank/SubjectFiles.h"
 #include "bank/SubjectListsPanel.h"
 #include "documents/TestDocumentCommands.h"
+#include "learning/LearningStore.h"
 #include "mtr/SubjectExchange.h"
 #include "platform/Icons.h"
 #include "platform/SingleInstance.h"
@@ -141,6 +142,47 @@ TEST_F(MainWindowTest, ADamagedLearningRecordIsAskedAboutOnceBeforeTheLogIn) {
     EXPECT_EQ(form.State().CurrentRole(), kRoleAdministrator);
     EXPECT_EQ(testing::ReadBytes(dir / kLearningFileName), "no es una base de datos");
     EXPECT_EQ(testing::ReadBytes(dir / kUsersFileName), usersBytes);
+}
+
+// "Gestionar usuarios" reaches the learning record the start opened: deleting a user there
+// deletes that user's answers and nobody else's.
+TEST_F(MainWindowTest, DeletingAUserInTheManagementDeletesTheirAnswers) {
+    auto form = AdministratorWindow();
+    LearningStore* learning = form->State().Learning();
+    ASSERT_NE(learning, nullptr);
+    std::vector<AnswerRow> rows(2);
+    rows[0].user = "ana";
+    rows[1].user = "Bruno";
+    for (AnswerRow& row : rows) {
+        row.id = NewUuid();
+        row.questionKey = std::string(64, 'e');
+        row.subject = "Lengua";
+        row.testId = NewUuid();
+    }
+    ASSERT_TRUE(learning->Record(rows)) << learning->ErrorText();
+    dialogs.ExpectExec([&](QDialog* dialog) {
+        auto* history = qobject_cast<TFormHistorial*>(dialog);
+        EXPECT_NE(history, nullptr);
+        if (history == nullptr)
+            return int(QDialog::Rejected);
+        history->FormShow(); // as showing it would
+        auto* list = Child<QListWidget>(dialog, "ListaUsuarios");
+        const auto found = list->findItems(QStringLiteral("ana"), Qt::MatchExactly);
+        EXPECT_EQ(found.size(), 1);
+        if (!found.isEmpty())
+            list->setCurrentItem(found.front());
+        dialogs.ExpectMessage(Yes);
+        history->BotonEliminarUsuarioClick();
+        return int(QDialog::Rejected);
+    });
+    form->MenuGestionarUsuariosClick();
+    const auto answersOf = [&](const char* user) {
+        std::vector<AnswerRow> back;
+        EXPECT_TRUE(learning->Rows({user, {}, INT64_MIN}, back));
+        return back.size();
+    };
+    EXPECT_EQ(answersOf("ana"), 0u);
+    EXPECT_EQ(answersOf("Bruno"), 1u);
 }
 
 // Every file and folder under `folder` with its bytes (empty for a folder).
