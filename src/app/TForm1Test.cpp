@@ -144,6 +144,24 @@ TEST_F(MainWindowTest, ADamagedLearningRecordIsAskedAboutOnceBeforeTheLogIn) {
     EXPECT_EQ(testing::ReadBytes(dir / kUsersFileName), usersBytes);
 }
 
+// "--learning-server" with nobody there: the first show says so, naming the server, and the
+// record goes to the data folder's file.
+TEST_F(MainWindowTest, ALearningServerThatCannotBeReachedGivesWayToTheFile) {
+    const std::string nowhere = (dir / "sin-servidor").string();
+    ObservedForm1 form(dir.Path(), dialogs);
+    form.SetLearningServer(QString::fromStdString("postgresql://profe@/academia?host=" + nowhere));
+    ScriptLogIn(dialogs, Choice::Administrator, QStringLiteral("jefe"));
+    form.show();
+    ASSERT_TRUE(form.isVisible());
+    ASSERT_EQ(dialogs.Messages().size(), 1u);
+    EXPECT_EQ(dialogs.Messages()[0].kind, MessageKind::Warning);
+    EXPECT_TRUE(dialogs.LastMessage().contains(
+        QString::fromStdString("servidor de aprendizaje «profe@" + nowhere + "/academia»")))
+        << dialogs.LastMessage().toStdString();
+    ASSERT_NE(form.State().Learning(), nullptr);
+    EXPECT_EQ(form.State().Learning()->Where(), "SQLite: " + (dir / kLearningFileName).string());
+}
+
 // "Gestionar usuarios" reaches the learning record the start opened: deleting a user there
 // deletes that user's answers and nobody else's.
 TEST_F(MainWindowTest, DeletingAUserInTheManagementDeletesTheirAnswers) {
