@@ -125,6 +125,7 @@ TForm1::TForm1(std::filesystem::path dataFolder, const std::filesystem::path& re
     formPerfilUsuario_ = new TFormPerfilUsuario(state_->Users(), dialogs_, this);
     formHistorial_ = new TFormHistorial(state_->Users(), dialogs_, *formPerfilUsuario_, this);
     formComoVoy_ = new TFormComoVoy(*state_, this);
+    formHistorial_->SetSession(state_.get());
     logInCycle_ =
         std::make_unique<LogInCycle>(*state_, *formNuevoAdministrador_, *formInicioSesion_, this);
     imports_ = new ImportQueue(*state_, this);
@@ -339,6 +340,7 @@ bool TForm1::FormShow() {
             Terminate();
             return false;
         }
+        state_->OpenLearning(this, learningServer_);
     }
     if (!logInCycle_->LogIn()) {
         Terminate();
