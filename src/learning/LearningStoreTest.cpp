@@ -393,6 +393,11 @@ TEST(SqliteStoreFile, AFileOfAnOlderVersionOpensWithItsRows) {
     EXPECT_EQ(row.seconds, 7.5);
     EXPECT_EQ(row.mode, LearningMode::Specific);
     EXPECT_EQ(row.answeredAtMs, 1700000000000);
+    // Brought up to date: version 2 reads a user's rows in time order along an index.
+    opened.store.reset();
+    EXPECT_EQ(Sql(file, "SELECT version FROM schema_info"), "2|");
+    EXPECT_EQ(Sql(file, "SELECT name FROM sqlite_master WHERE name = 'answers_by_time'"),
+              "answers_by_time|");
 }
 
 // Version 0: a database with no table of ours yet (made by hand, as an empty SQLite file
@@ -417,7 +422,7 @@ TEST(SqliteStoreFile, AnEmptyDatabaseIsBroughtToTheCurrentVersion) {
     EXPECT_EQ(Sql(file, "SELECT version FROM schema_info"),
               std::to_string(kLearningSchemaVersion) + "|");
     EXPECT_EQ(Sql(file, "SELECT name FROM sqlite_master WHERE type = 'index' ORDER BY name"),
-              "answers_by_question|answers_by_subject|sqlite_autoindex_answers_1|"
+              "answers_by_question|answers_by_subject|answers_by_time|sqlite_autoindex_answers_1|"
               "sqlite_autoindex_subject_keys_1|");
     EXPECT_EQ(Sql(file, "SELECT count(*) FROM answers"), "1|");
 }
