@@ -10,13 +10,13 @@
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QFormLayout>
-#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLocale>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -71,7 +71,10 @@ TFormComoVoy::TFormComoVoy(Session& session, QWidget* parent) : QDialog(parent),
     settings->addRow(QStringLiteral("&Restar 1 por cada (preguntas mal):"), divisor_);
     settings->addRow(QStringLiteral("&Nota de corte (sobre 10):"), passMark_);
 
-    auto* forecastBox = new QGroupBox(QStringLiteral("Previsión del examen"), this);
+    // Two pages, so that the window fits a small screen: the forecast, and when to guess.
+    auto* pages = new QTabWidget(this);
+    pages->setObjectName(QStringLiteral("Paginas"));
+    auto* forecastBox = new QWidget(pages);
     summary_ = WrappedLabel(forecastBox, "LabelPrevision");
     QFont big = summary_->font();
     big.setPointSize(big.pointSize() + 2);
@@ -84,7 +87,7 @@ TFormComoVoy::TFormComoVoy(Session& session, QWidget* parent) : QDialog(parent),
     forecastLayout->addWidget(check_);
     forecastLayout->addWidget(chart_, 1);
 
-    auto* guessBox = new QGroupBox(QStringLiteral("¿Contestar o dejar en blanco?"), this);
+    auto* guessBox = new QWidget(pages);
     guessTable_ = new QTableWidget(0, 5, guessBox);
     guessTable_->setObjectName(QStringLiteral("TablaAzar"));
     guessTable_->setAccessibleName(QStringLiteral("Valor de contestar al azar"));
@@ -94,7 +97,10 @@ TFormComoVoy::TFormComoVoy(Session& session, QWidget* parent) : QDialog(parent),
          QStringLiteral("¿Compensa?")});
     guessTable_->verticalHeader()->hide();
     guessTable_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    guessTable_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    guessTable_->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    guessTable_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    guessTable_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    guessTable_->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
 
     answers_ = new QComboBox(guessBox);
     answers_->setObjectName(QStringLiteral("ComboRespuestas"));
@@ -120,13 +126,13 @@ TFormComoVoy::TFormComoVoy(Session& session, QWidget* parent) : QDialog(parent),
         doubtful_.push_back(spin);
     }
     choices_ = WrappedLabel(guessBox, "LabelEleccion");
-    auto* guessLayout = new QHBoxLayout(guessBox);
-    guessLayout->addWidget(guessTable_, 1);
-    auto* planColumn = new QVBoxLayout;
-    planColumn->addLayout(plan);
-    planColumn->addWidget(choices_);
-    planColumn->addStretch();
-    guessLayout->addLayout(planColumn, 1);
+    // The table across the box; below it, what the student counts and the chances it gives.
+    auto* guessLayout = new QVBoxLayout(guessBox);
+    guessLayout->addWidget(guessTable_);
+    auto* planRow = new QHBoxLayout;
+    planRow->addLayout(plan, 1);
+    planRow->addWidget(choices_, 1, Qt::AlignTop);
+    guessLayout->addLayout(planRow);
 
     auto* close = new QPushButton(QStringLiteral("Cerrar"), this);
     close->setObjectName(QStringLiteral("BotonCerrar"));
@@ -137,10 +143,11 @@ TFormComoVoy::TFormComoVoy(Session& session, QWidget* parent) : QDialog(parent),
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(settings);
-    layout->addWidget(forecastBox, 1);
-    layout->addWidget(guessBox);
+    pages->addTab(forecastBox, QStringLiteral("Pre&visión del examen"));
+    pages->addTab(guessBox, QStringLiteral("¿Contestar o dejar en &blanco?"));
+    layout->addWidget(pages, 1);
     layout->addLayout(buttons);
-    resize(760, 680);
+    resize(760, 600);
 
     connect(examTypes_, &QComboBox::currentIndexChanged, this, [this] { Refresh(); });
     connect(divisor_, &QSpinBox::valueChanged, this, [this] { Refresh(); });
