@@ -4,6 +4,8 @@
 
 #include "learning/FailedTestSupport.h"
 
+#include "../../tests/support/LearningStores.h"
+
 #include <gtest/gtest.h>
 
 namespace vexamo {
@@ -75,42 +77,12 @@ TEST(AnswerRecording, LettersAndWhatCannotBeRecorded) {
     EXPECT_FALSE(MakeAnswerRow(kContext, keyless));
 }
 
-// A store that refuses to write while `refuse` is set.
-class RefusingStore : public LearningStore {
-  public:
-    explicit RefusingStore(LearningStore& real) : real_(real) {}
-    bool Record(std::span<const AnswerRow> rows) override {
-        ++writes;
-        return !refuse && real_.Record(rows);
-    }
-    bool Rows(const RowQuery& q, std::vector<AnswerRow>& out) override {
-        return real_.Rows(q, out);
-    }
-    bool DeleteUser(std::string_view u) override { return real_.DeleteUser(u); }
-    bool DeleteAll() override { return real_.DeleteAll(); }
-    bool RenameUser(std::string_view a, std::string_view b) override {
-        return real_.RenameUser(a, b);
-    }
-    bool LoadSubjectKeys(std::string_view s, SubjectKeys& k, bool& f) override {
-        return real_.LoadSubjectKeys(s, k, f);
-    }
-    bool SaveSubjectKeys(std::string_view s, const SubjectKeys& k) override {
-        return real_.SaveSubjectKeys(s, k);
-    }
-    std::string ErrorText() const override { return refuse ? "disco lleno" : ""; }
-    std::string Where() const override { return real_.Where(); }
-    bool refuse = false;
-    int writes = 0;
-
-  private:
-    LearningStore& real_;
-};
-
 TEST(AnswerRecording, RefusedRowsWaitForTheNextWriteAndNothingIsLost) {
     TempDir dir;
     const auto real = OpenStore(dir.Path());
     ASSERT_NE(real, nullptr);
-    RefusingStore store(*real);
+    testing::WriteRefusingStore store(*real, "disco lleno");
+    store.refuse = false;
     AnswerRecorder recorder(&store);
 
     ASSERT_TRUE(recorder.Add(*MakeAnswerRow(kContext, Shown(0, 0))));

@@ -44,4 +44,29 @@ std::string NewUuid() {
     return text;
 }
 
+namespace {
+constexpr std::size_t kKeyLength = 64;
+}
+
+bool JoinQuestionKeys(const std::vector<std::string>& keys, std::string& joined) {
+    joined.clear();
+    joined.reserve(keys.size() * kKeyLength);
+    for (const std::string& key : keys) {
+        if (key.size() != kKeyLength)
+            return false;
+        joined += key;
+    }
+    return true;
+}
+
+std::optional<std::vector<std::string>> SplitQuestionKeys(std::string_view joined) {
+    if (joined.size() % kKeyLength != 0)
+        return std::nullopt;
+    std::vector<std::string> keys;
+    keys.reserve(joined.size() / kKeyLength);
+    for (std::size_t at = 0; at < joined.size(); at += kKeyLength)
+        keys.emplace_back(joined.substr(at, kKeyLength));
+    return keys;
+}
+
 } // namespace vexamo

@@ -82,6 +82,12 @@ class LearningStore {
     virtual std::string Where() const = 0;
 };
 
+// A subject's keys as both engines store them: one text of 64-character keys back to back.
+// False when a key is not 64 characters long.
+bool JoinQuestionKeys(const std::vector<std::string>& keys, std::string& joined);
+// nullopt when the text is not whole keys: then the keys are computed again.
+std::optional<std::vector<std::string>> SplitQuestionKeys(std::string_view joined);
+
 // A new random UUID (version 4) as 36 lower-case characters.
 std::string NewUuid();
 

@@ -276,13 +276,12 @@ class PostgresStore final : public LearningStore {
             const std::string_view joined(
                 PQgetvalue(result.get(), 0, 2),
                 static_cast<std::size_t>(PQgetlength(result.get(), 0, 2)));
-            if (joined.size() % kKeyLength != 0)
+            auto split = SplitQuestionKeys(joined);
+            if (!split)
                 return true; // not ours: recomputed
             out.fileSize = static_cast<std::uint64_t>(IntegerAt(result.get(), 0, 0));
             out.fileTimeNs = IntegerAt(result.get(), 0, 1);
-            out.keys.clear();
-            for (std::size_t at = 0; at < joined.size(); at += kKeyLength)
-                out.keys.emplace_back(joined.substr(at, kKeyLength));
+            out.keys = std::move(*split);
             found = true;
             return true;
         });
@@ -290,13 +289,9 @@ class PostgresStore final : public LearningStore {
 
     bool SaveSubjectKeys(std::string_view subject, const SubjectKeys& keys) override {
         std::string joined;
-        joined.reserve(keys.keys.size() * kKeyLength);
-        for (const std::string& key : keys.keys) {
-            if (key.size() != kKeyLength) {
-                error_ = "Clave de pregunta no válida.";
-                return false;
-            }
-            joined += key;
+        if (!JoinQuestionKeys(keys.keys, joined)) {
+            error_ = "Clave de pregunta no válida.";
+            return false;
         }
         Parameters p;
         p.Add(Cp1252ToUtf8(subject));
@@ -316,8 +311,6 @@ class PostgresStore final : public LearningStore {
     std::string Where() const override { return "PostgreSQL: " + server_; }
 
   private:
-    static constexpr std::size_t kKeyLength = 64;
-
     PGconn* Db() const { return connection_.get(); }
 
     // Runs `work`; when it failed because the connection was lost (the server restarted, a

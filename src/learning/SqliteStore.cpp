@@ -176,24 +176,19 @@ class SqliteStore final : public LearningStore {
         out.fileTimeNs = sqlite3_column_int64(select.get(), 1);
         const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(select.get(), 2));
         const std::size_t length = static_cast<std::size_t>(sqlite3_column_bytes(select.get(), 2));
-        if (length % kKeyLength != 0)
+        auto split = SplitQuestionKeys(std::string_view(text ? text : "", length));
+        if (!split)
             return true; // not ours: recomputed
-        out.keys.clear();
-        for (std::size_t at = 0; at < length; at += kKeyLength)
-            out.keys.emplace_back(text + at, kKeyLength);
+        out.keys = std::move(*split);
         found = true;
         return true;
     }
 
     bool SaveSubjectKeys(std::string_view subject, const SubjectKeys& keys) override {
         std::string joined;
-        joined.reserve(keys.keys.size() * kKeyLength);
-        for (const std::string& key : keys.keys) {
-            if (key.size() != kKeyLength) {
-                error_ = "Clave de pregunta no válida.";
-                return false;
-            }
-            joined += key;
+        if (!JoinQuestionKeys(keys.keys, joined)) {
+            error_ = "Clave de pregunta no válida.";
+            return false;
         }
         Statement upsert(db_, "INSERT INTO subject_keys (subject, file_size, file_time, "
                               "question_keys) VALUES (?,?,?,?) ON CONFLICT (subject) DO UPDATE "
@@ -212,8 +207,6 @@ class SqliteStore final : public LearningStore {
     std::string Where() const override { return "SQLite: " + file_.string(); }
 
   private:
-    static constexpr std::size_t kKeyLength = 64;
-
     bool Execute(const char* sql) {
         return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK || Fail();
     }

@@ -14,6 +14,8 @@
 
 #include "FakeSession.h"
 
+#include "../../tests/support/LearningStores.h"
+
 #include <QComboBox>
 #include <QImage>
 #include <QLabel>
@@ -52,20 +54,6 @@ QuestionRecord Question(const std::string& statement) {
 std::string KeyOf(const std::string& statement) {
     return KeyText(KeyOfQuestion(BuildQuestionRecord(Question(statement))));
 }
-
-// A record that cannot be read, as when its file went away under a network drive.
-class UnreadableStore : public LearningStore {
-  public:
-    bool Record(std::span<const AnswerRow>) override { return false; }
-    bool Rows(const RowQuery&, std::vector<AnswerRow>&) override { return false; }
-    bool DeleteUser(std::string_view) override { return false; }
-    bool DeleteAll() override { return false; }
-    bool RenameUser(std::string_view, std::string_view) override { return false; }
-    bool LoadSubjectKeys(std::string_view, SubjectKeys&, bool&) override { return false; }
-    bool SaveSubjectKeys(std::string_view, const SubjectKeys&) override { return false; }
-    std::string ErrorText() const override { return "disco no disponible"; }
-    std::string Where() const override { return "SQLite: /datos/aprendizaje.sqlite"; }
-};
 
 class WeakPointsWindow : public ::testing::Test {
   protected:
@@ -143,7 +131,7 @@ class WeakPointsWindow : public ::testing::Test {
 TEST_F(WeakPointsWindow, SaysWhyThereIsNothingToShowInsteadOfAnEmptyTable) {
     MakeSubject("Historia", {"¿Cuándo?"}, 10);
     ASSERT_TRUE(session.catalogue.AddExamType("Sin materias"));
-    UnreadableStore unreadable;
+    testing::DeadStore unreadable("disco no disponible", "SQLite: /datos/aprendizaje.sqlite");
 
     enum Store { None, Sqlite, Unreadable };
     struct Case {

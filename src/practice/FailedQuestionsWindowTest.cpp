@@ -8,6 +8,8 @@
 #include "practice/TFormPreguntaTestFixture.h"
 #include "practice/TestOptionsPanel.h"
 
+#include "../../tests/support/LearningStores.h"
+
 #include <QRadioButton>
 #include <QTableWidget>
 
@@ -204,35 +206,8 @@ TEST_F(FailedQuestionsWindowTest, AWrongAnswerComesBackUntilRightAndOnlyTheFirst
     EXPECT_EQ(failed[0].questionKey, KeyAt(historia, 0));
 }
 
-// The record, refusing every write while `refuse` is set (a full disk, a locked file).
-class RefusingStore : public LearningStore {
-  public:
-    explicit RefusingStore(LearningStore& real) : real_(real) {}
-    bool Record(std::span<const AnswerRow> rows) override { return !refuse && real_.Record(rows); }
-    bool Rows(const RowQuery& q, std::vector<AnswerRow>& out) override {
-        return real_.Rows(q, out);
-    }
-    bool DeleteUser(std::string_view u) override { return real_.DeleteUser(u); }
-    bool DeleteAll() override { return real_.DeleteAll(); }
-    bool RenameUser(std::string_view a, std::string_view b) override {
-        return real_.RenameUser(a, b);
-    }
-    bool LoadSubjectKeys(std::string_view s, SubjectKeys& k, bool& f) override {
-        return real_.LoadSubjectKeys(s, k, f);
-    }
-    bool SaveSubjectKeys(std::string_view s, const SubjectKeys& k) override {
-        return real_.SaveSubjectKeys(s, k);
-    }
-    std::string ErrorText() const override { return "database is locked"; }
-    std::string Where() const override { return "SQLite: prueba.sqlite"; }
-    bool refuse = true;
-
-  private:
-    LearningStore& real_;
-};
-
 TEST_F(FailedQuestionsWindowTest, RowsTheRecordRefusesAreNamedOnceAndWrittenWithTheNextTest) {
-    RefusingStore refusing(*store);
+    testing::WriteRefusingStore refusing(*store, "database is locked", "SQLite: prueba.sqlite");
     session.learning = &refusing;
     session.SignInAs(0, QStringLiteral("ana"));
     test.SetPlan({{historia, 0}, {historia, 1}});

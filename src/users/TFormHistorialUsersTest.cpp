@@ -6,6 +6,8 @@
 
 #include "platform/QtText.h"
 
+#include "../../tests/support/LearningStores.h"
+
 #include <QLineEdit>
 #include <QTest>
 
@@ -225,24 +227,10 @@ TEST_P(UserOperationTest, AnswersAndOutcomes) {
 INSTANTIATE_TEST_SUITE_P(EachAnswer, UserOperationTest, ::testing::ValuesIn(kOperations),
                          [](const auto& info) { return std::string(info.param.label); });
 
-// A learning record that refuses every change, as a server that went away would.
-class RefusingStore : public LearningStore {
-  public:
-    bool Record(std::span<const AnswerRow>) override { return false; }
-    bool Rows(const RowQuery&, std::vector<AnswerRow>&) override { return false; }
-    bool DeleteUser(std::string_view) override { return false; }
-    bool DeleteAll() override { return false; }
-    bool RenameUser(std::string_view, std::string_view) override { return false; }
-    bool LoadSubjectKeys(std::string_view, SubjectKeys&, bool&) override { return false; }
-    bool SaveSubjectKeys(std::string_view, const SubjectKeys&) override { return false; }
-    std::string ErrorText() const override { return "servidor caído"; }
-    std::string Where() const override { return "PostgreSQL: aula"; }
-};
-
 // The users file changed, so the operation is done and said; that its answers could not
 // follow is said after, as an error.
 TEST_F(HistoryWindowTest, ALearningRecordThatCannotFollowIsToldAfterTheOperation) {
-    RefusingStore refusing;
+    testing::DeadStore refusing("servidor caído", "PostgreSQL: aula");
     session.learning = &refusing;
     form->SetSession(&session);
     ShowManagement();
