@@ -12,6 +12,7 @@
 #include "bank/SubjectFiles.h"
 #include "bank/SubjectListsPanel.h"
 #include "documents/TestDocumentCommands.h"
+#include "learning/TFormPuntosDebiles.h"
 #include "mtr/SubjectExchange.h"
 #include "platform/Icons.h"
 #include "platform/SingleInstance.h"
@@ -1145,6 +1146,41 @@ INSTANTIATE_TEST_SUITE_P(
                                       "MenuGestionarUsuarios", "Gestionar usuarios",
                                       TFormHistorial::kManagementWidth}),
     [](const auto& info) { return std::string(info.param.label); });
+
+TEST_F(MainWindowTest, PuntosDebilesOpensFromTheHistoryAndItsTestStartsInTheOptionsPanel) {
+    ObservedForm1 form(dir.Path(), dialogs);
+    ScriptLogIn(dialogs, Choice::User, QStringLiteral("a1"), QStringLiteral("ana"));
+    form.show();
+    // The history window's button opens the window for the user whose history it shows.
+    std::string shownFor;
+    dialogs.ExpectExec([&](QDialog* dialog) {
+        EXPECT_EQ(dialog, &form.FormHistorial());
+        dialog->show(); // fills the list with the user
+        auto* button = Child<QPushButton>(dialog, "BotonPuntosDebiles");
+        EXPECT_FALSE(button->isHidden());
+        dialogs.ExpectExec([&](QDialog* inner) {
+            EXPECT_EQ(inner, &form.FormPuntosDebiles());
+            shownFor = form.FormPuntosDebiles().User();
+            return int(QDialog::Rejected);
+        });
+        button->click();
+        dialog->close();
+        return int(QDialog::Accepted);
+    });
+    form.MenuItem(QStringLiteral("MenuHistorial"))->trigger();
+    EXPECT_EQ(shownFor, "ana");
+
+    // Its test request reaches the test options once control is back in the event loop; with no
+    // learning record open here, the panel says so instead of drawing.
+    dialogs.ClearMessages();
+    Q_EMIT form.FormPuntosDebiles().TestOfMostFailedRequested({QString(64, QLatin1Char('a'))});
+    EXPECT_TRUE(dialogs.Messages().empty());
+    QCoreApplication::processEvents();
+    ASSERT_EQ(dialogs.Messages().size(), 1u);
+    EXPECT_EQ(dialogs.LastMessage(), QStringLiteral("\nEl registro de aprendizaje no está "
+                                                    "disponible: no se pueden elegir las "
+                                                    "preguntas falladas."));
+}
 
 TEST(MainWindowSecondStart, TheProgramHandsOverToTheCopyOwningItsDataFolderAndEnds) {
     TempDir base;

@@ -354,5 +354,49 @@ TEST_F(FailedQuestionsWindowTest, PreguntasFalladasNeedANamedUserAndTheRecord) {
         EXPECT_EQ(m.kind, MessageKind::Warning);
 }
 
+TEST_F(FailedQuestionsWindowTest, ATestOfGivenQuestionsTakesExactlyThoseAndBringsWrongOnesBack) {
+    session.SignInAs(0, QStringLiteral("ana"));
+    Include(historia, 4);
+    lists.FillExamList();
+    lists.RebuildLists();
+    // Everything right in a general test: nothing is failed, yet the questions are known.
+    std::vector<std::pair<int, int>> general;
+    ExpectRun([](int, bool) { return true; }, &general);
+    options.StartTest();
+    ASSERT_EQ(general.size(), 4u);
+    // Settings that would change a test drawn from the lists leave this one alone.
+    options.findChild<QCheckBox*>(QStringLiteral("CheckerNumPreguntas"))->setChecked(true);
+    options.NumPreguntas()->setText(QStringLiteral("5"));
+    lists.findChild<QRadioButton*>(QStringLiteral("TestEspecifico"))->click();
+    lists.findChild<QTableWidget*>(QStringLiteral("ListaMateriasOut"))->setCurrentCell(ciencias, 0);
+
+    const QStringList keys = {QString::fromStdString(KeyAt(general[2].first, general[2].second)),
+                              QString::fromStdString(KeyAt(general[0].first, general[0].second)),
+                              QString::fromStdString(KeyAt(ciencias, 1))}; // never answered
+    std::vector<std::pair<int, int>> shown;
+    ExpectRun([](int position, bool repeat) { return position != 0 || repeat; }, &shown);
+    EXPECT_TRUE(options.StartTestOfQuestions(keys));
+    EXPECT_EQ(test.window.TestKind(), LearningMode::Failed);
+    ASSERT_EQ(shown.size(), 3u); // two, the first wrong and back at the end
+    EXPECT_EQ((std::set<std::pair<int, int>>(shown.begin(), shown.end())),
+              (std::set<std::pair<int, int>>{general[0], general[2]}));
+    EXPECT_EQ(shown[2], shown[0]);
+    EXPECT_EQ(Rows().back().mode, LearningMode::Failed);
+    EXPECT_TRUE(session.dialogs.Messages().empty());
+
+    // Keys found nowhere: a message and no test.
+    EXPECT_FALSE(options.StartTestOfQuestions({QString::fromStdString(KeyAt(ciencias, 0))}));
+    ASSERT_EQ(session.dialogs.Messages().size(), 1u);
+    EXPECT_EQ(session.dialogs.LastMessage(),
+              QStringLiteral("\nEsas preguntas ya no están en sus materias."));
+    // Another user's questions: found where that user's answers left them.
+    session.SignInAs(0, QStringLiteral("luis"));
+    ExpectRun([](int, bool) { return true; }, &shown);
+    shown.clear();
+    EXPECT_TRUE(options.StartTestOfQuestions(keys, "ana"));
+    EXPECT_EQ(shown.size(), 2u);
+    EXPECT_EQ(Rows("luis").size(), 2u);
+}
+
 } // namespace
 } // namespace vexamo::testing

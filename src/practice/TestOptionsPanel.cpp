@@ -23,6 +23,7 @@
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
 #include <QSignalBlocker>
+#include <QStringList>
 #include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -359,7 +360,8 @@ bool TestOptionsPanel::AssembleTest() {
     return true;
 }
 
-bool TestOptionsPanel::AssembleFailedTest() {
+bool TestOptionsPanel::AssembleFailedTest(const std::vector<std::string>* keys,
+                                          const std::string& owner) {
     Dialogs& dialogs = session_.GetDialogs();
     LearningStore* store = session_.Learning();
     if (!session_.IsNamedUser()) {
@@ -393,7 +395,13 @@ bool TestOptionsPanel::AssembleFailedTest() {
                                 .arg(number));
         return false;
     };
-    if (lists_.IsSpecificMode()) {
+    if (keys) {
+        failed.keys = *keys;
+        failed.keysUser = owner;
+        failed.target = static_cast<int>(keys->size());
+        for (int subject = 0; subject < catalogue.SubjectCount(); ++subject)
+            addSubject(subject);
+    } else if (lists_.IsSpecificMode()) {
         const int subject = lists_.CurrentAvailableSubject();
         if (subject < 0) {
             dialogs.Warning(
@@ -431,7 +439,9 @@ bool TestOptionsPanel::AssembleFailedTest() {
         totalQuestions_ = result.drawn;
         return true;
     case FailedDrawStatus::NoneFailed:
-        dialogs.Information(this, QString::fromUtf8(kNoFailedQuestionsMessage));
+        dialogs.Information(this, keys ? QStringLiteral("\nEsas preguntas ya no están en sus "
+                                                        "materias.")
+                                       : QString::fromUtf8(kNoFailedQuestionsMessage));
         return false;
     case FailedDrawStatus::NothingSelected:
         dialogs.Warning(this,
@@ -448,6 +458,20 @@ bool TestOptionsPanel::AssembleFailedTest() {
         return false;
     }
     return false;
+}
+
+bool TestOptionsPanel::StartTestOfQuestions(const QStringList& keys, const std::string& owner) {
+    std::vector<std::string> wanted;
+    for (const QString& key : keys)
+        wanted.push_back(key.toStdString());
+    if (wanted.empty())
+        return false;
+    testWindow_.SetTimeLimit(checkerTiempo_->isChecked(), numTiempo_->text());
+    if (!AssembleFailedTest(&wanted, owner))
+        return false;
+    testWindow_.SetTestKind(LearningMode::Failed, QString());
+    session_.GetDialogs().Exec(&testWindow_);
+    return true;
 }
 
 void TestOptionsPanel::StartTest() {

@@ -3,10 +3,13 @@
 // no repeat, topic filter, font size) and the start of a test: assembly through the test
 // core, then the test window.
 
+#include <QStringList>
 #include <QWidget>
 
 #include <cstdint>
 #include <functional>
+#include <string>
+#include <vector>
 
 class QCheckBox;
 class QLineEdit;
@@ -65,13 +68,22 @@ class TestOptionsPanel : public QWidget {
     bool AssembleTest();
     int TotalQuestions() const { return totalQuestions_; }
 
+    // A test of exactly the questions with these keys (as "Puntos débiles" lists them), found
+    // where the latest answer of `owner` (Windows-1252; empty: the user logged in) left them,
+    // taken like a "Preguntas falladas" test: a wrong answer comes back. The time limit applies;
+    // the number of questions and the chosen subjects do not. False, with its message shown,
+    // when no test was drawn.
+    bool StartTestOfQuestions(const QStringList& keys, const std::string& owner = {});
+
   public Q_SLOTS:
     // "Empezar test..." (Ctrl+T), the button EmpezarTest and Enter in EditTemas.
     void StartTest();
 
   private:
     void CheckTemasClick();
-    bool AssembleFailedTest();
+    // `keys`: a test of exactly those questions (StartTestOfQuestions).
+    bool AssembleFailedTest(const std::vector<std::string>* keys = nullptr,
+                            const std::string& owner = {});
 
     Session& session_;
     SubjectListsPanel& lists_;
