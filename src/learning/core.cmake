@@ -7,6 +7,7 @@ vexamo_core_library(learning SOURCES
   src/learning/LearningStore.cpp
   src/learning/RecallCalibration.cpp
   src/learning/ReviewPlan.cpp
+  src/learning/ReviewTest.cpp
   src/learning/SqliteStore.cpp
   src/learning/AnswerRecording.cpp
   src/learning/FailedQuestions.cpp
@@ -28,7 +29,7 @@ vexamo_core_test(coach_core_tests
 
 vexamo_core_test(failed_core_tests
   SOURCES src/learning/FailedQuestionsTest.cpp src/learning/FailedRelearningTest.cpp
-          src/learning/FailedTestTest.cpp
+          src/learning/FailedTestTest.cpp src/learning/ReviewTestTest.cpp
           src/learning/SubjectKeysTest.cpp src/learning/AnswerRecordingTest.cpp
   DEPS vexamo_learning_core)
 
