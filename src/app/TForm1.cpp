@@ -356,6 +356,7 @@ bool TForm1::FormShow() {
     }
     menus_->ShowLoggedIn(state_->CurrentRole());
     ApplyRole();
+    testOptions_->RefreshReview();
     imports_->LoggedIn();
     lists_->TestGeneral()->setFocus();
     return true;
