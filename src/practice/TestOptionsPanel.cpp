@@ -149,6 +149,13 @@ void Step(QLineEdit* field, int minimum, int maximum, int step) {
     field->setText(QString::number(value));
 }
 
+QString ReviewTip() {
+    return QStringLiteral(
+        "Un test de las preguntas que toca repasar hoy porque ya podrías olvidarlas, las más "
+        "olvidadas primero, y de algunas preguntas nuevas, de las materias del examen o de la "
+        "materia elegida.");
+}
+
 QCheckBox* MakeCheck(QWidget* parent, const char* name, const char* caption, bool checked) {
     auto* check = new QCheckBox(QString::fromUtf8(caption), parent);
     check->setObjectName(QString::fromLatin1(name));
@@ -245,10 +252,7 @@ TestOptionsPanel::TestOptionsPanel(Session& session, SubjectListsPanel& lists,
     fontRow->addStretch();
     grid->addLayout(fontRow, 4, 0, 1, 2);
     checkRepaso_ = MakeCheck(this, "CheckRepaso", "Repaso del día", false);
-    checkRepaso_->setToolTip(QStringLiteral(
-        "Un test de las preguntas que toca repasar hoy porque ya podrías olvidarlas, las más "
-        "olvidadas primero, y de algunas preguntas nuevas, de las materias del examen o de la "
-        "materia elegida."));
+    checkRepaso_->setToolTip(ReviewTip());
     auto* kindRow = new QHBoxLayout;
     kindRow->addWidget(checkFalladas_);
     kindRow->addWidget(checkRepaso_);
@@ -278,12 +282,14 @@ TestOptionsPanel::TestOptionsPanel(Session& session, SubjectListsPanel& lists,
     reviewRow->addWidget(
         MakeNumberField(numNuevasDia_, 0, kMaxNewPerDay, 5, true, 3, reviewFields_));
     reviewRow->addStretch();
-    reviewFields_->setEnabled(false);
-    grid->addWidget(reviewFields_, 6, 0, 1, 2);
+    // Shown only while the review is chosen, so that the panel keeps its height otherwise; the
+    // count is in the check box's tip as well.
+    reviewFields_->hide();
     labelRepaso_ = new QLabel(this);
     labelRepaso_->setObjectName(QStringLiteral("LabelRepaso"));
     labelRepaso_->hide();
-    grid->addWidget(labelRepaso_, 7, 0, 1, 2);
+    grid->addWidget(labelRepaso_, 6, 0, 1, 2);
+    grid->addWidget(reviewFields_, 7, 0, 1, 2);
     grid->setRowStretch(8, 1);
 
     // The topic options live in the lists panel's PanelTestEspecifico.
@@ -321,7 +327,8 @@ TestOptionsPanel::TestOptionsPanel(Session& session, SubjectListsPanel& lists,
     connect(checkRepaso_, &QCheckBox::toggled, this, [this](bool on) {
         if (on)
             checkFalladas_->setChecked(false);
-        reviewFields_->setEnabled(on);
+        reviewFields_->setVisible(on);
+        labelRepaso_->setVisible(on && !labelRepaso_->text().isEmpty());
     });
     for (QLineEdit* field : {numRetencion_, numNuevasDia_}) {
         connect(field, &QLineEdit::editingFinished, this, [this] { ReviewFieldsEdited(); });
@@ -478,7 +485,9 @@ std::vector<std::pair<int, int>> TestOptionsPanel::ReviewSubjects() const {
 void TestOptionsPanel::UpdateDueCount() {
     LearningStore* store = session_.Learning();
     if (!store || !session_.IsNamedUser()) {
+        labelRepaso_->clear();
         labelRepaso_->hide();
+        checkRepaso_->setToolTip(ReviewTip());
         return;
     }
     const Catalogue& catalogue = session_.GetCatalogue();
@@ -493,7 +502,8 @@ void TestOptionsPanel::UpdateDueCount() {
     }
     labelRepaso_->setText(due ? QStringLiteral("Para repasar hoy: %1").arg(*due)
                               : QStringLiteral("Para repasar hoy: no se puede leer el registro"));
-    labelRepaso_->show();
+    labelRepaso_->setVisible(checkRepaso_->isChecked());
+    checkRepaso_->setToolTip(ReviewTip() + QStringLiteral("\n") + labelRepaso_->text());
 }
 
 bool TestOptionsPanel::AssembleReviewTest() {

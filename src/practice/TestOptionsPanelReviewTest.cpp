@@ -74,9 +74,8 @@ class ReviewFromTheOptionsPanel : public ::testing::Test {
         field->setText(text);
         Q_EMIT field->editingFinished();
     }
-    QString Due() const {
-        return options.LabelRepaso()->isHidden() ? QString() : options.LabelRepaso()->text();
-    }
+    // What the panel says is due (shown while "Repaso del día" is ticked, and in its tip).
+    QString Due() const { return options.LabelRepaso()->text(); }
 
     TestSession session;
     std::unique_ptr<LearningStore> store;
@@ -92,24 +91,30 @@ class ReviewFromTheOptionsPanel : public ::testing::Test {
 TEST_F(ReviewFromTheOptionsPanel, DueQuestionsFirstThenNewOnesRecordedAsReview) {
     EXPECT_EQ(repaso->text(), QStringLiteral("Repaso del día"));
     EXPECT_FALSE(repaso->isChecked());
-    EXPECT_FALSE(options.NumRetencion()->parentWidget()->isEnabled());
+    QWidget* fields = options.findChild<QWidget*>(QStringLiteral("OpcionesRepaso"));
+    EXPECT_TRUE(fields->isHidden());
     EXPECT_EQ(options.NumRetencion()->text(), QStringLiteral("90"));
     EXPECT_EQ(options.NumNuevasDia()->text(), QStringLiteral("20"));
     // The two kinds from the record exclude each other.
     options.CheckFalladas()->setChecked(true);
     repaso->setChecked(true);
     EXPECT_FALSE(options.CheckFalladas()->isChecked());
-    EXPECT_TRUE(options.NumRetencion()->parentWidget()->isEnabled());
+    EXPECT_FALSE(fields->isHidden());
     options.CheckFalladas()->setChecked(true);
     EXPECT_FALSE(repaso->isChecked());
 
     session.SignInAs(0, QStringLiteral("ana"));
     options.RefreshReview();
     EXPECT_EQ(Due(), QStringLiteral("Para repasar hoy: 0"));
+    EXPECT_TRUE(options.LabelRepaso()->isHidden()); // Preguntas falladas is ticked
+    EXPECT_TRUE(repaso->toolTip().endsWith(QStringLiteral("\nPara repasar hoy: 0")));
+    repaso->setChecked(true);
+    EXPECT_FALSE(options.LabelRepaso()->isHidden());
 
     // An ordinary general test on day 0: Historia's three, Ciencias' one; the first and the
     // third wrong.
-    options.CheckFalladas()->setChecked(false);
+    repaso->setChecked(false);
+    EXPECT_TRUE(options.LabelRepaso()->isHidden());
     std::vector<std::pair<int, int>> general;
     ExpectRun([&](int, int) { return general.size() != 1 && general.size() != 3; }, general);
     options.StartTest();
