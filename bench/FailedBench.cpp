@@ -57,7 +57,7 @@ bool BuildBank(Bank& bank) {
         const std::string name = "Materia " + std::to_string(s);
         const fs::path dir = bank.folder / name;
         fs::create_directories(dir);
-        SubjectPaths p{dir / (name + ".txt"), dir / "Off_Materia.bin"};
+        SubjectPaths p{dir / (name + ".txt"), dir / "Off_Materia.bin", {}};
         std::string file, index;
         PutLE32(index, kQuestions);
         for (std::uint32_t q = 0; q < kQuestions; ++q) {

@@ -19,8 +19,8 @@ namespace vexamo::fuzz {
 using Reader = ImportResult (*)(std::string_view, const ImportProgress&);
 
 // The record as the index rebuild scans it: one "=" + letter + line break, at its key line.
-inline void CheckRecord(const QuestionTexts& texts) {
-    const std::string record = BuildQuestionRecord(texts);
+inline void CheckRecord(const QuestionRecord& question) {
+    const std::string record = BuildQuestionRecord(question);
     int keys = 0;
     KeyLineScanner scanner;
     for (const char c : record)
@@ -37,8 +37,8 @@ inline void CheckRecord(const QuestionTexts& texts) {
     }
 }
 
-inline bool Same(const QuestionTexts& a, const QuestionTexts& b) {
-    return a.question == b.question && a.answers == b.answers && a.letter == b.letter;
+inline bool Same(const QuestionRecord& a, const QuestionRecord& b) {
+    return a.text == b.text && a.answers == b.answers && a.key == b.key;
 }
 
 inline int CheckReader(const std::uint8_t* data, std::size_t size, Reader reader,
@@ -58,17 +58,17 @@ inline int CheckReader(const std::uint8_t* data, std::size_t size, Reader reader
             std::abort();
         return 0;
     }
-    std::vector<QuestionTexts> accepted;
+    std::vector<QuestionRecord> accepted;
     for (const ImportedQuestion& q : result.questions) {
-        const bool four = q.texts.answers[4].empty();
-        if (ValidateQuestion(q.texts, four))
+        const bool four = q.record.answers.size() == 4;
+        if (ValidateQuestion(q.record, four))
             std::abort();
-        if (q.texts.letter.size() != 1 || q.texts.letter[0] < 'A' || q.texts.letter[0] > 'E')
+        if (q.record.key.size() != 1 || q.record.key[0] < 'A' || q.record.key[0] > 'E')
             std::abort();
         if (q.line < 1)
             std::abort();
-        CheckRecord(q.texts);
-        accepted.push_back(q.texts);
+        CheckRecord(q.record);
+        accepted.push_back(q.record);
     }
     for (const SkippedQuestion& s : result.skipped)
         if (s.line < 1 || s.reason.empty())
@@ -84,7 +84,7 @@ inline int CheckReader(const std::uint8_t* data, std::size_t size, Reader reader
     if (reread.refused || !reread.skipped.empty() || reread.questions.size() != accepted.size())
         std::abort();
     for (std::size_t k = 0; k < accepted.size(); ++k)
-        if (!Same(reread.questions[k].texts, accepted[k]))
+        if (!Same(reread.questions[k].record, accepted[k]))
             std::abort();
     return 0;
 }

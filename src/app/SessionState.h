@@ -3,12 +3,16 @@
 // object and who is logged in. The panels and windows reach it as their `Session`.
 
 #include "bank/Catalogue.h"
+#include "learning/LearningStore.h"
 #include "platform/Session.h"
 #include "users/UsersFile.h"
 
 #include <QString>
 #include <filesystem>
 #include <functional>
+#include <memory>
+
+class QWidget;
 
 namespace vexamo {
 
@@ -25,6 +29,16 @@ class SessionState : public Session {
     QString CurrentUserName() const override { return userName_; }
     // Runs what SetListRebuilder gave; nothing before that.
     void RebuildLists() override;
+    LearningStore* Learning() override { return learning_.get(); }
+
+    // Opens the learning record, once at start-up: on the PostgreSQL server `serverUri` when
+    // one is given and it can be used, otherwise in the file LearningPath(). What goes wrong
+    // is told through the dialogs (over `parent`) and the program goes on: a server it cannot
+    // use gives way to the file; a damaged file is set aside, and an empty one started, only
+    // when the user says so; a refused, newer or unusable file leaves Learning() null. The
+    // users file, with its history, is never touched.
+    void OpenLearning(QWidget* parent, const QString& serverUri = {});
+    std::filesystem::path LearningPath() const;
 
     // What rebuilds the subject lists: the window that shows them.
     void SetListRebuilder(std::function<void()> rebuild) { rebuildLists_ = std::move(rebuild); }
@@ -44,6 +58,7 @@ class SessionState : public Session {
     int role_ = kRoleGuest;
     QString userName_;
     std::function<void()> rebuildLists_;
+    std::unique_ptr<LearningStore> learning_;
 };
 
 } // namespace vexamo

@@ -128,6 +128,7 @@ TForm1::TForm1(std::filesystem::path dataFolder, const std::filesystem::path& re
     formComoVoy_ = new TFormComoVoy(*state_, this);
     formPuntosDebiles_ = new TFormPuntosDebiles(*state_, this);
     formHistorial_->SetPuntosDebiles(formPuntosDebiles_);
+    formHistorial_->SetSession(state_.get());
     logInCycle_ =
         std::make_unique<LogInCycle>(*state_, *formNuevoAdministrador_, *formInicioSesion_, this);
     imports_ = new ImportQueue(*state_, this);
@@ -349,6 +350,7 @@ bool TForm1::FormShow() {
             Terminate();
             return false;
         }
+        state_->OpenLearning(this, learningServer_);
     }
     if (!logInCycle_->LogIn()) {
         Terminate();

@@ -96,6 +96,9 @@ class TForm1 : public QMainWindow {
     // Subject import and export; ImportFiles is where queued files are imported.
     ExchangeCommands& Exchange() const { return *exchange_; }
 
+    // "--learning-server": the first show opens the learning record on that server.
+    void SetLearningServer(const QString& uri) { learningServer_ = uri; }
+
     bool OptionsOpen() const { return optionsOpen_; }
     void SetOptionsOpen(bool open);
 
@@ -107,9 +110,9 @@ class TForm1 : public QMainWindow {
     bool SaveSettings() { return settings_->Save(); }
     const std::filesystem::path& SettingsPath() const { return settings_->File(); }
 
-    // Runs before the window appears: the first time, reads the settings and makes sure the
-    // users file exists; every time, the log-in (LogInCycle) and the role's menus. False
-    // when the program is ending instead.
+    // Runs before the window appears: the first time, reads the settings, makes sure the
+    // users file exists and opens the learning record; every time, the log-in (LogInCycle) and the
+    // role's menus. False when the program is ending instead.
     bool FormShow();
     void setVisible(bool visible) override;
 
@@ -169,6 +172,7 @@ class TForm1 : public QMainWindow {
     bool inFormShow_ = false;
     bool ending_ = false; // the start-up was declined: the program ends unseen
     bool optionsOpen_ = false;
+    QString learningServer_;
 
     std::unique_ptr<MainMenus> menus_;
 

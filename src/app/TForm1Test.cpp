@@ -12,6 +12,7 @@
 #include "bank/SubjectFiles.h"
 #include "bank/SubjectListsPanel.h"
 #include "documents/TestDocumentCommands.h"
+#include "learning/LearningStore.h"
 #include "learning/TFormPuntosDebiles.h"
 #include "mtr/SubjectExchange.h"
 #include "platform/Icons.h"
@@ -116,6 +117,91 @@ TEST(MainWindowStart, DeclinedRebuildOfADamagedCatalogueEndsWithoutAWindow) {
     EXPECT_EQ(testing::ReadBytes(dir / kCatalogueFileName), "damaged");
     EXPECT_EQ(testing::ReadBytes(dir / kUsersFileName), usersBytes);
     EXPECT_FALSE(fs::exists(dir / "Vexamodat.bin.dañado"));
+}
+
+// The learning record is opened once, at the first show, before the log-in: a damaged one is
+// asked about then, and the window comes up all the same when the user keeps it as it is.
+TEST_F(MainWindowTest, ADamagedLearningRecordIsAskedAboutOnceBeforeTheLogIn) {
+    testing::WriteBytes(dir / kLearningFileName, "no es una base de datos");
+    const std::string usersBytes = testing::ReadBytes(dir / kUsersFileName);
+    ObservedForm1 form(dir.Path(), dialogs);
+    EXPECT_TRUE(dialogs.Messages().empty()) << "nothing is asked before the window is shown";
+    dialogs.ExpectMessage(No);
+    ScriptLogIn(dialogs, Choice::User, QStringLiteral("a1"), QStringLiteral("ana"));
+    form.show();
+    ASSERT_TRUE(form.isVisible());
+    ASSERT_EQ(dialogs.Messages().size(), 1u);
+    EXPECT_TRUE(dialogs.LastMessage().contains(QStringLiteral("dañado 1")));
+    EXPECT_EQ(form.State().Learning(), nullptr);
+    EXPECT_EQ(form.State().CurrentUserName(), QStringLiteral("ana"));
+
+    // Another log-in does not ask again (an unscripted box would fail the test).
+    dialogs.ExpectMessage(Yes);
+    ScriptLogIn(dialogs, Choice::Administrator, QStringLiteral("jefe"));
+    form.MenuCerrarSesionClick();
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_EQ(form.State().CurrentRole(), kRoleAdministrator);
+    EXPECT_EQ(testing::ReadBytes(dir / kLearningFileName), "no es una base de datos");
+    EXPECT_EQ(testing::ReadBytes(dir / kUsersFileName), usersBytes);
+}
+
+// "--learning-server" with nobody there: the first show says so, naming the server, and the
+// record goes to the data folder's file.
+TEST_F(MainWindowTest, ALearningServerThatCannotBeReachedGivesWayToTheFile) {
+    const std::string nowhere = (dir / "sin-servidor").string();
+    ObservedForm1 form(dir.Path(), dialogs);
+    form.SetLearningServer(QString::fromStdString("postgresql://profe@/academia?host=" + nowhere));
+    ScriptLogIn(dialogs, Choice::Administrator, QStringLiteral("jefe"));
+    form.show();
+    ASSERT_TRUE(form.isVisible());
+    ASSERT_EQ(dialogs.Messages().size(), 1u);
+    EXPECT_EQ(dialogs.Messages()[0].kind, MessageKind::Warning);
+    EXPECT_TRUE(dialogs.LastMessage().contains(
+        QString::fromStdString("servidor de aprendizaje «profe@" + nowhere + "/academia»")))
+        << dialogs.LastMessage().toStdString();
+    ASSERT_NE(form.State().Learning(), nullptr);
+    EXPECT_EQ(form.State().Learning()->Where(), "SQLite: " + (dir / kLearningFileName).string());
+}
+
+// "Gestionar usuarios" reaches the learning record the start opened: deleting a user there
+// deletes that user's answers and nobody else's.
+TEST_F(MainWindowTest, DeletingAUserInTheManagementDeletesTheirAnswers) {
+    auto form = AdministratorWindow();
+    LearningStore* learning = form->State().Learning();
+    ASSERT_NE(learning, nullptr);
+    std::vector<AnswerRow> rows(2);
+    rows[0].user = "ana";
+    rows[1].user = "Bruno";
+    for (AnswerRow& row : rows) {
+        row.id = NewUuid();
+        row.questionKey = std::string(64, 'e');
+        row.subject = "Lengua";
+        row.testId = NewUuid();
+    }
+    ASSERT_TRUE(learning->Record(rows)) << learning->ErrorText();
+    dialogs.ExpectExec([&](QDialog* dialog) {
+        auto* history = qobject_cast<TFormHistorial*>(dialog);
+        EXPECT_NE(history, nullptr);
+        if (history == nullptr)
+            return int(QDialog::Rejected);
+        history->FormShow(); // as showing it would
+        auto* list = Child<QListWidget>(dialog, "ListaUsuarios");
+        const auto found = list->findItems(QStringLiteral("ana"), Qt::MatchExactly);
+        EXPECT_EQ(found.size(), 1);
+        if (!found.isEmpty())
+            list->setCurrentItem(found.front());
+        dialogs.ExpectMessage(Yes);
+        history->BotonEliminarUsuarioClick();
+        return int(QDialog::Rejected);
+    });
+    form->MenuGestionarUsuariosClick();
+    const auto answersOf = [&](const char* user) {
+        std::vector<AnswerRow> back;
+        EXPECT_TRUE(learning->Rows({user, {}, INT64_MIN}, back));
+        return back.size();
+    };
+    EXPECT_EQ(answersOf("ana"), 0u);
+    EXPECT_EQ(answersOf("Bruno"), 1u);
 }
 
 // Every file and folder under `folder` with its bytes (empty for a folder).
@@ -1170,16 +1256,16 @@ TEST_F(MainWindowTest, PuntosDebilesOpensFromTheHistoryAndItsTestStartsInTheOpti
     form.MenuItem(QStringLiteral("MenuHistorial"))->trigger();
     EXPECT_EQ(shownFor, "ana");
 
-    // Its test request reaches the test options once control is back in the event loop; with no
-    // learning record open here, the panel says so instead of drawing.
+    // Its test request reaches the test options once control is back in the event loop: the
+    // questions are looked for in the learning record (here, a key no answer names).
     dialogs.ClearMessages();
+    ASSERT_NE(form.State().Learning(), nullptr);
     Q_EMIT form.FormPuntosDebiles().TestOfMostFailedRequested({QString(64, QLatin1Char('a'))});
     EXPECT_TRUE(dialogs.Messages().empty());
     QCoreApplication::processEvents();
     ASSERT_EQ(dialogs.Messages().size(), 1u);
-    EXPECT_EQ(dialogs.LastMessage(), QStringLiteral("\nEl registro de aprendizaje no está "
-                                                    "disponible: no se pueden elegir las "
-                                                    "preguntas falladas."));
+    EXPECT_EQ(dialogs.LastMessage(),
+              QStringLiteral("\nEsas preguntas ya no están en sus materias."));
 }
 
 TEST(MainWindowSecondStart, TheProgramHandsOverToTheCopyOwningItsDataFolderAndEnds) {

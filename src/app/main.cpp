@@ -134,6 +134,7 @@ int main(int argc, char** argv) {
     app.SetDialogs(&dialogs);
     vexamo::TForm1 form(dataFolder, resources, dialogs);
     form.Imports().SetProgramArguments(start.parameters);
+    form.SetLearningServer(start.learningServer);
     QObject::connect(&guard, &vexamo::SingleInstance::ParametersReceived, &form,
                      &vexamo::TForm1::ReceiveParameters);
     // The first show runs the log-in before the event loop is up: its errors are reported too.

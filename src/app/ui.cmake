@@ -14,7 +14,7 @@ vexamo_ui_library(app SOURCES
   src/app/FirstStart.cpp
   DEPS vexamo_app_core vexamo_demobank_builder vexamo_bank_ui vexamo_mtr_ui
        vexamo_quizformats_ui vexamo_users_ui vexamo_practice_ui vexamo_authoring_ui
-       vexamo_documents_ui vexamo_learning_ui
+       vexamo_documents_ui vexamo_learning_ui vexamo_learning_core
        vexamo_platform_ui)
 # The HTML help is built into the program: "Ayuda..." shows it in a window of its own when
 # the desktop cannot open "Vexamo.chm", wherever the data folder is.
@@ -49,7 +49,7 @@ vexamo_ui_test(app_ui_tests
           src/app/BatchCommandsTest.cpp
   DEPS vexamo_app_ui
   PROCESS "ProgramStart.*:*ImportQueueProcesses.*:*ImportQueueFromTheProgram.*:BatchCommandsTest.*:MainWindowSecondStart.*:MainWindowTest.SecondStartInAnotherProcessReachesTheImportQueueWhole"
-  EXTERNAL "MainWindowTest.AGuestTakesANewlyDrawnTestAsPdfAndToTheWordProcessor")
+  EXTERNAL "MainWindowTest.AGuestTakesANewlyDrawnTestAsPdfAndToTheWordProcessor:SessionStateLearning.OnTheServerTheDataFolderGetsNoRecordFile")
 target_compile_definitions(app_ui_tests PRIVATE
   VEXAMO_SINGLE_INSTANCE_SENDER="$<TARGET_FILE:single_instance_sender>"
   VEXAMO_PROGRAM="$<TARGET_FILE:vexamo>"

@@ -2,7 +2,6 @@
 
 #include "bank/Catalogue.h"
 #include "platform/Cp1252.h"
-#include "platform/Files.h"
 #include "platform/LittleEndian.h"
 #include "platform/RawFile.h"
 
@@ -13,44 +12,8 @@
 #include <vector>
 
 namespace vexamo {
-namespace fs = std::filesystem;
 
 namespace {
-
-constexpr std::size_t kCopyChunk = 64 * 1024;
-
-std::optional<std::uint32_t> ReadWord(const RawFile& fd, std::int64_t offset) {
-    unsigned char b[4];
-    if (!fd.ReadAt(offset, b, 4))
-        return std::nullopt;
-    return GetLE32(b);
-}
-
-bool WriteWord(const RawFile& fd, std::int64_t offset, std::uint32_t value) {
-    unsigned char b[4];
-    PutLE32(b, value);
-    return fd.WriteAt(offset, b, 4);
-}
-
-// Copies `size` bytes from `offset` of `from` into `sink`, a chunk at a time.
-bool CopyRange(const RawFile& from, std::int64_t offset, std::int64_t size, FileSink& sink) {
-    std::vector<char> chunk(kCopyChunk);
-    while (size > 0) {
-        const std::size_t take = static_cast<std::size_t>(std::min<std::int64_t>(size, kCopyChunk));
-        if (!from.ReadAt(offset, chunk.data(), take) || !sink.Write(chunk.data(), take))
-            return false;
-        offset += static_cast<std::int64_t>(take);
-        size -= static_cast<std::int64_t>(take);
-    }
-    return true;
-}
-
-fs::perms ModeOr(const fs::path& path, fs::perms fallback) {
-    return FileMode(path).value_or(fallback);
-}
-
-constexpr fs::perms kNewFileMode =
-    fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read;
 
 std::string TrimTrailingBlanks(std::string s) {
     while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ')
@@ -74,51 +37,37 @@ std::string BreaksToBlanks(std::string_view text) {
     return out;
 }
 
-SaveResult Inconsistent() {
-    return {SaveStatus::Inconsistent,
-            "\nEl índice de la materia no coincide con su archivo de preguntas. Usa \"Detectar y "
-            "reparar errores\" y vuelve a intentarlo."};
-}
-
-SaveResult WriteFailed() {
-    return {SaveStatus::WriteFailed,
-            "\nNo se ha podido guardar la pregunta: los archivos de la materia no se pueden "
-            "escribir. La materia queda como estaba."};
-}
-
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
 
-std::optional<QuestionTexts> ReadStoredQuestion(const SubjectPaths& paths, std::uint32_t n) {
+std::optional<QuestionRecord> ReadStoredQuestion(const SubjectPaths& paths, std::uint32_t n) {
     // The test's reader, so that the editor shows exactly what a test shows (whatever the
     // line ends of the file).
-    const auto stored = ReadQuestion(paths, n);
+    auto stored = ReadQuestion(paths, n);
     if (!stored)
         return std::nullopt;
-    QuestionTexts texts;
-    texts.question = stored->text;
-    for (std::size_t a = 0; a < stored->answers.size() && a < texts.answers.size(); ++a)
-        texts.answers[a] = stored->answers[a];
-    texts.letter = stored->key.substr(0, 1);
-    return texts;
+    stored->key = stored->key.substr(0, 1);
+    DropEmptyAnswerE(*stored);
+    return stored;
 }
 
-QuestionTexts CollectInput(std::string_view question, const std::array<std::string, 5>& answers,
-                           std::string_view letter) {
-    QuestionTexts texts;
+QuestionRecord CollectInput(std::string_view question, const std::array<std::string, 5>& answers,
+                            std::string_view letter) {
+    QuestionRecord record;
     while (!question.empty() && (question.back() == '\r' || question.back() == '\n'))
         question.remove_suffix(1);
-    texts.question = BreaksToBlanks(question);
-    for (std::size_t i = 0; i < answers.size(); ++i)
-        texts.answers[i] = TrimTrailingBlanks(BreaksToBlanks(answers[i]));
-    texts.letter = BreaksToBlanks(letter);
-    return texts;
+    record.text = BreaksToBlanks(question);
+    for (const std::string& answer : answers)
+        record.answers.push_back(TrimTrailingBlanks(BreaksToBlanks(answer)));
+    record.key = BreaksToBlanks(letter);
+    DropEmptyAnswerE(record);
+    return record;
 }
 
-std::optional<ValidationFailure> ValidateQuestion(const QuestionTexts& texts,
+std::optional<ValidationFailure> ValidateQuestion(const QuestionRecord& record,
                                                   bool onlyFourAnswers) {
-    const RecordParse check = CheckRecordToWrite(ToRecord(texts), onlyFourAnswers);
+    const RecordParse check = CheckRecordToWrite(record, onlyFourAnswers);
     // The record's lines are the editor's fields in order: question, answers, letter.
     const auto field = static_cast<EditorField>(check.line - 1);
     if (check.ok())
@@ -138,19 +87,19 @@ std::string DuplicateQuestionWarning() {
            "tenerla repetida?";
 }
 
-bool IsDuplicateQuestion(const SubjectPaths& paths, const QuestionTexts& texts) {
-    const std::string candidate = FoldAsciiUpper(BuildQuestionRecord(texts));
+bool IsDuplicateQuestion(const SubjectPaths& paths, const QuestionRecord& record) {
+    const std::string candidate = FoldAsciiUpper(BuildQuestionRecord(record));
     RawFile index(paths.indexFile, O_RDONLY | O_CLOEXEC);
     RawFile file(paths.questionFile, O_RDONLY | O_CLOEXEC);
     if (!index.ok() || !file.ok())
         return false;
     const std::int64_t fileSize = file.Size();
     const std::int64_t indexSize = index.Size();
-    const auto count = ReadWord(index, 0);
-    if (!count || fileSize < 0 || indexSize < 4)
+    unsigned char countBytes[4];
+    if (fileSize < 0 || indexSize < 4 || !index.ReadAt(0, countBytes, 4))
         return false;
-    const std::uint32_t n =
-        std::min<std::uint32_t>(*count, static_cast<std::uint32_t>((indexSize - 4) / 4));
+    const std::uint32_t n = std::min<std::uint32_t>(
+        GetLE32(countBytes), static_cast<std::uint32_t>((indexSize - 4) / 4));
 
     std::vector<unsigned char> entries;
     std::string stored(candidate.size(), '\0');
@@ -179,176 +128,6 @@ bool IsDuplicateQuestion(const SubjectPaths& paths, const QuestionTexts& texts) 
     }
     // The last question ends where the index says the questions end, not at what follows.
     return previous >= 0 && check(previous, IndexedEnd(paths).value_or(fileSize));
-}
-
-// ---------------------------------------------------------------------------------------------
-// Saving
-
-namespace {
-
-SaveResult Append(EditorSubject& subject, const std::string& record,
-                  const WriteCatalogueCount& writeCount) {
-    const SubjectPaths& paths = subject.paths;
-    const std::uint32_t count = subject.questionCount;
-    std::uint32_t offset = 0;
-    {
-        RawFile index(paths.indexFile, O_RDONLY | O_CLOEXEC);
-        if (index.ok()) {
-            const auto stored = ReadWord(index, 0);
-            if (!stored || *stored != count ||
-                index.Size() < 4 + 4 * static_cast<std::int64_t>(count))
-                return Inconsistent();
-        } else if (count != 0) {
-            return Inconsistent();
-        }
-    }
-    // Bytes past the last indexed question would sit between it and the new one.
-    if (!CutUnindexedTail(paths))
-        return WriteFailed();
-
-    if (count == 0) {
-        // A subject without questions starts its question file anew.
-        if (!WriteFileAtomically(paths.questionFile, record,
-                                 ModeOr(paths.questionFile, kNewFileMode)))
-            return WriteFailed();
-    } else {
-        RawFile file(paths.questionFile, O_WRONLY | O_CLOEXEC);
-        if (!file.ok())
-            return WriteFailed();
-        const std::int64_t size = file.Size();
-        if (size < 0)
-            return WriteFailed();
-        if (size + static_cast<std::int64_t>(record.size()) > kMaxQuestionOffset)
-            return WriteFailed();
-        offset = static_cast<std::uint32_t>(size);
-        if (!file.WriteAt(size, record.data(), record.size())) {
-            if (::ftruncate(file.fd(), size) != 0) { /* the index still ends before it */
-            }
-            return WriteFailed();
-        }
-    }
-
-    // The new word first, then the count: a crash in between leaves the old count, which
-    // still describes the file.
-    RawFile index(paths.indexFile, O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (!index.ok() || !WriteWord(index, 4 + 4 * static_cast<std::int64_t>(count), offset) ||
-        !WriteWord(index, 0, count + 1))
-        return WriteFailed();
-
-    subject.questionNumber = count + 1;
-    subject.questionCount = count + 1;
-    if (writeCount && !writeCount(subject.subjectNumber, count + 1))
-        return {SaveStatus::WriteFailed,
-                "\nLa pregunta se ha guardado, pero el catálogo no se ha podido actualizar. Usa "
-                "\"Detectar y reparar errores\"."};
-    return {};
-}
-
-SaveResult Edit(EditorSubject& subject, const std::string& record) {
-    const SubjectPaths& paths = subject.paths;
-    const std::uint32_t count = subject.questionCount;
-    const std::uint32_t n = subject.questionNumber;
-    {
-        // The last question ends where the index says; what follows is cut, not carried
-        // along. Only an index that agrees with the count is trusted to say so.
-        RawFile index(paths.indexFile, O_RDONLY | O_CLOEXEC);
-        const auto stored = index.ok() ? ReadWord(index, 0) : std::nullopt;
-        if (stored && *stored == count && !CutUnindexedTail(paths))
-            return WriteFailed();
-    }
-
-    RawFile index(paths.indexFile, O_RDONLY | O_CLOEXEC);
-    RawFile file(paths.questionFile, O_RDONLY | O_CLOEXEC);
-    if (!index.ok() || !file.ok())
-        return Inconsistent();
-    const std::int64_t indexSize = index.Size();
-    const std::int64_t size = file.Size();
-    const auto stored = ReadWord(index, 0);
-    if (!stored || *stored != count || indexSize < 4 + 4 * static_cast<std::int64_t>(count) ||
-        size < 0)
-        return Inconsistent();
-    const auto entryE = ReadWord(index, 4 + 4 * static_cast<std::int64_t>(n));
-    if (!entryE)
-        return Inconsistent();
-    const std::int64_t e = *entryE & kOffsetMask;
-    std::int64_t x = size; // end of the edited question
-    const bool hasTail = n + 1 < count;
-    if (hasTail) {
-        const auto entryX = ReadWord(index, 4 + 4 * static_cast<std::int64_t>(n + 1));
-        if (!entryX)
-            return Inconsistent();
-        x = *entryX & kOffsetMask;
-    }
-    if (e > x || x > size)
-        return Inconsistent();
-    const std::int64_t tail = hasTail ? size - x : 0;
-    const std::int64_t newSize = e + static_cast<std::int64_t>(record.size()) + tail;
-    if (newSize > kMaxQuestionOffset)
-        return WriteFailed();
-    const auto shift = static_cast<std::uint32_t>(e + static_cast<std::int64_t>(record.size()) - x);
-
-    // Keep the old question file reachable until the index is in place too, so that a failure
-    // of the second replacement can put the first one back.
-    const fs::path backup = paths.questionFile.string() + ".old";
-    std::error_code ec;
-    fs::remove(backup, ec);
-    const bool haveBackup = ::link(paths.questionFile.c_str(), backup.c_str()) == 0;
-
-    const bool fileOk = ReplaceFileAtomically(
-        paths.questionFile, ModeOr(paths.questionFile, kNewFileMode), [&](FileSink& sink) {
-            return CopyRange(file, 0, e, sink) && sink.Write(record) &&
-                   CopyRange(file, x, tail, sink);
-        });
-    if (!fileOk) {
-        if (haveBackup)
-            fs::remove(backup, ec);
-        return WriteFailed();
-    }
-
-    const bool indexOk = ReplaceFileAtomically(
-        paths.indexFile, ModeOr(paths.indexFile, kNewFileMode), [&](FileSink& sink) {
-            std::vector<unsigned char> chunk(kCopyChunk);
-            for (std::int64_t at = 0; at < indexSize;) {
-                const std::size_t take =
-                    static_cast<std::size_t>(std::min<std::int64_t>(indexSize - at, kCopyChunk));
-                if (!index.ReadAt(at, chunk.data(), take))
-                    return false;
-                // Chunks are multiples of 4 bytes, so words never straddle them.
-                for (std::size_t k = 0; k + 4 <= take; k += 4) {
-                    const std::int64_t word = (at + static_cast<std::int64_t>(k)) / 4; // 0 = count
-                    if (word == 0)
-                        PutLE32(&chunk[k], count);
-                    else if (word - 1 > n && word - 1 < count)
-                        PutLE32(&chunk[k], GetLE32(&chunk[k]) + shift); // flag bit rides along
-                }
-                if (!sink.Write(chunk.data(), take))
-                    return false;
-                at += static_cast<std::int64_t>(take);
-            }
-            return true;
-        });
-    if (!indexOk) {
-        if (haveBackup)
-            fs::rename(backup, paths.questionFile, ec);
-        return WriteFailed();
-    }
-    if (haveBackup)
-        fs::remove(backup, ec);
-    return {};
-}
-
-} // namespace
-
-SaveResult SaveQuestion(EditorSubject& subject, const QuestionTexts& texts,
-                        const WriteCatalogueCount& writeCount) {
-    const std::string record = BuildQuestionRecord(texts);
-    return subject.IsAppend() ? Append(subject, record, writeCount) : Edit(subject, record);
-}
-
-SaveResult SaveQuestion(EditorSubject& subject, const QuestionTexts& texts, Catalogue& catalogue) {
-    return SaveQuestion(subject, texts, [&catalogue](int s, std::uint32_t count) {
-        return catalogue.WriteQuestionCount(s, count);
-    });
 }
 
 } // namespace vexamo

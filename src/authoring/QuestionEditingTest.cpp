@@ -36,14 +36,17 @@ std::string Index(std::initializer_list<std::uint32_t> words) {
 
 constexpr std::uint32_t kFlag = 0x80000000u;
 
-QuestionTexts Texts(std::string question, std::array<std::string, 5> answers, std::string letter) {
-    return {std::move(question), std::move(answers), std::move(letter)};
+// The question as the editor's five answer fields give it: e) only when it is not empty.
+QuestionRecord Texts(std::string question, std::array<std::string, 5> answers, std::string letter) {
+    QuestionRecord record{std::move(question), {answers.begin(), answers.end()}, std::move(letter)};
+    DropEmptyAnswerE(record);
+    return record;
 }
 
 class SaveQuestionTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        paths_ = {dir_ / "Materia.txt", dir_ / "Off_Materia.bin"};
+        paths_ = {dir_ / "Materia.txt", dir_ / "Off_Materia.bin", {}};
         WriteBytes(paths_.questionFile, kR0 + kR1 + kR2);
         // Questions 1 and 2 carry the asked flag.
         WriteBytes(paths_.indexFile, Index({3, 0, 22 | kFlag, 52 | kFlag}));
@@ -177,7 +180,7 @@ TEST_F(SaveQuestionTest, IndexThatDisagreesWithTheCountChangesNothing) {
 
 TEST(SaveQuestion, FirstQuestionOfAnEmptySubjectCreatesTheFile) {
     TempDir dir;
-    const SubjectPaths paths{dir / "Vacia.txt", dir / "Off_Materia.bin"};
+    const SubjectPaths paths{dir / "Vacia.txt", dir / "Off_Materia.bin", {}};
     WriteBytes(paths.indexFile, std::string(4, '\0'));
     EditorSubject subject{paths, 0, 0, 0};
     std::uint32_t written = 0;
@@ -195,7 +198,7 @@ TEST(SaveQuestion, FirstQuestionStartsAtZeroEvenAfterStrayBytes) {
     // Bytes no index entry refers to (a save that failed halfway): the new file holds only the
     // record, and its offset is 0, not the old file's size.
     TempDir dir;
-    const SubjectPaths paths{dir / "Vacia.txt", dir / "Off_Materia.bin"};
+    const SubjectPaths paths{dir / "Vacia.txt", dir / "Off_Materia.bin", {}};
     WriteBytes(paths.indexFile, std::string(4, '\0'));
     WriteBytes(paths.questionFile, "resto\r\n");
     EditorSubject subject{paths, 0, 0, 0};
@@ -227,14 +230,14 @@ TEST(SaveQuestion, AppendWritesTheCountIntoTheCatalogueFile) {
 TEST_F(SaveQuestionTest, ReadStoredQuestionFillsTheSevenSlots) {
     const auto five = ReadStoredQuestion(paths_, 1);
     ASSERT_TRUE(five.has_value());
-    EXPECT_EQ(five->question, "P2");
-    EXPECT_EQ(five->answers, (std::array<std::string, 5>{"A2", "B2", "C2", "D2", "E2"}));
-    EXPECT_EQ(five->letter, "e");
-    // Four answers: the key line takes the place of answer e).
+    EXPECT_EQ(five->text, "P2");
+    EXPECT_EQ(five->answers, (std::vector<std::string>{"A2", "B2", "C2", "D2", "E2"}));
+    EXPECT_EQ(five->key, "e");
+    // Four answers: the key line takes the place of answer e), which is not held.
     const auto four = ReadStoredQuestion(paths_, 2);
     ASSERT_TRUE(four.has_value());
-    EXPECT_EQ(four->answers[4], "");
-    EXPECT_EQ(four->letter, "B");
+    EXPECT_EQ(four->answers.size(), 4u);
+    EXPECT_EQ(four->key, "B");
     EXPECT_FALSE(ReadStoredQuestion(paths_, 3).has_value());
 }
 
@@ -245,27 +248,27 @@ TEST(ReadStoredQuestion, ReadsWhatTheTestReadsWhateverTheLineEnds) {
         const char* what;
         std::string record;
         std::string question;
-        std::array<std::string, 5> answers;
+        std::vector<std::string> answers;
         std::string letter;
     } cases[] = {
         {"LF only",
          "Qu\xE9?\nuno\ndos\ntres\ncuatro\n=B\n\n",
          "Qu\xE9?",
-         {"uno", "dos", "tres", "cuatro", ""},
+         {"uno", "dos", "tres", "cuatro"},
          "B"},
         {"LF only, five answers", "Q\n1\n2\n3\n4\n5\n=e\n\n", "Q", {"1", "2", "3", "4", "5"}, "e"},
-        {"CR only", "Q\r1\r2\r3\r4\r=c\r\r", "Q", {"1", "2", "3", "4", ""}, "c"},
-        {"mixed line ends", "Q\r\n1\n2\r\n3\n4\r\n=d\n\r\n", "Q", {"1", "2", "3", "4", ""}, "d"},
+        {"CR only", "Q\r1\r2\r3\r4\r=c\r\r", "Q", {"1", "2", "3", "4"}, "c"},
+        {"mixed line ends", "Q\r\n1\n2\r\n3\n4\r\n=d\n\r\n", "Q", {"1", "2", "3", "4"}, "d"},
         {"an answer that begins with =",
          "Q\r\n=SUMA(A1)\r\n2\r\n3\r\n4\r\n=A\r\n\r\n",
          "Q",
-         {"=SUMA(A1)", "2", "3", "4", ""},
+         {"=SUMA(A1)", "2", "3", "4"},
          "A"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         TempDir dir;
-        const SubjectPaths paths{dir / "Materia.txt", dir / "Off_Materia.bin"};
+        const SubjectPaths paths{dir / "Materia.txt", dir / "Off_Materia.bin", {}};
         WriteBytes(paths.questionFile, kR0 + c.record + kR2);
         WriteBytes(paths.indexFile,
                    Index({3, 0, 22 | kFlag, static_cast<std::uint32_t>(22 + c.record.size())}));
@@ -273,19 +276,17 @@ TEST(ReadStoredQuestion, ReadsWhatTheTestReadsWhateverTheLineEnds) {
         const auto test = ReadQuestion(paths, 1);
         ASSERT_TRUE(editor.has_value());
         ASSERT_TRUE(test.has_value());
-        EXPECT_EQ(editor->question, c.question);
+        EXPECT_EQ(editor->text, c.question);
         EXPECT_EQ(editor->answers, c.answers);
-        EXPECT_EQ(editor->letter, c.letter);
+        EXPECT_EQ(editor->key, c.letter);
         // The same texts as the test's reader.
-        EXPECT_EQ(editor->question, test->text);
-        EXPECT_EQ(std::vector<std::string>(editor->answers.begin(),
-                                           editor->answers.begin() + test->AnswerCount()),
-                  test->answers);
-        EXPECT_EQ(editor->letter, test->key);
+        EXPECT_EQ(editor->text, test->text);
+        EXPECT_EQ(editor->answers, test->answers);
+        EXPECT_EQ(editor->key, test->key);
         // The record after it is read as before.
         const auto next = ReadStoredQuestion(paths, 2);
         ASSERT_TRUE(next.has_value());
-        EXPECT_EQ(next->question, "P3");
+        EXPECT_EQ(next->text, "P3");
     }
 }
 
@@ -324,7 +325,7 @@ TEST_F(SaveQuestionTest, WhatFollowsTheLastIndexedQuestionIsNeverPartOfAnEdit) {
 
 struct DuplicateCase {
     std::string name;
-    QuestionTexts texts;
+    QuestionRecord question;
     bool duplicate;
 };
 
@@ -332,13 +333,13 @@ class DuplicateTest : public ::testing::TestWithParam<DuplicateCase> {};
 
 TEST_P(DuplicateTest, BlindOnlyToAsciiCase) {
     TempDir dir;
-    const SubjectPaths paths{dir / "m.txt", dir / "Off_Materia.bin"};
+    const SubjectPaths paths{dir / "m.txt", dir / "Off_Materia.bin", {}};
     const std::string spanish = "Capital de Espa\xF1"
                                 "a\r\nMadrid\r\nParis\r\nRoma\r\nLisboa\r\n=a\r\n\r\n";
     WriteBytes(paths.questionFile, kR0 + spanish + kR1);
     WriteBytes(paths.indexFile,
                Index({3, 0, 22 | kFlag, static_cast<std::uint32_t>(22 + spanish.size())}));
-    EXPECT_EQ(IsDuplicateQuestion(paths, GetParam().texts), GetParam().duplicate);
+    EXPECT_EQ(IsDuplicateQuestion(paths, GetParam().question), GetParam().duplicate);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -364,7 +365,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(IsDuplicateQuestion, EmptySubjectHasNoDuplicate) {
     TempDir dir;
-    const SubjectPaths paths{dir / "m.txt", dir / "Off_Materia.bin"};
+    const SubjectPaths paths{dir / "m.txt", dir / "Off_Materia.bin", {}};
     WriteBytes(paths.indexFile, std::string(4, '\0'));
     EXPECT_FALSE(IsDuplicateQuestion(paths, Texts("P", {"a", "b", "c", "d", ""}, "a")));
 }
@@ -373,7 +374,7 @@ TEST(IsDuplicateQuestion, EmptySubjectHasNoDuplicate) {
 
 struct ValidationCase {
     std::string name;
-    QuestionTexts texts;
+    QuestionRecord question;
     bool onlyFour;
     std::string message; // empty: valid
     EditorField focus;
@@ -383,7 +384,7 @@ class ValidateQuestionTest : public ::testing::TestWithParam<ValidationCase> {};
 
 TEST_P(ValidateQuestionTest, MessageAndFocus) {
     const ValidationCase& c = GetParam();
-    const auto failure = ValidateQuestion(c.texts, c.onlyFour);
+    const auto failure = ValidateQuestion(c.question, c.onlyFour);
     if (c.message.empty()) {
         EXPECT_FALSE(failure.has_value()) << failure->message;
         return;
@@ -444,12 +445,15 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<ValidationCase>& info) { return info.param.name; });
 
 TEST(CollectInput, BreaksAndTrailingBlanks) {
-    const QuestionTexts texts = CollectInput("Hola\r\nmundo\ny\rmas\r\n\n",
-                                             {"  uno  ", "dos\r\ntres", "   ", "x\t ", ""}, "b");
-    EXPECT_EQ(texts.question, "Hola mundo y mas");
-    EXPECT_EQ(texts.answers, (std::array<std::string, 5>{"  uno", "dos tres", "", "x", ""}));
-    EXPECT_EQ(texts.letter, "b");
-    EXPECT_EQ(CollectInput("\r\n\r\n", {}, "").question, "");
+    const QuestionRecord input = CollectInput("Hola\r\nmundo\ny\rmas\r\n\n",
+                                              {"  uno  ", "dos\r\ntres", "   ", "x\t ", ""}, "b");
+    EXPECT_EQ(input.text, "Hola mundo y mas");
+    EXPECT_EQ(input.answers, (std::vector<std::string>{"  uno", "dos tres", "", "x"}));
+    EXPECT_EQ(input.key, "b");
+    EXPECT_EQ(CollectInput("\r\n\r\n", {}, "").text, "");
+    // A fifth answer of blanks only is no answer e).
+    EXPECT_EQ(CollectInput("Q", {"a", "b", "c", "d", " \r\n "}, "a").answers.size(), 4u);
+    EXPECT_EQ(CollectInput("Q", {"a", "b", "c", "d", "e "}, "a").answers.back(), "e");
 }
 
 TEST(BuildQuestionRecord, FourOrFiveAnswersAndTheLetterAsTyped) {

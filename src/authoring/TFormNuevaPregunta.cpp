@@ -167,7 +167,7 @@ void TFormNuevaPregunta::showEvent(QShowEvent* event) {
 void TFormNuevaPregunta::FormShow() {
     saved_ = false;
     OcultarQuintaAlternativaClick();
-    std::optional<QuestionTexts> stored;
+    std::optional<QuestionRecord> stored;
     if (IsEditMode()) {
         stored = ReadStoredQuestion(PathsOf(session_.GetCatalogue(), subject_),
                                     static_cast<std::uint32_t>(questionNumber_));
@@ -176,10 +176,13 @@ void TFormNuevaPregunta::FormShow() {
         ClearFields();
         return;
     }
-    pregunta_->setPlainText(ToQString(stored->question));
-    for (int i = 0; i < 5; ++i)
-        respuestas_[i]->setText(ToQString(stored->answers[static_cast<std::size_t>(i)]));
-    respuestaCorrecta_->setText(ToQString(stored->letter).left(1));
+    pregunta_->setPlainText(ToQString(stored->text));
+    for (int i = 0; i < 5; ++i) {
+        const auto a = static_cast<std::size_t>(i);
+        respuestas_[i]->setText(a < stored->answers.size() ? ToQString(stored->answers[a])
+                                                           : QString());
+    }
+    respuestaCorrecta_->setText(ToQString(stored->key).left(1));
     ShowTotal();
     pregunta_->setFocus();
     pregunta_->selectAll();
@@ -226,10 +229,10 @@ TFormNuevaPregunta::SaveOutcome TFormNuevaPregunta::ValidateAndSave() {
     std::array<std::string, 5> answers;
     for (int i = 0; i < 5; ++i)
         answers[static_cast<std::size_t>(i)] = ToCp1252(respuestas_[i]->text());
-    const QuestionTexts texts = CollectInput(ToCp1252(pregunta_->toPlainText()), answers,
-                                             ToCp1252(respuestaCorrecta_->text()));
+    const QuestionRecord question = CollectInput(ToCp1252(pregunta_->toPlainText()), answers,
+                                                 ToCp1252(respuestaCorrecta_->text()));
     Dialogs& dialogs = session_.GetDialogs();
-    if (const auto failure = ValidateQuestion(texts, ocultarQuinta_->isChecked())) {
+    if (const auto failure = ValidateQuestion(question, ocultarQuinta_->isChecked())) {
         dialogs.Error(this, QString::fromUtf8(failure->message));
         FieldWidget(static_cast<int>(failure->focus))->setFocus();
         return SaveOutcome::Refused;
@@ -239,7 +242,7 @@ TFormNuevaPregunta::SaveOutcome TFormNuevaPregunta::ValidateAndSave() {
                           static_cast<std::uint32_t>(questionNumber_),
                           static_cast<std::uint32_t>(questionCount_)};
     if (comprobarRepetida_->isChecked() && questionCount_ >= 1 &&
-        IsDuplicateQuestion(subject.paths, texts)) {
+        IsDuplicateQuestion(subject.paths, question)) {
         const DialogButton answer =
             dialogs.Message(this, MessageKind::Warning,
                             QString::fromUtf8(DuplicateQuestionWarning()), Yes | No | Cancel);
@@ -251,7 +254,7 @@ TFormNuevaPregunta::SaveOutcome TFormNuevaPregunta::ValidateAndSave() {
         if (answer != Yes)
             return SaveOutcome::DuplicateCancel;
     }
-    const SaveResult result = SaveQuestion(subject, texts, catalogue);
+    const SaveResult result = SaveQuestion(subject, question, catalogue);
     if (!result.ok()) {
         dialogs.Error(this, QString::fromUtf8(result.message));
         return SaveOutcome::Refused;

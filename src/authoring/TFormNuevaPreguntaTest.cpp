@@ -44,13 +44,13 @@ class EditorTest : public ::testing::Test {
         vacia = session.catalogue.FindSubject("Vacía");
         // Two stored questions, written by the core.
         for (int q = 0; q < 2; ++q) {
-            QuestionTexts texts;
-            texts.question = "Pregunta " + std::to_string(q);
-            texts.answers = {"uno", "dos", "tres", "cuatro", ""};
-            texts.letter = "b";
+            QuestionRecord question;
+            question.text = "Pregunta " + std::to_string(q);
+            question.answers = {"uno", "dos", "tres", "cuatro"};
+            question.key = "b";
             EditorSubject target{PathsOf(session.catalogue, historia), historia,
                                  static_cast<std::uint32_t>(q), static_cast<std::uint32_t>(q)};
-            ASSERT_TRUE(SaveQuestion(target, texts, session.catalogue).ok());
+            ASSERT_TRUE(SaveQuestion(target, question, session.catalogue).ok());
         }
         ASSERT_TRUE(session.catalogue.LoadCatalogue());
     }

@@ -204,6 +204,10 @@ fs::path Catalogue::IndexFile(int subject) const {
     return SubjectFolder(subject) / kIndexFileName;
 }
 
+FileLock Catalogue::WriteLock() const {
+    return FileLock(FilePath(), FileLock::Kind::Exclusive);
+}
+
 bool Catalogue::LoadCatalogue() {
     // Shared: in-place writes of other processes are not seen half done.
     FileLock lock(FilePath(), FileLock::Kind::Shared);

@@ -5,6 +5,8 @@
 // subject records. Records are kept as their raw bytes so that every byte we do not
 // interpret survives a rewrite exactly; accessors read and write the fields at their offsets.
 
+#include "platform/FileLock.h"
+
 #include <array>
 #include <cstdint>
 #include <filesystem>
@@ -93,6 +95,10 @@ class Catalogue {
     // type, more than 128 subjects), records past the end of the file, or a subject name that
     // cannot name a folder (StoredSubjectNameProblem, bank/SubjectName.h).
     bool LoadCatalogue();
+    // The catalogue's exclusive lock, held by every change of the catalogue and by every writer
+    // of a subject's files around the whole of its write. Re-entrant in this thread (FileLock),
+    // so a writer holding it may call the operations below, which take it too.
+    FileLock WriteLock() const;
     // Loads; when the file does not exist (a first start), writes a new catalogue with one
     // exam type (kDefaultExamTypeName) and no subjects, and loads that. A file that exists is
     // never replaced here: a damaged one (Damaged()) or one that cannot be opened fails.

@@ -34,7 +34,7 @@ bool IndexFits(const SubjectPaths& paths) {
     std::int64_t previous = -1;
     for (std::uint32_t n = 0; n < count; ++n) {
         const std::int64_t offset = GetLE32(index->data() + 4 + 4 * n) & kOffsetMask;
-        if (offset <= previous || offset >= static_cast<std::int64_t>(questionBytes))
+        if (!IndexOffsetFits(offset, previous, static_cast<std::int64_t>(questionBytes)))
             return false;
         previous = offset;
     }

@@ -17,7 +17,7 @@ std::filesystem::path QuestionFileIn(const std::filesystem::path& folder, std::s
 
 SubjectPaths SubjectPathsIn(const std::filesystem::path& dataFolder, std::string_view name) {
     const std::filesystem::path folder = PathFromCp1252(dataFolder, std::string(name));
-    return {QuestionFileIn(folder, name), folder / kIndexFileName};
+    return {QuestionFileIn(folder, name), folder / kIndexFileName, dataFolder / kCatalogueFileName};
 }
 
 namespace {
@@ -226,18 +226,9 @@ std::string RecordToWriteMessage(RecordRule rule) {
     }
 }
 
-QuestionRecord ToRecord(const QuestionTexts& texts) {
-    QuestionRecord record;
-    record.text = texts.question;
-    const std::size_t answers = texts.answers[4].empty() ? 4 : 5;
-    record.answers.assign(texts.answers.begin(),
-                          texts.answers.begin() + static_cast<std::ptrdiff_t>(answers));
-    record.key = texts.letter;
-    return record;
-}
-
-std::string BuildQuestionRecord(const QuestionTexts& texts) {
-    return BuildQuestionRecord(ToRecord(texts));
+void DropEmptyAnswerE(QuestionRecord& record) {
+    if (record.answers.size() == 5 && record.answers[4].empty())
+        record.answers.pop_back();
 }
 
 bool EndsLikeKeyLine(std::string_view line) {

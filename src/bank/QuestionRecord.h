@@ -26,6 +26,12 @@ inline constexpr std::uint32_t kAskedFlag = 0x80000000u;
 inline constexpr std::uint32_t kOffsetMask = 0x7FFFFFFFu;
 // Offsets share their word with the asked flag: a question file stays below 2^31 bytes.
 inline constexpr std::int64_t kMaxQuestionOffset = 0x7FFFFFFF;
+// The rule every index keeps with its question file: each entry's offset (asked flag cleared)
+// comes after the offset of the entry before it (`previous`, -1 for the first entry) and lies
+// inside the question file of `fileSize` bytes.
+constexpr bool IndexOffsetFits(std::int64_t offset, std::int64_t previous, std::int64_t fileSize) {
+    return offset > previous && offset < fileSize;
+}
 // The readers read a line into 1024 bytes: longer lines cannot be read back.
 inline constexpr std::size_t kMaxLineLength = 1023;
 // Two records are the same question when their lengths agree and so do their first
@@ -48,16 +54,22 @@ inline constexpr const char* kQuestionFileExtension = ".txt";
 struct SubjectPaths {
     std::filesystem::path questionFile;
     std::filesystem::path indexFile;
+    // The catalogue whose exclusive lock every writer of the two files holds for the whole of
+    // its write (LockSubjectFiles); empty: a subject outside a data folder, written unlocked.
+    std::filesystem::path catalogueFile;
 };
 
 // The question file inside a subject's folder: the subject's name (Windows-1252) with ".txt",
 // as a UTF-8 file name.
 std::filesystem::path QuestionFileIn(const std::filesystem::path& folder, std::string_view name);
-// The subject's folder in the data folder and its two files.
+// The subject's folder in the data folder, its two files and the catalogue.
 SubjectPaths SubjectPathsIn(const std::filesystem::path& dataFolder, std::string_view name);
 
 // ---- The record ----
 
+// One question: its statement, its answers a) to e) and its key. The editor, the question
+// formats and the readers of stored files all hold it; answer e), when empty, is not held
+// (DropEmptyAnswerE), so a question of four answers has four.
 struct QuestionRecord {
     std::string text;                 // Windows-1252
     std::vector<std::string> answers; // 4 or 5 (fewer in a damaged file)
@@ -140,20 +152,9 @@ std::string RecordToWriteMessage(RecordRule rule);
 // key's first character, CR LF, CR LF.
 std::string BuildQuestionRecord(const QuestionRecord& record);
 
-// The question as the editor and the question formats hold it: statement, answers a) .. e)
-// (e) may be empty) and the letter.
-struct QuestionTexts {
-    std::string question;
-    std::array<std::string, 5> answers;
-    std::string letter;
-};
-
-// The stored record of the question: answer e) only when it is not empty.
-QuestionRecord ToRecord(const QuestionTexts& texts);
-// The record exactly as it is written (BuildQuestionRecord of ToRecord): question and answers
-// (e) only when not empty) each with CR LF, then "=", the first character of the letter,
-// CR LF, CR LF.
-std::string BuildQuestionRecord(const QuestionTexts& texts);
+// The record as the editor and the question formats hold it: answer e) only when it is not
+// empty, so that a question of four answers holds four. Drops an empty fifth answer.
+void DropEmptyAnswerE(QuestionRecord& record);
 
 // Whether a stored line would be taken for a key line by the index rebuild: it ends in "=" and a
 // key letter.

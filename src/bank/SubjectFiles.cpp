@@ -79,7 +79,7 @@ class ChunkReader {
 } // namespace
 
 SubjectPaths PathsOf(const Catalogue& catalogue, int subject) {
-    return {catalogue.QuestionFile(subject), catalogue.IndexFile(subject)};
+    return {catalogue.QuestionFile(subject), catalogue.IndexFile(subject), catalogue.FilePath()};
 }
 
 std::uint32_t IndexCount(const SubjectPaths& paths) {
@@ -202,7 +202,7 @@ std::optional<std::int64_t> IndexedEnd(const SubjectPaths& paths) {
             return std::nullopt;
         for (std::uint32_t i = 0; i < take; ++i) {
             const std::int64_t offset = GetLE32(&entries[4 * i]) & kOffsetMask;
-            if (offset <= last || offset >= size)
+            if (!IndexOffsetFits(offset, last, size))
                 return std::nullopt;
             last = offset;
         }
@@ -228,6 +228,7 @@ std::filesystem::path UnindexedTailFile(const SubjectPaths& paths) {
 }
 
 std::optional<UnindexedTail> CutUnindexedTail(const SubjectPaths& paths) {
+    const FileLock lock = LockSubjectFiles(paths);
     UnindexedTail tail;
     const auto end = IndexedEnd(paths);
     if (!end)
@@ -279,6 +280,8 @@ bool IsAsked(const SubjectPaths& paths, std::uint32_t n) {
 }
 
 void MarkAsked(const SubjectPaths& paths, std::uint32_t n) {
+    // Under the lock: an editor replacing the index meanwhile would leave the flag in the old one.
+    const FileLock lock = LockSubjectFiles(paths);
     RawFile index(paths.indexFile, O_RDWR | O_CLOEXEC);
     if (!index.ok())
         return;
@@ -291,6 +294,7 @@ void MarkAsked(const SubjectPaths& paths, std::uint32_t n) {
 }
 
 void ClearAsked(const SubjectPaths& paths) {
+    const FileLock lock = LockSubjectFiles(paths);
     RawFile index(paths.indexFile, O_RDWR | O_CLOEXEC);
     if (!index.ok())
         return;
@@ -319,6 +323,7 @@ void ClearAsked(const SubjectPaths& paths) {
 std::optional<std::uint32_t> RebuildIndexFile(const SubjectPaths& paths) {
     if (paths.indexFile.empty())
         return std::nullopt;
+    const FileLock lock = LockSubjectFiles(paths);
     // A missing question file is an empty subject: its index holds the count 0.
     RawFile questions(paths.questionFile, O_RDONLY | O_CLOEXEC);
 
@@ -417,6 +422,8 @@ std::optional<std::uint32_t> RebuildIndexFile(const SubjectPaths& paths) {
 bool RebuildIndex(Catalogue& catalogue, int subject) {
     if (subject < 0 || subject >= catalogue.SubjectCount())
         return false;
+    // The index and the count the catalogue keeps of it change under one lock.
+    const FileLock lock = catalogue.WriteLock();
     const auto count = RebuildIndexFile(PathsOf(catalogue, subject));
     return count && catalogue.SetQuestionCount(subject, *count);
 }
@@ -424,6 +431,7 @@ bool RebuildIndex(Catalogue& catalogue, int subject) {
 std::optional<UnindexedTail> RepairSubjectFiles(Catalogue& catalogue, int subject) {
     if (subject < 0 || subject >= catalogue.SubjectCount())
         return std::nullopt;
+    const FileLock lock = catalogue.WriteLock();
     const auto tail = CutUnindexedTail(PathsOf(catalogue, subject));
     if (!tail || !RebuildIndex(catalogue, subject))
         return std::nullopt;

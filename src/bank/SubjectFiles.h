@@ -2,9 +2,11 @@
 // A subject's question file (Windows-1252 text, CR LF lines) and its offset index
 // "Off_Materia.bin" (count, then one 32-bit entry per question: offset in bits 0-30,
 // asked flag in bit 31). A missing file is an empty subject; a damaged one never leads to
-// a read outside the file.
+// a read outside the file. Every operation here that writes either file holds
+// LockSubjectFiles for the whole of its write.
 
 #include "bank/QuestionRecord.h"
+#include "platform/FileLock.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -20,6 +22,14 @@ class Catalogue;
 inline constexpr std::size_t kQuestionBlockCapacity = 4096;
 
 SubjectPaths PathsOf(const Catalogue& catalogue, int subject);
+
+// The catalogue's exclusive lock (Catalogue::WriteLock), which every writer of a subject's
+// question file or index holds around the whole of its write, so that no other process reads
+// or writes the subject half written. Re-entrant in this thread: a writer calls others that
+// take it too. Not held for paths without a catalogue file.
+inline FileLock LockSubjectFiles(const SubjectPaths& paths) {
+    return FileLock(paths.catalogueFile, FileLock::Kind::Exclusive);
+}
 
 // Number of entries the index holds (its count, bounded by the entries really present);
 // 0 when the index is missing.

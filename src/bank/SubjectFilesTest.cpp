@@ -32,7 +32,7 @@ std::string IndexBytes(const std::vector<std::uint32_t>& entries) {
 
 struct Subject {
     TempDir dir;
-    SubjectPaths paths{dir / "Materia.txt", dir / "Off_Materia.bin"};
+    SubjectPaths paths{dir / "Materia.txt", dir / "Off_Materia.bin", {}};
 
     void Write(std::string_view questions, std::string_view index) const {
         WriteBytes(paths.questionFile, questions);
@@ -112,7 +112,7 @@ TEST(RebuildIndex, MissingFiles) {
     EXPECT_EQ(RebuildIndexFile(s.paths), 0u);
     EXPECT_EQ(ReadBytes(s.paths.indexFile), IndexBytes({}));
     // No folder: nothing can be written.
-    const SubjectPaths gone{s.dir / "no" / "Materia.txt", s.dir / "no" / "Off_Materia.bin"};
+    const SubjectPaths gone{s.dir / "no" / "Materia.txt", s.dir / "no" / "Off_Materia.bin", {}};
     EXPECT_FALSE(RebuildIndexFile(gone).has_value());
     EXPECT_FALSE(fs::exists(s.dir / "no"));
     EXPECT_FALSE(RebuildIndexFile(SubjectPaths{}).has_value());

@@ -16,6 +16,8 @@ bool FillEmptySubject(Catalogue& catalogue, int subject, const SubjectBytes& byt
         return false;
     }
     const SubjectPaths paths = PathsOf(catalogue, subject);
+    // From the emptiness check to the count in the catalogue: no other writer comes between.
+    const FileLock lock = LockSubjectFiles(paths);
     if (catalogue.subjects[static_cast<std::size_t>(subject)].QuestionCount() != 0 ||
         IndexCount(paths) != 0) {
         why = "La materia ya tiene preguntas.";

@@ -16,8 +16,9 @@ struct SubjectBytes {
 };
 
 // Fills an empty subject: its question file and index are replaced atomically, then its count
-// is written into the catalogue, which is reloaded. False, with `why` (Spanish, UTF-8), when
-// the subject is not empty or a file cannot be written; the subject is then left as it was.
+// is written into the catalogue, which is reloaded; all of it under the catalogue's lock. False,
+// with `why` (Spanish, UTF-8), when the subject is not empty or a file cannot be written; the
+// subject is then left as it was.
 bool FillEmptySubject(Catalogue& catalogue, int subject, const SubjectBytes& bytes,
                       std::string& why);
 

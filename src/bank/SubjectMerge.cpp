@@ -8,6 +8,7 @@
 #include "platform/LittleEndian.h"
 
 #include <fcntl.h>
+#include <optional>
 #include <unistd.h>
 #include <vector>
 
@@ -95,13 +96,22 @@ struct SubjectMerge::State {
     bool started = false;
     bool failed = false;
     std::string error;
+    // The catalogue's lock, from the reading of the subject to the last slice: the questions
+    // read and the file's size stay true between slices, and no other process sees the
+    // subject half merged.
+    std::optional<FileLock> lock;
 
     State(Catalogue& c, int s, FileWrites& f) : catalogue(c), subject(s), files(f) {}
 
     bool Refuse(std::string why) {
         error = std::move(why);
         failed = true;
+        lock.reset();
         return false;
+    }
+    void ReleaseWhenDone() {
+        if (checked == incoming.Count())
+            lock.reset();
     }
 
     bool LoadSubject();
@@ -141,7 +151,8 @@ bool SubjectMerge::State::LoadSubject() {
     starts.resize(before);
     for (std::uint32_t k = 0; k < before; ++k) {
         starts[k] = GetLE32(index->data() + 4 + 4 * k) & kOffsetMask;
-        if (starts[k] >= existing.size() || (k > 0 && starts[k] <= starts[k - 1]))
+        const std::int64_t previous = k > 0 ? std::int64_t{starts[k - 1]} : -1;
+        if (!IndexOffsetFits(starts[k], previous, static_cast<std::int64_t>(existing.size())))
             return Refuse(kDisagree);
     }
     // A question appended after a last line without its CR LF would run into it.
@@ -213,10 +224,12 @@ bool SubjectMerge::Start(QuestionSet questions) {
 }
 
 bool SubjectMerge::StartChecked(QuestionSet questions) {
+    state_->lock.emplace(state_->catalogue.FilePath(), FileLock::Kind::Exclusive);
     if (!state_->LoadSubject())
         return false;
     state_->incoming = std::move(questions);
     state_->started = true;
+    state_->ReleaseWhenDone();
     return true;
 }
 
@@ -252,6 +265,7 @@ bool SubjectMerge::Step(std::uint32_t maxQuestions) {
                         "como estaban.");
     }
     s.checked = end;
+    s.ReleaseWhenDone();
     return true;
 }
 

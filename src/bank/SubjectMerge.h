@@ -9,7 +9,9 @@
 // The merge works in slices (Step), so a window can drive it from a timer and stay
 // responsive. Each slice appends its new questions, then their index entries, then the index
 // count, then the catalogue count: the files agree at every moment. A failed write cuts the
-// files and the counts back to where they were before the merge.
+// files and the counts back to where they were before the merge. The catalogue's exclusive
+// lock is held from Start to the end of the merge (done, failed or cancelled), so no other
+// process writes the subject between two slices or reads it half merged.
 
 #include "bank/FileWrites.h"
 #include "bank/QuestionSet.h"

@@ -4,6 +4,7 @@ vexamo_core_library(bank SOURCES
   src/bank/CatalogueRebuild.cpp
   src/bank/FileWrites.cpp
   src/bank/QuestionRecord.cpp
+  src/bank/QuestionSaving.cpp
   src/bank/QuestionSet.cpp
   src/bank/SubjectFiles.cpp
   src/bank/SubjectFill.cpp
@@ -13,6 +14,6 @@ vexamo_core_library(bank SOURCES
 
 vexamo_core_test(bank_core_tests
   SOURCES src/bank/CatalogueTest.cpp src/bank/QuestionRecordTest.cpp src/bank/SubjectFilesTest.cpp
-    src/bank/SubjectNameTest.cpp
+    src/bank/SubjectNameTest.cpp src/bank/SubjectWritersLockTest.cpp
   DEPS vexamo_bank_core
   PROCESS "CatalogueShared.EightProcessesAddingExamTypesAtOnceLoseNone")

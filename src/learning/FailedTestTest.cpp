@@ -24,7 +24,7 @@ class FailedTestDraw : public ::testing::Test {
             subjects.push_back(
                 {static_cast<int>(subjects.size()),
                  name,
-                 {dir / name / (std::string(name) + ".txt"), dir / name / "Off_Materia.bin"}});
+                 {dir / name / (std::string(name) + ".txt"), dir / name / "Off_Materia.bin", {}}});
             records.push_back(Questions(name, 10));
             WriteSubject(subjects.back().paths, records.back());
         }

@@ -37,12 +37,20 @@ constexpr std::array<std::string_view, 6> kVersion1 = {
     "INSERT INTO schema_info (version) VALUES (1)",
 };
 
+// Version 2. A user's answers in time order, as every reader of the record takes them: read
+// along this index they need no sorting.
+constexpr std::array<std::string_view, 1> kVersion2 = {
+    "CREATE INDEX answers_by_time ON answers (user_name, answered_at, test_id, position)",
+};
+
 } // namespace
 
 std::span<const std::string_view> SchemaStep(int from) {
     switch (from) {
     case 0:
         return kVersion1;
+    case 1:
+        return kVersion2;
     default:
         return {};
     }

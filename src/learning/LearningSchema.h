@@ -7,7 +7,7 @@
 
 namespace vexamo {
 
-inline constexpr int kLearningSchemaVersion = 1;
+inline constexpr int kLearningSchemaVersion = 2;
 
 // The statements that bring a database at version `from` to `from + 1` (from 0: an empty
 // database). Empty when `from` is the current version or beyond.

@@ -1,19 +1,26 @@
-// The learning record's store. Every case runs on each engine the machine can run; the
-// SQLite-only cases (the file's mode, damaged files) follow.
+// The learning record's store. Every case runs on both engines: SQLite in a temporary folder,
+// PostgreSQL in a throwaway cluster the test program starts (skipped, with the reason, where
+// it cannot start). The cases of each engine alone follow: the SQLite file (its mode, damaged,
+// older and newer files), the server (its schema version, a lost connection, one it cannot
+// reach).
 
 #include "learning/LearningStore.h"
 #include "learning/LearningSchema.h"
+#include "learning/PostgresStore.h"
 #include "learning/SqliteStore.h"
 
+#include "../../tests/support/PostgresCluster.h"
 #include "../../tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
+#include <libpq-fe.h>
 #include <sqlite3.h>
 
 #include <sys/stat.h>
 
 #include <functional>
 #include <set>
+#include <thread>
 
 namespace vexamo {
 namespace {
@@ -43,18 +50,62 @@ AnswerRow Row(std::string user, std::string subject, std::int64_t atMs, char cho
     return row;
 }
 
-// One engine under test: how to open a fresh store, or why it cannot run here.
+// Runs `sql` on the throwaway cluster's database `database` as its superuser; the first
+// value of the first row, or "" (after a test failure) when it failed.
+std::string ServerSql(const std::string& database, const std::string& sql) {
+    PGconn* connection = PQconnectdb(testing::PostgresCluster::Shared().Uri(database).c_str());
+    std::string value;
+    if (PQstatus(connection) != CONNECTION_OK) {
+        ADD_FAILURE() << PQerrorMessage(connection);
+    } else {
+        PGresult* result = PQexec(connection, sql.c_str());
+        const ExecStatusType status = PQresultStatus(result);
+        if (status == PGRES_TUPLES_OK && PQntuples(result) > 0)
+            value = PQgetvalue(result, 0, 0);
+        else if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
+            ADD_FAILURE() << sql << ": " << PQerrorMessage(connection);
+        PQclear(result);
+    }
+    PQfinish(connection);
+    return value;
+}
+
+// A new empty database on the throwaway cluster; empty with `skip` set when the cluster
+// cannot run here.
+std::string FreshDatabase(std::string& skip) {
+    static int count = 0;
+    const testing::PostgresCluster& cluster = testing::PostgresCluster::Shared();
+    if (!cluster.Running()) {
+        skip = "PostgreSQL cluster: " + cluster.Problem();
+        return {};
+    }
+    const std::string name = "aprendizaje_" + std::to_string(++count);
+    ServerSql("postgres", "CREATE DATABASE " + name);
+    return name;
+}
+
+// One engine under test: how to open a fresh store, or why it cannot run here (`skip`). A
+// store that should open and does not is a failure.
 struct Engine {
     std::string name;
     std::function<std::unique_ptr<LearningStore>(const fs::path& folder, std::string& skip)> open;
 };
 
+std::unique_ptr<LearningStore> Opened(StoreOpenResult opened) {
+    EXPECT_EQ(opened.status, StoreOpenStatus::Ok) << opened.message;
+    return std::move(opened.store);
+}
+
 std::vector<Engine> Engines() {
-    return {{"SQLite", [](const fs::path& folder, std::string& skip) {
-                 auto opened = OpenSqliteStore(folder / "aprendizaje.sqlite");
-                 if (opened.status != StoreOpenStatus::Ok)
-                     skip = opened.message;
-                 return std::move(opened.store);
+    return {{"SQLite",
+             [](const fs::path& folder, std::string&) {
+                 return Opened(OpenSqliteStore(folder / "aprendizaje.sqlite"));
+             }},
+            {"PostgreSQL", [](const fs::path&, std::string& skip) {
+                 const std::string database = FreshDatabase(skip);
+                 if (database.empty())
+                     return std::unique_ptr<LearningStore>();
+                 return Opened(OpenPostgresStore(testing::PostgresCluster::Shared().Uri(database)));
              }}};
 }
 
@@ -63,8 +114,9 @@ class StoreCases : public ::testing::TestWithParam<Engine> {
     void SetUp() override {
         std::string skip;
         store_ = GetParam().open(folder_.Path(), skip);
-        if (!store_)
+        if (!skip.empty())
             GTEST_SKIP() << GetParam().name << ": " << skip;
+        ASSERT_NE(store_, nullptr);
     }
     std::vector<AnswerRow> RowsOf(const std::string& user, std::vector<std::string> subjects = {},
                                   std::int64_t since = INT64_MIN) {
@@ -160,6 +212,27 @@ TEST_P(StoreCases, SubjectKeysAreKeptWithTheFileTheyCameFrom) {
     EXPECT_EQ(back.fileSize, 99u);
     EXPECT_EQ(back.keys.size(), 1u);
     EXPECT_FALSE(store_->SaveSubjectKeys("Lengua", {1, 1, {"corta"}}));
+}
+
+TEST_P(StoreCases, ValuesAtTheirLimitsAndQuotedTextComeBackExactly) {
+    AnswerRow row = Row("O'Brien \\ \"Ana\"", "Lengua; DROP TABLE answers", 4102444800123);
+    row.questionNumber = INT32_MAX;
+    row.position = 0;
+    row.struckOut = 0x1F;
+    row.certainty = 3;
+    row.seconds = 0.1;
+    row.right = 'E';
+    row.chosen = 'A';
+    row.mode = LearningMode::Specific;
+    AnswerRow early = Row(row.user, row.subject, -5);
+    early.seconds = 1.0 / 3.0;
+    early.answerCount = 4;
+    ASSERT_TRUE(store_->Record(std::vector{row, early})) << store_->ErrorText();
+    const auto back = RowsOf(row.user, {row.subject});
+    ASSERT_EQ(back.size(), 2u);
+    EXPECT_EQ(back[0], early);
+    EXPECT_EQ(back[1], row);
+    EXPECT_TRUE(store_->Record(std::vector<AnswerRow>{})) << "nothing to record is no failure";
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, StoreCases, ::testing::ValuesIn(Engines()),
@@ -271,6 +344,193 @@ TEST(SqliteStoreFile, ANewerVersionIsLeftAlone) {
     EXPECT_EQ(opened.status, StoreOpenStatus::Newer);
     EXPECT_NE(opened.message.find("más nueva"), std::string::npos);
     EXPECT_EQ(Sql(file, "SELECT version FROM schema_info"), "99|");
+}
+
+// A file as the first version of the program wrote it, laid out here by hand with the SQL of
+// that version (not the program's own schema text, so that a change to it that older files
+// would not survive fails here), holding one row written by that version.
+TEST(SqliteStoreFile, AFileOfAnOlderVersionOpensWithItsRows) {
+    TempDir folder;
+    const fs::path file = folder / "aprendizaje.sqlite";
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    const std::string version1 =
+        "CREATE TABLE schema_info (version INTEGER NOT NULL);"
+        "CREATE TABLE answers (id TEXT PRIMARY KEY, user_name TEXT NOT NULL, question_key TEXT "
+        "NOT NULL, subject TEXT NOT NULL, exam_type TEXT NOT NULL, question_number INTEGER NOT "
+        "NULL, test_id TEXT NOT NULL, position INTEGER NOT NULL, answer_count INTEGER NOT NULL, "
+        "right_letter TEXT NOT NULL, chosen TEXT NOT NULL, struck_out INTEGER NOT NULL, "
+        "certainty INTEGER NOT NULL, seconds DOUBLE PRECISION NOT NULL, mode TEXT NOT NULL, "
+        "answered_at BIGINT NOT NULL);"
+        "CREATE TABLE subject_keys (subject TEXT PRIMARY KEY, file_size BIGINT NOT NULL, "
+        "file_time BIGINT NOT NULL, question_keys TEXT NOT NULL);"
+        "INSERT INTO schema_info VALUES (1);"
+        "INSERT INTO answers VALUES ('6f1c1d2e-0000-4000-8000-00000000000a', 'José', "
+        "'" +
+        std::string(64, 'c') +
+        "', 'Matemáticas', '', 12, "
+        "'6f1c1d2e-0000-4000-8000-00000000000b', 4, 4, 'C', '', 2, 0, 7.5, 'especifico', "
+        "1700000000000);";
+    ASSERT_EQ(sqlite3_exec(db, version1.c_str(), nullptr, nullptr, nullptr), SQLITE_OK)
+        << sqlite3_errmsg(db);
+    sqlite3_close(db);
+
+    auto opened = OpenSqliteStore(file);
+    ASSERT_EQ(opened.status, StoreOpenStatus::Ok) << opened.message;
+    std::vector<AnswerRow> rows;
+    ASSERT_TRUE(opened.store->Rows({"Jos\xE9", {"Matem\xE1ticas"}, INT64_MIN}, rows));
+    ASSERT_EQ(rows.size(), 1u);
+    const AnswerRow& row = rows[0];
+    EXPECT_EQ(row.id, "6f1c1d2e-0000-4000-8000-00000000000a");
+    EXPECT_EQ(row.questionKey, std::string(64, 'c'));
+    EXPECT_EQ(row.examType, "");
+    EXPECT_EQ(row.questionNumber, 12);
+    EXPECT_EQ(row.position, 4);
+    EXPECT_EQ(row.answerCount, 4);
+    EXPECT_EQ(row.right, 'C');
+    EXPECT_TRUE(row.IsBlank());
+    EXPECT_EQ(row.struckOut, 2);
+    EXPECT_EQ(row.seconds, 7.5);
+    EXPECT_EQ(row.mode, LearningMode::Specific);
+    EXPECT_EQ(row.answeredAtMs, 1700000000000);
+    // Brought up to date: version 2 reads a user's rows in time order along an index.
+    opened.store.reset();
+    EXPECT_EQ(Sql(file, "SELECT version FROM schema_info"), "2|");
+    EXPECT_EQ(Sql(file, "SELECT name FROM sqlite_master WHERE name = 'answers_by_time'"),
+              "answers_by_time|");
+}
+
+// Version 0: a database with no table of ours yet (made by hand, as an empty SQLite file
+// made by another tool would be) is laid out as the current version.
+TEST(SqliteStoreFile, AnEmptyDatabaseIsBroughtToTheCurrentVersion) {
+    TempDir folder;
+    const fs::path file = folder / "aprendizaje.sqlite";
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db,
+                           "PRAGMA page_size = 1024; CREATE TABLE scratch (x); "
+                           "INSERT INTO scratch VALUES (1); DROP TABLE scratch; VACUUM;",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+    ASSERT_GT(fs::file_size(file), 0u);
+
+    auto opened = OpenSqliteStore(file);
+    ASSERT_EQ(opened.status, StoreOpenStatus::Ok) << opened.message;
+    ASSERT_TRUE(opened.store->Record(std::vector{Row("Ana", "Lengua", 1)}));
+    opened.store.reset();
+    EXPECT_EQ(Sql(file, "SELECT version FROM schema_info"),
+              std::to_string(kLearningSchemaVersion) + "|");
+    EXPECT_EQ(Sql(file, "SELECT name FROM sqlite_master WHERE type = 'index' ORDER BY name"),
+              "answers_by_question|answers_by_subject|answers_by_time|sqlite_autoindex_answers_1|"
+              "sqlite_autoindex_subject_keys_1|");
+    EXPECT_EQ(Sql(file, "SELECT count(*) FROM answers"), "1|");
+}
+
+// ---------------------------------------------------------------------------------------------
+// The server.
+
+class PostgresServer : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::string skip;
+        database_ = FreshDatabase(skip);
+        if (database_.empty())
+            GTEST_SKIP() << skip;
+    }
+    std::string Uri() const { return testing::PostgresCluster::Shared().Uri(database_); }
+    std::string database_;
+};
+
+TEST_F(PostgresServer, KeepsItsSchemaVersionAndRefusesANewerOneUntouched) {
+    {
+        auto first = OpenPostgresStore(Uri());
+        ASSERT_EQ(first.status, StoreOpenStatus::Ok) << first.message;
+        ASSERT_TRUE(first.store->Record(std::vector{Row("Ana", "Lengua", 1)}));
+    }
+    EXPECT_EQ(ServerSql(database_, "SELECT version FROM schema_info"),
+              std::to_string(kLearningSchemaVersion));
+    auto again = OpenPostgresStore(Uri()); // at the current version: nothing to do
+    ASSERT_EQ(again.status, StoreOpenStatus::Ok) << again.message;
+    again.store.reset();
+    EXPECT_EQ(ServerSql(database_, "SELECT count(*) FROM schema_info"), "1");
+
+    ServerSql(database_, "UPDATE schema_info SET version = 99");
+    auto newer = OpenPostgresStore(Uri());
+    EXPECT_EQ(newer.status, StoreOpenStatus::Newer);
+    EXPECT_EQ(newer.store, nullptr);
+    EXPECT_NE(newer.message.find("más nueva"), std::string::npos) << newer.message;
+    EXPECT_NE(newer.message.find(testing::PostgresCluster::Shared().SocketFolder()),
+              std::string::npos)
+        << newer.message;
+    EXPECT_EQ(ServerSql(database_, "SELECT version FROM schema_info"), "99");
+    EXPECT_EQ(ServerSql(database_, "SELECT count(*) FROM answers"), "1");
+}
+
+TEST_F(PostgresServer, CopiesOpeningAnEmptyDatabaseAtOnceLayItOutOnce) {
+    std::vector<StoreOpenResult> opened(4);
+    {
+        std::vector<std::thread> copies;
+        for (auto& result : opened)
+            copies.emplace_back([&result, uri = Uri()] { result = OpenPostgresStore(uri); });
+        for (auto& copy : copies)
+            copy.join();
+    }
+    for (const auto& result : opened)
+        EXPECT_EQ(result.status, StoreOpenStatus::Ok) << result.message;
+    EXPECT_EQ(ServerSql(database_, "SELECT count(*) FROM schema_info"), "1");
+    const AnswerRow row = Row("Ana", "Lengua", 1);
+    for (auto& result : opened) {
+        if (result.store) {
+            EXPECT_TRUE(result.store->Record(std::vector{row}));
+        }
+    }
+    EXPECT_EQ(ServerSql(database_, "SELECT count(*) FROM answers"), "1");
+}
+
+TEST_F(PostgresServer, AConnectionTheServerDroppedIsMadeAgain) {
+    auto opened = OpenPostgresStore(Uri());
+    ASSERT_EQ(opened.status, StoreOpenStatus::Ok) << opened.message;
+    ASSERT_TRUE(opened.store->Record(std::vector{Row("Ana", "Lengua", 1)}));
+    EXPECT_EQ(
+        ServerSql("postgres", "SELECT count(pg_terminate_backend(pid)) FROM pg_stat_activity WHERE "
+                              "datname = '" +
+                                  database_ + "'"),
+        "1");
+    EXPECT_TRUE(opened.store->Record(std::vector{Row("Ana", "Lengua", 2)}))
+        << opened.store->ErrorText();
+    std::vector<AnswerRow> rows;
+    EXPECT_TRUE(opened.store->Rows({"Ana", {}, INT64_MIN}, rows)) << opened.store->ErrorText();
+    EXPECT_EQ(rows.size(), 2u);
+}
+
+// Needs no server: nothing listens where these point.
+TEST(PostgresStoreConnection, AServerItCannotReachIsNamedWithoutItsPassword) {
+    TempDir empty;
+    struct Case {
+        std::string uri;
+        std::string named;
+    };
+    const std::vector<Case> cases = {
+        {"postgresql://ana:secreto@/academia?host=" + empty.Path().string(),
+         "ana@" + empty.Path().string() + "/academia"},
+        {"postgresql://ana:secreto@127.0.0.1:1/academia", "ana@127.0.0.1:1/academia"},
+        {"host=" + empty.Path().string() + " dbname=academia password=secreto",
+         empty.Path().string() + "/academia"},
+        {"postgresql://ana:secreto@[::1/academia", "postgresql://ana@[::1/academia"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.uri);
+        EXPECT_EQ(PostgresServerName(c.uri), c.named);
+        const StoreOpenResult opened = OpenPostgresStore(c.uri);
+        EXPECT_EQ(opened.status, StoreOpenStatus::Failed);
+        EXPECT_EQ(opened.store, nullptr);
+        EXPECT_NE(opened.message.find("No se puede conectar con el servidor de aprendizaje «" +
+                                      c.named + "»"),
+                  std::string::npos)
+            << opened.message;
+        EXPECT_EQ(opened.message.find("secreto"), std::string::npos) << opened.message;
+    }
 }
 
 TEST(Uuid, IsVersion4AndDiffers) {

@@ -338,6 +338,9 @@ SqliteOpenResult OpenSqliteStore(const fs::path& file) {
         return damaged();
     if (sqlite3_exec(db, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr) != SQLITE_OK)
         return failed();
+    // A user's rows are read in time order through an index, each from its own table page:
+    // with the default 2 MiB of cache every read of a large record goes back to the file.
+    sqlite3_exec(db, "PRAGMA cache_size=-32768", nullptr, nullptr, nullptr); // 32 MiB
 
     // Each step in its own transaction, so a step interrupted half-way leaves the version before.
     while (version < kLearningSchemaVersion) {
@@ -371,28 +374,36 @@ SqliteOpenResult OpenSqliteStore(const fs::path& file) {
     return result;
 }
 
-fs::path SetDamagedStoreAside(const fs::path& file, std::string& error) {
+fs::path DamagedStoreAsideName(const fs::path& file) {
     const fs::path folder = file.parent_path();
     const std::string stem = file.stem().string();
     const std::string extension = file.extension().string();
     for (int n = 1; n < 10000; ++n) {
         const fs::path aside = folder / (stem + " (dañado " + std::to_string(n) + ")" + extension);
         std::error_code ec;
-        if (fs::exists(aside, ec) || ec)
-            continue;
-        fs::rename(file, aside, ec);
-        if (ec) {
-            error = "No se puede apartar " + Named(file) + ": " + ec.message();
-            return {};
-        }
-        // A journal left beside the damaged file belongs to it, not to the new database.
-        const fs::path journal = fs::path(file.string() + "-journal");
-        if (fs::exists(journal, ec))
-            fs::rename(journal, fs::path(aside.string() + "-journal"), ec);
-        return aside;
+        if (!fs::exists(aside, ec) && !ec)
+            return aside;
     }
-    error = "No se puede apartar " + Named(file) + ": demasiadas copias dañadas.";
     return {};
+}
+
+fs::path SetDamagedStoreAside(const fs::path& file, std::string& error) {
+    const fs::path aside = DamagedStoreAsideName(file);
+    if (aside.empty()) {
+        error = "No se puede apartar " + Named(file) + ": demasiadas copias dañadas.";
+        return {};
+    }
+    std::error_code ec;
+    fs::rename(file, aside, ec);
+    if (ec) {
+        error = "No se puede apartar " + Named(file) + ": " + ec.message();
+        return {};
+    }
+    // A journal left beside the damaged file belongs to it, not to the new database.
+    const fs::path journal = fs::path(file.string() + "-journal");
+    if (fs::exists(journal, ec))
+        fs::rename(journal, fs::path(aside.string() + "-journal"), ec);
+    return aside;
 }
 
 } // namespace vexamo

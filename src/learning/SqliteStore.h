@@ -18,16 +18,22 @@ enum class StoreOpenStatus {
     Failed,  // could not be opened or created (permissions, disk)
 };
 
-struct SqliteOpenResult {
+// What opening a store gave, for either engine.
+struct StoreOpenResult {
     StoreOpenStatus status = StoreOpenStatus::Failed;
     std::unique_ptr<LearningStore> store; // set when Ok
-    std::string message;                  // Spanish, UTF-8, naming the file; empty when Ok
+    std::string message; // Spanish, UTF-8, naming the file or server; empty when Ok
 };
+using SqliteOpenResult = StoreOpenResult;
 
 inline constexpr int kLearningBusyTimeoutMs = 15000;
 
 // Opens the database, creating it (mode 0600) and bringing its schema up to date.
 SqliteOpenResult OpenSqliteStore(const std::filesystem::path& file);
+
+// Where SetDamagedStoreAside would move `file` now: "<stem> (dañado <n>)<extension>" beside
+// it, with the first n from 1 that is free.
+std::filesystem::path DamagedStoreAsideName(const std::filesystem::path& file);
 
 // Moves a damaged database aside, to "<stem> (dañado <n>)<extension>" beside it (the first n
 // from 1 that is free), with its journal. Returns the new path, or empty with `error` set.

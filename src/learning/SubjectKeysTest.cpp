@@ -26,7 +26,7 @@ class SubjectKeysTest : public ::testing::Test {
         ASSERT_NE(store, nullptr);
     }
     TempDir dir;
-    SubjectPaths paths{dir / "Historia" / "Historia.txt", dir / "Historia" / "Off_Materia.bin"};
+    SubjectPaths paths{dir / "Historia" / "Historia.txt", dir / "Historia" / "Off_Materia.bin", {}};
     std::unique_ptr<LearningStore> store;
 };
 

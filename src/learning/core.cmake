@@ -1,4 +1,5 @@
 find_package(SQLite3 REQUIRED)
+find_package(PostgreSQL REQUIRED)
 vexamo_core_library(learning SOURCES
   src/learning/ExamForecast.cpp
   src/learning/Fsrs.cpp
@@ -18,11 +19,17 @@ vexamo_core_library(learning SOURCES
   src/learning/WeakPoints.cpp
   src/learning/WeakPointsCsv.cpp
   src/learning/WeakPointsQuestions.cpp
-  DEPS vexamo_bank_core vexamo_platform_core vexamo_practice_core SQLite::SQLite3)
+  src/learning/PostgresStore.cpp
+  DEPS vexamo_bank_core vexamo_platform_core vexamo_practice_core SQLite::SQLite3
+       PostgreSQL::PostgreSQL)
 
+# The PostgreSQL cases start a throwaway cluster of their own (label "external"); the kill
+# test forks writers and kills them (label "process").
 vexamo_core_test(learning_core_tests
-  SOURCES src/learning/LearningStoreTest.cpp
-  DEPS vexamo_learning_core)
+  SOURCES src/learning/LearningStoreTest.cpp src/learning/SqliteStoreKillTest.cpp
+  DEPS vexamo_learning_core
+  PROCESS "SqliteStoreKill.*"
+  EXTERNAL "*/PostgreSQL:PostgresServer.*")
 
 vexamo_core_test(coach_core_tests
   SOURCES src/learning/CoachMathTest.cpp

@@ -98,13 +98,13 @@ bool ParseMtrLayout(std::string_view bytes, MtrContents& out, std::string& why) 
     for (std::int64_t j = 0; j < m; ++j) {
         const std::uint32_t entry = WordAt(bytes, kIndexAt + 4 + 4 * j);
         const std::uint32_t offset = entry & kOffsetMask;
-        if (!set.starts.empty() && offset <= set.starts.back()) {
-            why = "Las posiciones de las preguntas no van en orden creciente (pregunta " +
-                  Num(j + 1) + ").";
-            return false;
-        }
-        if (offset >= l2) {
-            why = "La pregunta " + Num(j + 1) + " empieza fuera de la sección de preguntas.";
+        const std::int64_t previous =
+            set.starts.empty() ? std::int64_t{-1} : std::int64_t{set.starts.back()};
+        if (!IndexOffsetFits(offset, previous, l2)) {
+            why = offset <= previous
+                      ? "Las posiciones de las preguntas no van en orden creciente (pregunta " +
+                            Num(j + 1) + ")."
+                      : "La pregunta " + Num(j + 1) + " empieza fuera de la sección de preguntas.";
             return false;
         }
         set.starts.push_back(offset);

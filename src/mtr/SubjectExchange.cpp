@@ -137,6 +137,9 @@ ImportOutcome ImportSubject(Catalogue& catalogue, const SubjectRecord& record,
         return Failed("El índice de la materia no corresponde a sus preguntas.");
     if (!CheckQuestionSection(questions.bytes, questions.starts, why))
         return Failed(why);
+    // From the look-up of the name to the catalogue's new record: no other writer comes
+    // between, and nobody sees the subject's folder before its record or the other way round.
+    const FileLock lock = catalogue.WriteLock();
     if (!catalogue.LoadCatalogue())
         return Failed(CatalogueError(catalogue));
 

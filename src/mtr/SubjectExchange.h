@@ -35,7 +35,8 @@ struct ImportOutcome {
 // place of `options.replace`. The subject's files are written in a folder of a temporary
 // name, flushed and renamed into place; only then is the catalogue record appended (or, when
 // replacing, the catalogue rewritten once with the old subject removed and the new one last,
-// after which the old folder is removed). Any failure leaves the data folder as it was.
+// after which the old folder is removed). Any failure leaves the data folder as it was. The
+// catalogue's lock is held from the look-up of the name to the end.
 ImportOutcome ImportSubject(Catalogue& catalogue, const SubjectRecord& record,
                             const QuestionSet& questions, const ImportOptions& options = {},
                             FileWrites& files = DiskFiles());

@@ -20,6 +20,9 @@ namespace {
 const QString kFolderOption = QStringLiteral("data-folder");
 const QString kMissingFolder =
     QStringLiteral("\nFalta la carpeta de datos tras \"--data-folder\".");
+const QString kServerOption = QStringLiteral("learning-server");
+const QString kMissingServer = QStringLiteral(
+    "\nFalta la dirección del servidor tras \"--learning-server\" (postgresql://...).");
 
 QString Absolute(const QString& workingFolder, const QString& name) {
     return QDir::cleanPath(QDir(workingFolder).absoluteFilePath(name));
@@ -34,7 +37,12 @@ struct Options {
                               QStringLiteral("Guarda todo (banco de preguntas, usuarios y "
                                              "ajustes) en <carpeta>."),
                               QStringLiteral("carpeta")};
-    QList<QCommandLineOption> All() const { return {help, version, folder}; }
+    QCommandLineOption server{kServerOption,
+                              QStringLiteral("Guarda el registro de aprendizaje en el servidor "
+                                             "PostgreSQL <uri> (postgresql://usuario@servidor/"
+                                             "base) en vez de en la carpeta de datos."),
+                              QStringLiteral("uri")};
+    QList<QCommandLineOption> All() const { return {help, version, folder, server}; }
 };
 
 QString Shown(const QString& path) {
@@ -94,6 +102,9 @@ StartupChoice ChooseDataFolder(const QStringList& arguments, const DataFolderPla
         } else if (!arguments.isEmpty() &&
                    arguments.last() == QStringLiteral("--") + kFolderOption) {
             choice.error = kMissingFolder;
+        } else if (!arguments.isEmpty() &&
+                   arguments.last() == QStringLiteral("--") + kServerOption) {
+            choice.error = kMissingServer;
         } else {
             choice.error = QStringLiteral("\nNo se entiende la línea de órdenes: \"") +
                            arguments.join(QLatin1Char(' ')) + QStringLiteral("\".");
@@ -106,6 +117,13 @@ StartupChoice ChooseDataFolder(const QStringList& arguments, const DataFolderPla
     for (const QString& argument : parser.positionalArguments()) {
         choice.parameters.append(
             argument.isEmpty() ? argument : QDir(places.workingFolder).absoluteFilePath(argument));
+    }
+    if (parser.isSet(options.server)) {
+        choice.learningServer = parser.value(options.server).trimmed();
+        if (choice.learningServer.isEmpty()) {
+            choice.error = kMissingServer;
+            return choice;
+        }
     }
     if (parser.isSet(options.folder)) {
         const QString folder = parser.value(options.folder); // the last one given

@@ -18,6 +18,7 @@ struct DataFolderPlaces {
 struct StartupChoice {
     QString dataFolder;     // absolute and clean
     QStringList parameters; // the other arguments, relative names made absolute
+    QString learningServer; // "--learning-server URI": the learning record on that server
     QString error;          // Spanish text when the command line cannot be used
     bool help = false;      // "--help": print HelpText() and end
     bool version = false;   // "--version": print VersionText() and end
@@ -27,6 +28,7 @@ struct StartupChoice {
 // chooses the folder. Otherwise it is the program's folder when that holds the catalogue (an
 // installation copied as it is), the installed folder when the program runs from its
 // installed place, and the program's folder again for a build or an unpacked copy.
+// "--learning-server URI" puts the learning record on a PostgreSQL server.
 // An unknown option is an error naming it; "--" ends the options.
 StartupChoice ChooseDataFolder(const QStringList& arguments, const DataFolderPlaces& places);
 

@@ -72,6 +72,36 @@ TEST_F(DataFolderTest, TheOptionWithoutAFolderIsRefused) {
     }
 }
 
+TEST_F(DataFolderTest, TheLearningServerOptionNamesTheServerAndNeedsOne) {
+    struct Case {
+        QStringList arguments;
+        const char* server; // nullptr: refused for want of one
+    };
+    const Case cases[] = {
+        {{}, ""},
+        {{"--learning-server", "postgresql://ana@aula/vexamo", "a.mtr"},
+         "postgresql://ana@aula/vexamo"},
+        {{"--learning-server=host=/tmp dbname=v", "--data-folder", "d"}, "host=/tmp dbname=v"},
+        {{"a.mtr", "--learning-server"}, nullptr},
+        {{"--learning-server="}, nullptr},
+        {{"--learning-server", "  "}, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        const StartupChoice choice = ChooseDataFolder(c.arguments, places_);
+        if (!c.server) {
+            EXPECT_EQ(choice.error, QStringLiteral("\nFalta la dirección del servidor tras "
+                                                   "\"--learning-server\" (postgresql://...)."));
+            continue;
+        }
+        EXPECT_TRUE(choice.error.isEmpty()) << choice.error.toStdString();
+        EXPECT_EQ(choice.learningServer, QString::fromUtf8(c.server));
+        EXPECT_FALSE(choice.parameters.contains(QString::fromUtf8(c.server)));
+    }
+    EXPECT_TRUE(
+        HelpText(QStringLiteral("vexamo")).contains(QStringLiteral("--learning-server <uri>")));
+}
+
 TEST_F(DataFolderTest, TheRuleChoosesTheFolderFromWhereTheProgramRuns) {
     struct Case {
         const char* label;

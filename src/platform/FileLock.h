@@ -10,7 +10,16 @@
 // Open-file-description locks are used where the kernel has them: they belong to the open
 // lock file, so two locks taken in one process exclude each other too, and closing some
 // other descriptor of the file does not drop them. Elsewhere, classic process-owned locks.
+//
+// Within one thread the lock is re-entrant: while a thread holds the exclusive lock of a file,
+// any further lock it takes on the same file (exclusive or shared) is held at once, without a
+// second lock file descriptor (which would wait for the first forever), and releasing it leaves
+// the outer lock in place. So a writer may hold the lock around a whole write and call others
+// that take it too. The same goes for a shared lock inside a shared one. A thread that holds only
+// the shared lock cannot take the exclusive one as well: that lock is left !Held() at once.
+// Other threads of the process take their own lock and are shut out as another process would be.
 
+#include <cstdint>
 #include <filesystem>
 
 namespace vexamo {
@@ -34,8 +43,12 @@ class FileLock {
     static std::filesystem::path LockFileFor(const std::filesystem::path& dataFile);
 
   private:
-    int fd_ = -1;
+    int fd_ = -1; // the lock file, when this object took the lock itself
     bool held_ = false;
+    bool nested_ = false; // held through an outer lock of this thread
+    // The lock file's identity while held.
+    std::uint64_t device_ = 0;
+    std::uint64_t inode_ = 0;
 };
 
 } // namespace vexamo

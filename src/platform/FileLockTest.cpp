@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 namespace vexamo {
 namespace {
 namespace fs = std::filesystem;
@@ -53,6 +55,15 @@ TEST(FileLock, SharedLocksCoexistButKeepWritersOut) {
     ASSERT_TRUE(lock.Held());
     EXPECT_EQ(TryInOtherProcess(data, Kind::Shared), 0);
     EXPECT_EQ(TryInOtherProcess(data, Kind::Exclusive), 1);
+    // In this thread a reader may read again, but a writer would wait for this very thread:
+    // it is refused at once instead.
+    {
+        FileLock nestedReader(data, Kind::Shared, false);
+        EXPECT_TRUE(nestedReader.Held());
+    }
+    FileLock writer(data, Kind::Exclusive, true);
+    EXPECT_FALSE(writer.Held());
+    EXPECT_EQ(TryInOtherProcess(data, Kind::Shared), 0);
 }
 
 TEST(FileLock, AReaderNeverCreatesTheLockFile) {
@@ -97,6 +108,38 @@ TEST(FileLock, WaitsForTheHolderToFinish) {
     });
     EXPECT_EQ(statuses, std::vector<int>(kChildren, 0));
     EXPECT_EQ(ReadBytes(data), std::string(kChildren * kRounds, 'x'));
+}
+
+TEST(FileLock, IsReentrantInOneThreadAndTheOuterLockOutlivesTheInnerOnes) {
+    // A writer holding the exclusive lock calls others that take it again, by another path
+    // to the same file too: each is held at once (a second descriptor would wait for this
+    // thread forever), and only the outer lock's end lets another process in.
+    TempDir dir;
+    const fs::path data = dir / "Vexamodat.bin";
+    const fs::path samePlace = dir / "." / "Vexamodat.bin";
+    {
+        FileLock outer(data, Kind::Exclusive);
+        ASSERT_TRUE(outer.Held());
+        for (const Kind inner : {Kind::Exclusive, Kind::Shared}) {
+            {
+                FileLock again(samePlace, inner, false);
+                EXPECT_TRUE(again.Held());
+                FileLock deeper(data, Kind::Exclusive, false);
+                EXPECT_TRUE(deeper.Held());
+            }
+            EXPECT_EQ(TryInOtherProcess(data, Kind::Shared), 1) << "the outer lock still holds";
+        }
+        // Another thread is shut out as another process is.
+        bool otherThread = true;
+        std::thread([&] { otherThread = FileLock(data, Kind::Shared, false).Held(); }).join();
+        EXPECT_FALSE(otherThread);
+    }
+    EXPECT_EQ(TryInOtherProcess(data, Kind::Exclusive), 0);
+    // The lock of another file is a lock of its own.
+    FileLock first(data, Kind::Exclusive);
+    FileLock other(dir / "Vexamousers.bin", Kind::Exclusive);
+    EXPECT_TRUE(other.Held());
+    EXPECT_EQ(TryInOtherProcess(dir / "Vexamousers.bin", Kind::Exclusive), 1);
 }
 
 TEST(FileLock, AFolderThatCannotHoldTheLockFileLeavesItUnheld) {

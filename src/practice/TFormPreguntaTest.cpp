@@ -527,13 +527,13 @@ TEST_F(TFormPreguntaTest, OptionsToggleSwitchesWidthAndCaption) {
 }
 
 TEST_F(TFormPreguntaTest, LongStatementWrapsAndPushesTheAnswersDown) {
-    QuestionTexts texts;
+    QuestionRecord question;
     for (int i = 0; i < 40; ++i)
-        texts.question += "palabra ";
-    texts.answers = {"uno", "dos", "tres", "cuatro", ""};
-    texts.letter = "a";
+        question.text += "palabra ";
+    question.answers = {"uno", "dos", "tres", "cuatro"};
+    question.key = "a";
     EditorSubject target{PathsOf(session.catalogue, historia), historia, 20, 20};
-    ASSERT_TRUE(SaveQuestion(target, texts, session.catalogue).ok());
+    ASSERT_TRUE(SaveQuestion(target, question, session.catalogue).ok());
     ASSERT_TRUE(session.catalogue.LoadCatalogue());
     test.SetPlan({{historia, 20}});
     window.show();

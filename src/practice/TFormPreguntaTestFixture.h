@@ -46,15 +46,14 @@ class TestSession : public FakeSession {
         EXPECT_TRUE(catalogue.AddSubject(name, 0)) << catalogue.ErrorString();
         const int subject = catalogue.FindSubject(name);
         for (int q = 0; q < count; ++q) {
-            QuestionTexts texts;
-            texts.question = name + " " + std::to_string(q);
+            QuestionRecord question;
+            question.text = name + " " + std::to_string(q);
             for (int a = 0; a < (fiveAnswers ? 5 : 4); ++a)
-                texts.answers[static_cast<std::size_t>(a)] =
-                    texts.question + " " + static_cast<char>('a' + a);
-            texts.letter = std::string(1, static_cast<char>('a' + KeyOf(q, fiveAnswers)));
+                question.answers.push_back(question.text + " " + static_cast<char>('a' + a));
+            question.key = std::string(1, static_cast<char>('a' + KeyOf(q, fiveAnswers)));
             EditorSubject target{PathsOf(catalogue, subject), subject,
                                  static_cast<std::uint32_t>(q), static_cast<std::uint32_t>(q)};
-            EXPECT_TRUE(SaveQuestion(target, texts, catalogue).ok());
+            EXPECT_TRUE(SaveQuestion(target, question, catalogue).ok());
         }
         EXPECT_TRUE(catalogue.LoadCatalogue()) << catalogue.ErrorString();
         return subject;

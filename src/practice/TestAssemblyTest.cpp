@@ -100,7 +100,7 @@ std::string Record(const std::string& question, const std::vector<std::string>& 
 // Writes a subject's question file and index from whole records.
 SubjectPaths WriteSubject(const TempDir& dir, const std::string& name,
                           const std::vector<std::string>& records) {
-    SubjectPaths paths{dir / (name + ".txt"), dir / (name + ".bin")};
+    SubjectPaths paths{dir / (name + ".txt"), dir / (name + ".bin"), {}};
     std::string file, index(4 + 4 * records.size(), '\0');
     PutLE32(index, 0, static_cast<std::uint32_t>(records.size()));
     for (std::size_t i = 0; i < records.size(); ++i) {
@@ -592,7 +592,7 @@ TEST(SubjectFilesAccess, QuestionCountIsBoundedByTheIndex) {
     TempDir dir;
     const SubjectPaths paths = WriteSubject(
         dir, "s", {Record("P", {"a", "b", "c", "d"}, 'a'), Record("Q", {"a", "b", "c", "d"}, 'b')});
-    SubjectFilesAccess bank({paths, paths, {dir / "x.txt", dir / "x.bin"}}, {1, 7, 3});
+    SubjectFilesAccess bank({paths, paths, {dir / "x.txt", dir / "x.bin", {}}}, {1, 7, 3});
     EXPECT_EQ(bank.QuestionCount(0), 1u); // the catalogue's count when lower
     EXPECT_EQ(bank.QuestionCount(1), 2u); // the index's when lower
     EXPECT_EQ(bank.QuestionCount(2), 0u); // no index
@@ -925,7 +925,7 @@ class DamagedSubjectTest : public ::testing::Test {
             records.push_back(Record("P" + std::to_string(i), {"a", "b", "c", "d"}, 'a'));
         paths_ = {WriteSubject(dir_, "constitucion", records),
                   WriteSubject(dir_, "historia", records),
-                  {dir_ / "vacia.txt", dir_ / "vacia.bin"},
+                  {dir_ / "vacia.txt", dir_ / "vacia.bin", {}},
                   WriteSubject(dir_, "geografia", records)};
         std::filesystem::remove(paths_[0].indexFile);
         WriteBytes(paths_[2].indexFile, std::string(4, '\0'));

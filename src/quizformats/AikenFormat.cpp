@@ -137,20 +137,20 @@ ImportResult ReadAiken(std::string_view text, const ImportProgress& progress) {
     return result;
 }
 
-std::string WriteAiken(const std::vector<QuestionTexts>& questions,
+std::string WriteAiken(const std::vector<QuestionRecord>& questions,
                        std::vector<SkippedQuestion>* skipped) {
     std::string out;
     int number = 0;
-    for (const QuestionTexts& q : questions) {
+    for (const QuestionRecord& q : questions) {
         ++number;
         // Its first line would be read as the answer line of nothing.
-        if (StartsWith(Trim(StoredToUtf8(q.question)), kAnswerMark)) {
+        if (StartsWith(Trim(StoredToUtf8(q.text)), kAnswerMark)) {
             if (skipped)
                 skipped->push_back({number, "el enunciado empieza por \"ANSWER:\" y se leería "
                                             "como la línea de la solución"});
             continue;
         }
-        out += StoredToUtf8(q.question);
+        out += StoredToUtf8(q.text);
         out += '\n';
         const auto answers = StoredAnswers(q);
         for (std::size_t a = 0; a < answers.size(); ++a) {
@@ -162,8 +162,8 @@ std::string WriteAiken(const std::vector<QuestionTexts>& questions,
         out += "ANSWER: ";
         // The letter keeps the case it is stored in.
         const int key = KeyIndex(q);
-        out += static_cast<char>((key >= 0 && q.letter.front() >= 'a' ? 'a' : 'A') +
-                                 (key < 0 ? 0 : key));
+        out +=
+            static_cast<char>((key >= 0 && q.key.front() >= 'a' ? 'a' : 'A') + (key < 0 ? 0 : key));
         out += "\n\n";
     }
     return out;

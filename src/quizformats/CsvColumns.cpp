@@ -188,7 +188,7 @@ Score Readable(const std::vector<CsvRow>& rows, CsvColumns columns) {
         return score;
     score.questions = result.questions.size();
     for (const ImportedQuestion& q : result.questions)
-        score.statementLength += q.texts.question.size();
+        score.statementLength += q.record.text.size();
     return score;
 }
 

@@ -168,14 +168,14 @@ TEST(CsvReader, ExtraColumnsAnywhereAreLeftOut) {
     ASSERT_FALSE(result.refused) << result.error;
     ASSERT_EQ(result.questions.size(), 2u);
     EXPECT_TRUE(result.skipped.empty());
-    const QuestionTexts& first = result.questions[0].texts;
-    EXPECT_EQ(Utf8(first.question), "¿Capital de Perú?");
+    const QuestionRecord& first = result.questions[0].record;
+    EXPECT_EQ(Utf8(first.text), "¿Capital de Perú?");
     EXPECT_EQ(Utf8(first.answers[2]), "Bogotá");
-    EXPECT_EQ(first.answers[4], "");
-    EXPECT_EQ(first.letter, "B");
+    EXPECT_EQ(first.answers.size(), 4u); // no answer e)
+    EXPECT_EQ(first.key, "B");
     EXPECT_EQ(result.questions[0].line, 2);
-    EXPECT_EQ(result.questions[1].texts.answers[1], "4");
-    EXPECT_EQ(result.questions[1].texts.letter, "B");
+    EXPECT_EQ(result.questions[1].record.answers[1], "4");
+    EXPECT_EQ(result.questions[1].record.key, "B");
 }
 
 struct KeyCase {
@@ -203,7 +203,7 @@ TEST_P(CsvKeys, AreALetterANumberOrTheRightAnswersText) {
     if (c.letter) {
         ASSERT_EQ(result.questions.size(), 2u)
             << (result.skipped.empty() ? "" : result.skipped[0].reason);
-        EXPECT_EQ(result.questions[1].texts.letter, std::string(1, *c.letter));
+        EXPECT_EQ(result.questions[1].record.key, std::string(1, *c.letter));
     } else {
         EXPECT_EQ(result.questions.size(), 1u);
         ASSERT_EQ(result.skipped.size(), 1u);
@@ -246,8 +246,8 @@ TEST(CsvReader, WithoutTitlesTheRowsShowWhereStatementAnswersAndKeyAre) {
     EXPECT_EQ(guess.columns.key, 7u);
     const ImportResult result = ReadCsv(csv);
     ASSERT_EQ(result.questions.size(), 3u);
-    EXPECT_EQ(Utf8(result.questions[1].texts.question), "¿Capital de Chile?");
-    EXPECT_EQ(result.questions[2].texts.letter, "A");
+    EXPECT_EQ(Utf8(result.questions[1].record.text), "¿Capital de Chile?");
+    EXPECT_EQ(result.questions[2].record.key, "A");
 }
 
 TEST(CsvReader, TitlesInDoubtAreSettledByTheRows) {
@@ -273,7 +273,7 @@ TEST(CsvReader, AnExplicitMappingIsFollowedAndTheTitleRowRecognisedByItsKeyCell)
     EXPECT_EQ(result.skipped[0].line, 2);
     const ImportResult keyed = ReadCsv("7,Tema,¿Uno?,d,a,b,c,d\n", ',', *columns);
     ASSERT_EQ(keyed.questions.size(), 1u);
-    EXPECT_EQ(keyed.questions[0].texts.letter, "d"); // kept as written, as older banks store it
+    EXPECT_EQ(keyed.questions[0].record.key, "d"); // kept as written, as older banks store it
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -302,12 +302,12 @@ ImportResult ReadCsv(std::string_view text, const ImportProgress& progress) {
     return ReadCsv(text, *separator, guess.columns, progress);
 }
 
-std::string WriteCsv(const std::vector<QuestionTexts>& questions) {
+std::string WriteCsv(const std::vector<QuestionRecord>& questions) {
     // The byte order mark lets spreadsheets take the file for UTF-8; the semicolon is what
     // they expect where the decimal mark is a comma.
     std::string out = "\xEF\xBB\xBFpregunta;a;b;c;d;e;correcta\r\n";
-    for (const QuestionTexts& q : questions) {
-        out += CsvCell(q.question);
+    for (const QuestionRecord& q : questions) {
+        out += CsvCell(q.text);
         const auto answers = StoredAnswers(q);
         for (std::size_t a = 0; a < 5; ++a) {
             out += ';';
@@ -316,8 +316,8 @@ std::string WriteCsv(const std::vector<QuestionTexts>& questions) {
         }
         out += ';';
         const int key = KeyIndex(q);
-        out += static_cast<char>((key >= 0 && q.letter.front() >= 'a' ? 'a' : 'A') +
-                                 (key < 0 ? 0 : key));
+        out +=
+            static_cast<char>((key >= 0 && q.key.front() >= 'a' ? 'a' : 'A') + (key < 0 ? 0 : key));
         out += "\r\n";
     }
     return out;

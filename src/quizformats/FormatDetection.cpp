@@ -124,7 +124,7 @@ ImportResult ReadQuestionFile(std::string_view bytes, std::string_view fileName,
     return result;
 }
 
-std::string WriteQuestions(QuestionFormat format, const std::vector<QuestionTexts>& questions,
+std::string WriteQuestions(QuestionFormat format, const std::vector<QuestionRecord>& questions,
                            std::string_view category, std::vector<SkippedQuestion>* skipped) {
     switch (format) {
     case QuestionFormat::Gift:

@@ -378,12 +378,12 @@ std::string EscapeGift(std::string_view utf8) {
 
 // Text read in the default format would lose what HTML gives a meaning to: such questions are
 // marked plain.
-bool NeedsPlainMarker(const QuestionTexts& q) {
+bool NeedsPlainMarker(const QuestionRecord& q) {
     auto risky = [](std::string_view s) {
         return s.find_first_of("<&") != std::string_view::npos ||
                s.find("  ") != std::string_view::npos;
     };
-    if (risky(q.question) || StartsWith(q.question, "[") || StartsWith(q.question, "//"))
+    if (risky(q.text) || StartsWith(q.text, "[") || StartsWith(q.text, "//"))
         return true;
     for (const std::string_view a : StoredAnswers(q))
         if (risky(a))
@@ -393,15 +393,15 @@ bool NeedsPlainMarker(const QuestionTexts& q) {
 
 } // namespace
 
-std::string WriteGift(const std::vector<QuestionTexts>& questions) {
+std::string WriteGift(const std::vector<QuestionRecord>& questions) {
     std::string out;
-    for (const QuestionTexts& q : questions) {
+    for (const QuestionRecord& q : questions) {
         const int key = KeyIndex(q);
-        if (key >= 0 && q.letter.front() >= 'a')
+        if (key >= 0 && q.key.front() >= 'a')
             out += std::string(kKeyComment) + static_cast<char>('a' + key) + '\n';
         if (NeedsPlainMarker(q))
             out += "[plain]";
-        out += EscapeGift(StoredToUtf8(q.question));
+        out += EscapeGift(StoredToUtf8(q.text));
         out += " {\n";
         const auto answers = StoredAnswers(q);
         for (std::size_t a = 0; a < answers.size(); ++a) {

@@ -1,7 +1,7 @@
 #pragma once
 // Questions in the formats of learning platforms and spreadsheets: GIFT, Aiken, Moodle XML and
 // CSV. The readers take decoded text (UTF-8) and give the questions our records can hold, as
-// Windows-1252 QuestionTexts, plus every question they had to leave out with its line and a
+// Windows-1252 QuestionRecords, plus every question they had to leave out with its line and a
 // Spanish reason. The writers take stored questions and give UTF-8 text.
 
 #include "bank/QuestionRecord.h"
@@ -23,8 +23,8 @@ const char* FormatName(QuestionFormat format);
 const char* FormatExtension(QuestionFormat format);
 
 struct ImportedQuestion {
-    QuestionTexts texts; // Windows-1252; answers[4] empty for four answers; letter "A".."E"
-    int line = 0;        // where the question begins in the file, from 1
+    QuestionRecord record; // Windows-1252; four or five answers; key "A".."E"
+    int line = 0;          // where the question begins in the file, from 1
 };
 
 struct SkippedQuestion {
@@ -65,16 +65,16 @@ ImportResult ReadQuestionFile(std::string_view bytes, std::string_view fileName,
                               const ImportProgress& progress = {});
 
 // Writers. Questions as stored (Windows-1252, 4 or 5 answers, a letter a-e or A-E).
-std::string WriteGift(const std::vector<QuestionTexts>& questions);
+std::string WriteGift(const std::vector<QuestionRecord>& questions);
 // A question Aiken cannot hold (a statement beginning with "ANSWER:") is left out and added
 // to `skipped`, numbered from 1 in `questions`.
-std::string WriteAiken(const std::vector<QuestionTexts>& questions,
+std::string WriteAiken(const std::vector<QuestionRecord>& questions,
                        std::vector<SkippedQuestion>* skipped = nullptr);
 // `category`: the Windows-1252 name written as the questions' category (may be empty).
-std::string WriteMoodleXml(const std::vector<QuestionTexts>& questions,
+std::string WriteMoodleXml(const std::vector<QuestionRecord>& questions,
                            std::string_view category = {});
-std::string WriteCsv(const std::vector<QuestionTexts>& questions);
-std::string WriteQuestions(QuestionFormat format, const std::vector<QuestionTexts>& questions,
+std::string WriteCsv(const std::vector<QuestionRecord>& questions);
+std::string WriteQuestions(QuestionFormat format, const std::vector<QuestionRecord>& questions,
                            std::string_view category = {},
                            std::vector<SkippedQuestion>* skipped = nullptr);
 

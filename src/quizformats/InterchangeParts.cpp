@@ -192,16 +192,16 @@ void Accept(ImportResult& result, const Candidate& candidate) {
 
     ImportedQuestion imported;
     imported.line = line;
-    QuestionTexts& texts = imported.texts;
-    texts.question = Utf8ToCp1252(fields[0]);
+    QuestionRecord& record = imported.record;
+    record.text = Utf8ToCp1252(fields[0]);
     for (std::size_t a = 0; a < count; ++a)
-        texts.answers[a] = Utf8ToCp1252(fields[a + 1]);
-    texts.letter =
+        record.answers.push_back(Utf8ToCp1252(fields[a + 1]));
+    record.key =
         std::string(1, static_cast<char>((candidate.lowerKey ? 'a' : 'A') + candidate.right));
 
-    std::vector<const std::string*> stored{&texts.question};
-    for (std::size_t a = 0; a < count; ++a)
-        stored.push_back(&texts.answers[a]);
+    std::vector<const std::string*> stored{&record.text};
+    for (const std::string& answer : record.answers)
+        stored.push_back(&answer);
     for (std::size_t f = 0; f < stored.size(); ++f)
         if (stored[f]->size() > kMaxLineLength) {
             Skip(result, line,
@@ -223,7 +223,7 @@ void Accept(ImportResult& result, const Candidate& candidate) {
             return;
         }
     // Whatever else the editor would refuse is refused here too.
-    if (const RecordParse check = CheckRecordToWrite(ToRecord(texts), count == 4); !check.ok()) {
+    if (const RecordParse check = CheckRecordToWrite(record, count == 4); !check.ok()) {
         Skip(result, line, std::string(Trim(RecordToWriteMessage(check.broken))));
         return;
     }
@@ -234,17 +234,21 @@ std::string StoredToUtf8(std::string_view cp1252) {
     return Cp1252ToUtf8(cp1252);
 }
 
-int KeyIndex(const QuestionTexts& question) {
-    if (question.letter.empty())
+int KeyIndex(const QuestionRecord& question) {
+    if (question.key.empty())
         return -1;
-    return KeyLetterAnswer(static_cast<unsigned char>(question.letter.front()));
+    return KeyLetterAnswer(static_cast<unsigned char>(question.key.front()));
 }
 
-std::vector<std::string_view> StoredAnswers(const QuestionTexts& question) {
+std::vector<std::string_view> StoredAnswers(const QuestionRecord& question) {
     std::vector<std::string_view> answers;
-    for (std::size_t a = 0; a < 5; ++a)
-        if (a < 4 || !question.answers[a].empty())
-            answers.push_back(question.answers[a]);
+    for (std::size_t a = 0; a < 5; ++a) {
+        const std::string_view answer = a < question.answers.size()
+                                            ? std::string_view(question.answers[a])
+                                            : std::string_view();
+        if (a < 4 || !answer.empty())
+            answers.push_back(answer);
+    }
     return answers;
 }
 

@@ -63,8 +63,8 @@ class ProgressTicker {
 // UTF-8 of stored text for the writers.
 std::string StoredToUtf8(std::string_view cp1252);
 // Index 0..4 of a stored key letter ("a".."e", "A".."E"); -1 when it is none.
-int KeyIndex(const QuestionTexts& question);
-// The stored answers, four or five.
-std::vector<std::string_view> StoredAnswers(const QuestionTexts& question);
+int KeyIndex(const QuestionRecord& question);
+// The stored answers: a) to d) (empty where missing), then e) when it is not empty.
+std::vector<std::string_view> StoredAnswers(const QuestionRecord& question);
 
 } // namespace vexamo::interchange

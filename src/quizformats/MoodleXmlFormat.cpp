@@ -235,7 +235,8 @@ std::string QuestionName(std::string_view cp1252) {
 
 } // namespace
 
-std::string WriteMoodleXml(const std::vector<QuestionTexts>& questions, std::string_view category) {
+std::string WriteMoodleXml(const std::vector<QuestionRecord>& questions,
+                           std::string_view category) {
     pugi::xml_document doc;
     pugi::xml_node declaration = doc.append_child(pugi::node_declaration);
     declaration.append_attribute("version") = "1.0";
@@ -246,17 +247,17 @@ std::string WriteMoodleXml(const std::vector<QuestionTexts>& questions, std::str
         q.append_attribute("type") = "category";
         AddText(q.append_child("category"), "text", "$course$/top/" + StoredToUtf8(category));
     }
-    for (const QuestionTexts& stored : questions) {
+    for (const QuestionRecord& stored : questions) {
         pugi::xml_node q = quiz.append_child("question");
         q.append_attribute("type") = "multichoice";
         const int key = KeyIndex(stored);
-        if (key >= 0 && stored.letter.front() >= 'a')
+        if (key >= 0 && stored.key.front() >= 'a')
             q.append_child(pugi::node_comment)
                 .set_value((std::string(kKeyComment) + static_cast<char>('a' + key) + ' ').c_str());
-        AddText(q.append_child("name"), "text", QuestionName(stored.question));
+        AddText(q.append_child("name"), "text", QuestionName(stored.text));
         pugi::xml_node text = q.append_child("questiontext");
         text.append_attribute("format") = "plain_text";
-        AddText(text, "text", StoredToUtf8(stored.question));
+        AddText(text, "text", StoredToUtf8(stored.text));
         AddText(q.append_child("generalfeedback"), "text", "");
         AddText(q, "defaultgrade", "1");
         AddText(q, "penalty", "0");

@@ -24,9 +24,9 @@ const std::string kGift = "::1:: Capital de Francia {=Par\xC3\xADs ~Roma ~Lima ~
 
 ImportedQuestion Question(std::string statement, std::string key = "A") {
     ImportedQuestion q;
-    q.texts.question = std::move(statement);
-    q.texts.answers = {"uno", "dos", "tres", "cuatro", ""};
-    q.texts.letter = std::move(key);
+    q.record.text = std::move(statement);
+    q.record.answers = {"uno", "dos", "tres", "cuatro"};
+    q.record.key = std::move(key);
     return q;
 }
 
@@ -154,7 +154,7 @@ TEST_F(QuestionImportTest, ExportWritesEveryQuestionAndSaysWhenItCannot) {
         ExportSubject(catalogue, subject, QuestionFormat::Gift, dir / "tema.gift");
     EXPECT_EQ(written.problem, ExportProblem::None);
     EXPECT_EQ(written.count, 2u);
-    EXPECT_EQ(ReadBytes(dir / "tema.gift"), WriteGift({stored[0].texts, stored[1].texts}));
+    EXPECT_EQ(ReadBytes(dir / "tema.gift"), WriteGift({stored[0].record, stored[1].record}));
 
     EXPECT_EQ(ExportDoneText(written, "Tema", QuestionFormat::Gift),
               "Se han exportado 2 preguntas de la materia \"Tema\" en formato GIFT");

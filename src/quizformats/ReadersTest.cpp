@@ -33,13 +33,13 @@ void ExpectQuestions(const ImportResult& result, const std::vector<Expected>& ex
     for (std::size_t k = 0; k < expected.size(); ++k) {
         SCOPED_TRACE("question " + std::to_string(k));
         const ImportedQuestion& q = result.questions[k];
-        EXPECT_EQ(Utf8(q.texts.question), expected[k].text);
+        EXPECT_EQ(Utf8(q.record.text), expected[k].text);
         std::vector<std::string> answers;
-        for (const std::string& a : q.texts.answers)
+        for (const std::string& a : q.record.answers)
             if (!a.empty())
                 answers.push_back(Utf8(a));
         EXPECT_EQ(answers, expected[k].answers);
-        EXPECT_EQ(q.texts.letter, std::string(1, expected[k].letter));
+        EXPECT_EQ(q.record.key, std::string(1, expected[k].letter));
         EXPECT_EQ(q.line, expected[k].line);
     }
 }

@@ -4,20 +4,16 @@
 
 namespace vexamo {
 
-std::optional<std::vector<QuestionTexts>> ReadSubjectQuestions(const SubjectPaths& paths,
-                                                               std::uint32_t count) {
-    std::vector<QuestionTexts> questions;
+std::optional<std::vector<QuestionRecord>> ReadSubjectQuestions(const SubjectPaths& paths,
+                                                                std::uint32_t count) {
+    std::vector<QuestionRecord> questions;
     questions.reserve(count);
     for (std::uint32_t n = 0; n < count; ++n) {
-        const auto q = ReadQuestion(paths, n);
+        auto q = ReadQuestion(paths, n);
         if (!q || q->answers.size() < 4 || q->answers.size() > 5)
             return std::nullopt;
-        QuestionTexts texts;
-        texts.question = q->text;
-        for (std::size_t a = 0; a < q->answers.size(); ++a)
-            texts.answers[a] = q->answers[a];
-        texts.letter = q->key;
-        questions.push_back(std::move(texts));
+        DropEmptyAnswerE(*q);
+        questions.push_back(std::move(*q));
     }
     return questions;
 }
@@ -27,7 +23,7 @@ SubjectBytes BuildSubjectBytes(const std::vector<ImportedQuestion>& questions) {
     bytes.offsets.reserve(questions.size());
     for (const ImportedQuestion& q : questions) {
         bytes.offsets.push_back(static_cast<std::uint32_t>(bytes.questionFile.size()));
-        bytes.questionFile += BuildQuestionRecord(q.texts);
+        bytes.questionFile += BuildQuestionRecord(q.record);
     }
     return bytes;
 }

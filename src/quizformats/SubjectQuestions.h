@@ -15,8 +15,8 @@ namespace vexamo {
 struct SubjectPaths;
 
 // The subject's `count` questions in order, as stored; nullopt when one cannot be read.
-std::optional<std::vector<QuestionTexts>> ReadSubjectQuestions(const SubjectPaths& paths,
-                                                               std::uint32_t count);
+std::optional<std::vector<QuestionRecord>> ReadSubjectQuestions(const SubjectPaths& paths,
+                                                                std::uint32_t count);
 
 // The question file's bytes for `questions` (BuildQuestionRecord) and their offsets.
 SubjectBytes BuildSubjectBytes(const std::vector<ImportedQuestion>& questions);

@@ -11,19 +11,19 @@
 namespace vexamo {
 namespace {
 
-QuestionTexts Stored(std::string question, std::vector<std::string> answers, std::string letter) {
-    QuestionTexts q;
-    q.question = Utf8ToCp1252(question);
-    for (std::size_t a = 0; a < answers.size(); ++a)
-        q.answers[a] = Utf8ToCp1252(answers[a]);
-    q.letter = letter;
+QuestionRecord Stored(std::string question, std::vector<std::string> answers, std::string letter) {
+    QuestionRecord q;
+    q.text = Utf8ToCp1252(question);
+    for (const std::string& answer : answers)
+        q.answers.push_back(Utf8ToCp1252(answer));
+    q.key = letter;
     return q;
 }
 
 // A stored key may be lower case ("=b"): the right answer is still the second, and the file
 // says the key was lower case (GIFT in a comment), so that reading it back keeps it.
-const std::vector<QuestionTexts> kSimple{Stored("¿Sí?", {"a", "b=c", "d", "e"}, "b"),
-                                         Stored("No", {"a", "b", "c", "d", "e"}, "E")};
+const std::vector<QuestionRecord> kSimple{Stored("¿Sí?", {"a", "b=c", "d", "e"}, "b"),
+                                          Stored("No", {"a", "b", "c", "d", "e"}, "E")};
 
 TEST(Writers, WriteTheExactTextOfEachTextFormat) {
     EXPECT_EQ(WriteGift(kSimple), "// clave: b\n¿Sí? {\n\t~a\n\t=b\\=c\n\t~d\n\t~e\n}\n\n"
@@ -63,7 +63,7 @@ TEST(Writers, MoodleXmlHoldsOneSingleChoiceQuestionWithItsFractions) {
 // Questions that put every writer to the test: accents, four and five answers, every
 // character GIFT escapes, the separators and quotes of CSV, text that looks like HTML, a format
 // marker, a comment, a matching arrow and Aiken's own lines.
-std::vector<QuestionTexts> Awkward() {
+std::vector<QuestionRecord> Awkward() {
     return {
         Stored("¿Qué escapa GIFT? ~ = # { } : \\ y \\n",
                {"tilde ~", "igual a = 1", "almohadilla #1", "llaves {x} y dos puntos a:b"}, "B"),
@@ -77,7 +77,7 @@ std::vector<QuestionTexts> Awkward() {
 }
 
 TEST(Writers, AikenLeavesOutAStatementThatWouldReadAsTheAnswerLine) {
-    const std::vector<QuestionTexts> questions{
+    const std::vector<QuestionRecord> questions{
         Stored("Primera", {"a", "b", "c", "d"}, "A"),
         Stored("ANSWER: B es la respuesta", {"a", "b", "c", "d"}, "B"),
         Stored("  ANSWER:", {"a", "b", "c", "d"}, "C"),
@@ -92,8 +92,8 @@ TEST(Writers, AikenLeavesOutAStatementThatWouldReadAsTheAnswerLine) {
     const ImportResult back = ReadAiken(aiken);
     EXPECT_TRUE(back.skipped.empty());
     ASSERT_EQ(back.questions.size(), 2u);
-    EXPECT_EQ(back.questions[0].texts.question, "Primera");
-    EXPECT_EQ(back.questions[1].texts.question, "Cuarta: ANSWER: no empieza as\xED");
+    EXPECT_EQ(back.questions[0].record.text, "Primera");
+    EXPECT_EQ(back.questions[1].record.text, "Cuarta: ANSWER: no empieza as\xED");
     // The other formats hold such a statement.
     for (const QuestionFormat other :
          {QuestionFormat::Gift, QuestionFormat::MoodleXml, QuestionFormat::Csv}) {
@@ -106,7 +106,7 @@ TEST(Writers, AikenLeavesOutAStatementThatWouldReadAsTheAnswerLine) {
 class RoundTrip : public ::testing::TestWithParam<QuestionFormat> {};
 
 TEST_P(RoundTrip, ReadingWhatWasWrittenGivesTheSameQuestions) {
-    const std::vector<QuestionTexts> questions = Awkward();
+    const std::vector<QuestionRecord> questions = Awkward();
     const std::string file = WriteQuestions(GetParam(), questions, "Materia");
     const ImportResult result =
         ReadQuestionFile(file, std::string("x.") + FormatExtension(GetParam()));
@@ -117,12 +117,12 @@ TEST_P(RoundTrip, ReadingWhatWasWrittenGivesTheSameQuestions) {
     ASSERT_EQ(result.questions.size(), questions.size());
     for (std::size_t k = 0; k < questions.size(); ++k) {
         SCOPED_TRACE(k);
-        EXPECT_EQ(Cp1252ToUtf8(result.questions[k].texts.question),
-                  Cp1252ToUtf8(questions[k].question));
-        for (std::size_t a = 0; a < 5; ++a)
-            EXPECT_EQ(Cp1252ToUtf8(result.questions[k].texts.answers[a]),
-                      Cp1252ToUtf8(questions[k].answers[a]));
-        EXPECT_EQ(result.questions[k].texts.letter, questions[k].letter);
+        const QuestionRecord& read = result.questions[k].record;
+        EXPECT_EQ(Cp1252ToUtf8(read.text), Cp1252ToUtf8(questions[k].text));
+        ASSERT_EQ(read.answers.size(), questions[k].answers.size());
+        for (std::size_t a = 0; a < read.answers.size(); ++a)
+            EXPECT_EQ(Cp1252ToUtf8(read.answers[a]), Cp1252ToUtf8(questions[k].answers[a]));
+        EXPECT_EQ(read.key, questions[k].key);
     }
 }
 

@@ -33,6 +33,7 @@ namespace vexamo {
 
 class Dialogs;
 class GradientBar;
+class Session;
 class TArchivoVexamousers;
 class TFormPerfilUsuario;
 class TFormPuntosDebiles;
@@ -57,6 +58,11 @@ class TFormHistorial : public QDialog {
     TFormHistorial(TArchivoVexamousers& users, Dialogs& dialogs, TFormPerfilUsuario& perfil,
                    QWidget* parent = nullptr);
     ~TFormHistorial() override;
+
+    // The session whose learning record follows the user operations: clearing a history or
+    // deleting users deletes their answers, a renamed user keeps them. None: only the users
+    // file changes.
+    void SetSession(Session* session) { session_ = session; }
 
     // Set-up before showing. Both read the user names with ListUsers; false (after an error
     // box) when the users file could not be read.
@@ -121,10 +127,16 @@ class TFormHistorial : public QDialog {
     // List and selection after the names changed; the row is clamped to the list.
     void FillList(int row);
     bool AskDestructive(const QString& text);
+    // Applies a user operation to the learning record, when there is one; a failure is told
+    // after the operation's own message.
+    template <class Change> void FollowInLearning(Change&& change, const QString& what);
+    void ShowLearningError();
 
     TArchivoVexamousers& users_;
     Dialogs& dialogs_;
     TFormPerfilUsuario& perfil_;
+    Session* session_ = nullptr;
+    QString learningError_; // from the last operation, shown after its own message
 
     std::vector<std::string> names_; // as the list shows them, Windows-1252
     int initialRow_ = -1;

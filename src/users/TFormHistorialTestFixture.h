@@ -8,8 +8,10 @@
 #include "users/TrendChart.h"
 #include "users/UsersFile.h"
 
+#include "FakeSession.h"
 #include "ScriptedDialogs.h"
 #include "TempDir.h"
+#include "learning/SqliteStore.h"
 
 #include <QLabel>
 #include <QListWidget>
@@ -61,6 +63,34 @@ class HistoryWindowTest : public ::testing::Test {
             form->TimerHistorialTimer();
     }
 
+    // The window's operations follow in a learning record: a SQLite file in the test's folder.
+    void UseLearning() {
+        auto opened = OpenSqliteStore(dir / "aprendizaje.sqlite");
+        ASSERT_EQ(opened.status, StoreOpenStatus::Ok) << opened.message;
+        learning = std::move(opened.store);
+        session.learning = learning.get();
+        form->SetSession(&session);
+    }
+    // `count` answers of `name` (Windows-1252) in the learning record.
+    void RecordAnswers(const std::string& name, int count) {
+        std::vector<AnswerRow> rows(static_cast<std::size_t>(count));
+        for (AnswerRow& row : rows) {
+            row.id = NewUuid();
+            row.user = name;
+            row.questionKey = std::string(64, 'a');
+            row.subject = "Lengua";
+            row.testId = NewUuid();
+        }
+        ASSERT_TRUE(learning->Record(rows)) << learning->ErrorText();
+    }
+    std::size_t AnswersOf(const std::string& name) {
+        std::vector<AnswerRow> rows;
+        RowQuery query;
+        query.user = name;
+        EXPECT_TRUE(learning->Rows(query, rows)) << learning->ErrorText();
+        return rows.size();
+    }
+
     QString Text(const char* label) { return Child<QLabel>(form.get(), label)->text(); }
     QListWidget* List() { return Child<QListWidget>(form.get(), "ListaUsuarios"); }
     QPushButton* Button(const char* name) { return Child<QPushButton>(form.get(), name); }
@@ -78,6 +108,8 @@ class HistoryWindowTest : public ::testing::Test {
     ScriptedDialogs dialogs;
     TFormPerfilUsuario perfil{users, dialogs};
     std::unique_ptr<TFormHistorial> form = std::make_unique<TFormHistorial>(users, dialogs, perfil);
+    FakeSession session;
+    std::unique_ptr<LearningStore> learning;
 };
 
 } // namespace vexamo::testing

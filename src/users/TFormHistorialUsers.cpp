@@ -3,9 +3,11 @@
 
 #include "users/TFormHistorial.h"
 
+#include "learning/LearningStore.h"
 #include "learning/TFormPuntosDebiles.h"
 #include "platform/Dialogs.h"
 #include "platform/QtText.h"
+#include "platform/Session.h"
 #include "users/TFormPerfilUsuario.h"
 #include "users/UsersFile.h"
 
@@ -32,6 +34,23 @@ template <class Operation> bool Succeeds(Operation&& operation) {
 }
 
 } // namespace
+
+template <class Change>
+void TFormHistorial::FollowInLearning(Change&& change, const QString& what) {
+    learningError_.clear();
+    LearningStore* learning = session_ ? session_->Learning() : nullptr;
+    if (!learning || change(*learning))
+        return;
+    learningError_ = QStringLiteral("\nNo se han podido ") + what +
+                     QStringLiteral(" en el registro de aprendizaje: ") +
+                     QString::fromStdString(learning->ErrorText());
+}
+
+void TFormHistorial::ShowLearningError() {
+    if (!learningError_.isEmpty())
+        dialogs_.Error(this, learningError_);
+    learningError_.clear();
+}
 
 bool TFormHistorial::AskDestructive(const QString& text) {
     // Yes, No and Cancel; Enter answers No, as anything that destroys data asks.
@@ -76,6 +95,9 @@ void TFormHistorial::BotonCambiarPerfilUsuarioClick() {
                                        QLatin1Char('"'));
         return;
     }
+    FollowInLearning([&](LearningStore& l) { return l.RenameUser(name, newName); },
+                     QStringLiteral("pasar las respuestas de ") + Quoted(name) +
+                         QStringLiteral(" a ") + Quoted(newName));
     // The list shows the new name in its sorted place, still selected, with the same history.
     std::vector<std::string> names;
     if (Succeeds([&] {
@@ -95,6 +117,7 @@ void TFormHistorial::BotonCambiarPerfilUsuarioClick() {
                                    QStringLiteral(" se llama ahora ") + Quoted(newName) +
                                    QStringLiteral(" y su contraseña es \"") + password +
                                    QLatin1Char('"'));
+    ShowLearningError();
 }
 
 void TFormHistorial::BotonBorrarHistorialClick() {
@@ -106,9 +129,12 @@ void TFormHistorial::BotonBorrarHistorialClick() {
                         Quoted(name) + QLatin1Char('?')))
         return;
     if (Succeeds([&] { return users_.ClearHistory(name); })) {
+        FollowInLearning([&](LearningStore& l) { return l.DeleteUser(name); },
+                         QStringLiteral("borrar las respuestas del usuario ") + Quoted(name));
         Restart();
         dialogs_.Information(this, QStringLiteral("\nSe ha borrado el historial del usuario ") +
                                        Quoted(name));
+        ShowLearningError();
     } else {
         dialogs_.Error(
             this,
@@ -131,10 +157,13 @@ void TFormHistorial::BotonEliminarUsuarioClick() {
                            Quoted(name));
         return;
     }
+    FollowInLearning([&](LearningStore& l) { return l.DeleteUser(name); },
+                     QStringLiteral("borrar las respuestas del usuario ") + Quoted(name));
     names_.erase(names_.begin() + row);
     FillList(row); // the same position, or the last name when the deleted one was last
     Restart();
     dialogs_.Information(this, QStringLiteral("\nSe ha eliminado el usuario ") + Quoted(name));
+    ShowLearningError();
 }
 
 void TFormHistorial::BotonEliminarTodosClick() {
@@ -144,10 +173,13 @@ void TFormHistorial::BotonEliminarTodosClick() {
             "¡¿Estás seguro?!\n¡Se perderán todos los datos de todos los usuarios!")))
         return;
     if (Succeeds([&] { return users_.DeleteAllUsers(); })) {
+        FollowInLearning([](LearningStore& l) { return l.DeleteAll(); },
+                         QStringLiteral("borrar las respuestas de los usuarios"));
         names_.clear();
         FillList(-1);
         Restart();
         dialogs_.Information(this, QStringLiteral("\nSe han eliminado todos los usuarios"));
+        ShowLearningError();
         return;
     }
     dialogs_.Error(

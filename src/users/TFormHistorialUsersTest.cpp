@@ -132,6 +132,10 @@ class UserOperationTest : public HistoryWindowTest,
         Record("Ana", {{10, 10, 0}, {10, 5, 5}});
         Record("ana", {{10, 7, 3}});
         Record("Bruno", {{10, 1, 0}});
+        UseLearning();
+        RecordAnswers("Ana", 2);
+        RecordAnswers("ana", 1);
+        RecordAnswers("Bruno", 1);
     }
 
     void Run(Operation operation) {
@@ -175,6 +179,16 @@ TEST_P(UserOperationTest, AnswersAndOutcomes) {
     TArchivoVexamousers onDisk;
     onDisk.OpenUsersFile(path);
     EXPECT_EQ(onDisk.GetAdminPassword(), "jefe");
+    // The learning record follows the users file: "Ana"'s answers go with her history or with
+    // her, everybody's with "Eliminar todos"; nothing changes when the file did not.
+    const std::size_t ana = c.outcome == Outcome::Cleared || c.outcome == Outcome::Deleted ||
+                                    c.outcome == Outcome::AllDeleted
+                                ? 0
+                                : 2;
+    const std::size_t others = c.outcome == Outcome::AllDeleted ? 0 : 1;
+    EXPECT_EQ(AnswersOf("Ana"), ana);
+    EXPECT_EQ(AnswersOf("ana"), others);
+    EXPECT_EQ(AnswersOf("Bruno"), others);
     switch (c.outcome) {
     case Outcome::Unchanged:
     case Outcome::Refilled:
@@ -210,6 +224,50 @@ TEST_P(UserOperationTest, AnswersAndOutcomes) {
 
 INSTANTIATE_TEST_SUITE_P(EachAnswer, UserOperationTest, ::testing::ValuesIn(kOperations),
                          [](const auto& info) { return std::string(info.param.label); });
+
+// A learning record that refuses every change, as a server that went away would.
+class RefusingStore : public LearningStore {
+  public:
+    bool Record(std::span<const AnswerRow>) override { return false; }
+    bool Rows(const RowQuery&, std::vector<AnswerRow>&) override { return false; }
+    bool DeleteUser(std::string_view) override { return false; }
+    bool DeleteAll() override { return false; }
+    bool RenameUser(std::string_view, std::string_view) override { return false; }
+    bool LoadSubjectKeys(std::string_view, SubjectKeys&, bool&) override { return false; }
+    bool SaveSubjectKeys(std::string_view, const SubjectKeys&) override { return false; }
+    std::string ErrorText() const override { return "servidor caído"; }
+    std::string Where() const override { return "PostgreSQL: aula"; }
+};
+
+// The users file changed, so the operation is done and said; that its answers could not
+// follow is said after, as an error.
+TEST_F(HistoryWindowTest, ALearningRecordThatCannotFollowIsToldAfterTheOperation) {
+    RefusingStore refusing;
+    session.learning = &refusing;
+    form->SetSession(&session);
+    ShowManagement();
+    List()->setCurrentRow(1); // "Ana"
+    dialogs.ExpectMessage(Yes);
+    form->BotonBorrarHistorialClick();
+    dialogs.ExpectMessage(Yes);
+    form->BotonEliminarUsuarioClick();
+    dialogs.ExpectMessage(Yes);
+    dialogs.ExpectMessage(Yes);
+    form->BotonEliminarTodosClick();
+    const QString where = QStringLiteral(" en el registro de aprendizaje: servidor caído");
+    std::vector<QString> texts;
+    for (const auto& m : dialogs.Messages())
+        texts.push_back(m.text);
+    EXPECT_EQ(texts, (std::vector<QString>{
+                         kAskClear, kCleared,
+                         "\nNo se han podido borrar las respuestas del usuario \"Ana\"" + where,
+                         kAskDelete, kDeleted,
+                         "\nNo se han podido borrar las respuestas del usuario \"Ana\"" + where,
+                         kAskAll, kAskAllAgain, kAllDeleted,
+                         "\nNo se han podido borrar las respuestas de los usuarios" + where}));
+    EXPECT_EQ(dialogs.Messages().back().kind, MessageKind::Error);
+    EXPECT_TRUE(Names().isEmpty());
+}
 
 TEST_F(HistoryWindowTest, DeletingTheLastNameSelectsTheNewLastAndTheOnlyOneLeavesNothing) {
     ShowManagement();
@@ -272,6 +330,9 @@ TEST_P(ProfileTest, AppliesTheNameAndPasswordOfTheSelectedUserWithItsHistory) {
     const ProfileCase& c = GetParam();
     Record("Ana", {{10, 6, 2}, {20, 15, 5}});
     Record("ana", {{4, 1, 3}});
+    UseLearning();
+    RecordAnswers("Ana", 2);
+    RecordAnswers("ana", 1);
     ShowManagement();
     List()->setCurrentRow(1); // "Ana", not "ana"
     dialogs.ExpectExec([&](QDialog* dialog) {
@@ -306,6 +367,12 @@ TEST_P(ProfileTest, AppliesTheNameAndPasswordOfTheSelectedUserWithItsHistory) {
     }
     EXPECT_EQ(onDisk.GetUserPassword("ana"), "a1");
     EXPECT_EQ(onDisk.ReadHistory("ana"), (std::vector<HistoryEntry>{{4, 1, 3}}));
+    // The answers go with the name the users file holds.
+    EXPECT_EQ(AnswersOf(stored), 2u);
+    if (stored != "Ana") {
+        EXPECT_EQ(AnswersOf("Ana"), 0u);
+    }
+    EXPECT_EQ(AnswersOf("ana"), 1u);
     EXPECT_EQ(Names(), c.listAfter);
     ASSERT_NE(List()->currentItem(), nullptr);
     EXPECT_EQ(List()->currentItem()->text(), QString::fromUtf8(c.nameAfter));

@@ -19,4 +19,4 @@ vexamo_ui_test(users_ui_tests
 vexamo_ui_test(history_ui_tests
   SOURCES src/users/ChartWidgetsTest.cpp src/users/TFormHistorialTest.cpp
     src/users/TFormHistorialUsersTest.cpp
-  DEPS vexamo_users_ui)
+  DEPS vexamo_users_ui vexamo_learning_core vexamo_bank_core)
