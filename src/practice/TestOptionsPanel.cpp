@@ -254,14 +254,15 @@ TestOptionsPanel::TestOptionsPanel(Session& session, SubjectListsPanel& lists,
     checkRepaso_ = MakeCheck(this, "CheckRepaso", "Repaso del día", false);
     checkRepaso_->setToolTip(ReviewTip());
     auto* kindRow = new QHBoxLayout;
+    kindRow->setSpacing(0); // both captions whole in the narrow panel
     kindRow->addWidget(checkFalladas_);
     kindRow->addWidget(checkRepaso_);
     kindRow->addStretch();
     grid->addLayout(kindRow, 5, 0, 1, 2);
     reviewFields_ = new QWidget(this);
     reviewFields_->setObjectName(QStringLiteral("OpcionesRepaso"));
-    auto* reviewRow = new QHBoxLayout(reviewFields_);
-    reviewRow->setContentsMargins(0, 0, 0, 0);
+    auto* reviewGrid = new QGridLayout(reviewFields_);
+    reviewGrid->setContentsMargins(0, 0, 0, 0);
     numRetencion_ = new QLineEdit(QString::number(std::lround(kDefaultRetention * 100)));
     numRetencion_->setObjectName(QStringLiteral("NumRetencion"));
     numRetencion_->setToolTip(QStringLiteral(
@@ -273,15 +274,19 @@ TestOptionsPanel::TestOptionsPanel(Session& session, SubjectListsPanel& lists,
         QStringLiteral("Preguntas que no has visto nunca que entran cada día en el repaso."));
     auto* retentionLabel = new QLabel(QStringLiteral("Retención deseada:"), reviewFields_);
     retentionLabel->setBuddy(numRetencion_);
-    reviewRow->addWidget(retentionLabel);
-    reviewRow->addWidget(MakeNumberField(numRetencion_, 80, 97, 1, true, 2, reviewFields_));
-    reviewRow->addWidget(new QLabel(QStringLiteral("%"), reviewFields_));
+    // One field a row: the panel is narrow.
+    auto* percent = new QHBoxLayout;
+    percent->addWidget(MakeNumberField(numRetencion_, 80, 97, 1, true, 2, reviewFields_));
+    percent->addWidget(new QLabel(QStringLiteral("%"), reviewFields_));
+    percent->addStretch();
+    reviewGrid->addWidget(retentionLabel, 0, 0);
+    reviewGrid->addLayout(percent, 0, 1);
     auto* newLabel = new QLabel(QStringLiteral("Nuevas al día:"), reviewFields_);
     newLabel->setBuddy(numNuevasDia_);
-    reviewRow->addWidget(newLabel);
-    reviewRow->addWidget(
-        MakeNumberField(numNuevasDia_, 0, kMaxNewPerDay, 5, true, 3, reviewFields_));
-    reviewRow->addStretch();
+    reviewGrid->addWidget(newLabel, 1, 0);
+    reviewGrid->addWidget(
+        MakeNumberField(numNuevasDia_, 0, kMaxNewPerDay, 5, true, 3, reviewFields_), 1, 1);
+    reviewGrid->setColumnStretch(1, 1);
     // Shown only while the review is chosen, so that the panel keeps its height otherwise; the
     // count is in the check box's tip as well.
     reviewFields_->hide();
