@@ -11,6 +11,7 @@
 #include "documents/DocumentOptionsPanel.h"
 #include "documents/TestDocumentCommands.h"
 #include "learning/TFormComoVoy.h"
+#include "learning/TFormPuntosDebiles.h"
 #include "mtr/ExchangeCommands.h"
 #include "mtr/TFormActualizarMateria.h"
 #include "mtr/TFormImportarMateria.h"
@@ -125,6 +126,8 @@ TForm1::TForm1(std::filesystem::path dataFolder, const std::filesystem::path& re
     formPerfilUsuario_ = new TFormPerfilUsuario(state_->Users(), dialogs_, this);
     formHistorial_ = new TFormHistorial(state_->Users(), dialogs_, *formPerfilUsuario_, this);
     formComoVoy_ = new TFormComoVoy(*state_, this);
+    formPuntosDebiles_ = new TFormPuntosDebiles(*state_, this);
+    formHistorial_->SetPuntosDebiles(formPuntosDebiles_);
     formHistorial_->SetSession(state_.get());
     logInCycle_ =
         std::make_unique<LogInCycle>(*state_, *formNuevoAdministrador_, *formInicioSesion_, this);
@@ -134,13 +137,20 @@ TForm1::TForm1(std::filesystem::path dataFolder, const std::filesystem::path& re
     for (QWidget* window : std::initializer_list<QWidget*>{
              formAcercaDe_, formNuevaPregunta_, formPregunta_, formNuevoAdministrador_,
              formInicioSesion_, formCambiarContrasena_, formPerfilUsuario_, formHistorial_,
-             formComoVoy_}) {
+             formComoVoy_, formPuntosDebiles_}) {
         imports_->AddBlocker(window);
     }
 
     menus_ = std::make_unique<MainMenus>(*menuBar(), *this);
     ConnectMenus();
     BuildPanels();
+    // The test of the questions failed most starts once "Puntos débiles" has closed.
+    connect(
+        formPuntosDebiles_, &TFormPuntosDebiles::TestOfMostFailedRequested, this,
+        [this](const QStringList& keys) {
+            testOptions_->StartTestOfQuestions(keys, formPuntosDebiles_->User());
+        },
+        Qt::QueuedConnection);
     exchange_ = new ExchangeCommands(*state_, this);
     ConnectExchange();
     imports_->AddBlocker(&exchange_->FormImportarMateria());
@@ -348,6 +358,7 @@ bool TForm1::FormShow() {
     }
     menus_->ShowLoggedIn(state_->CurrentRole());
     ApplyRole();
+    testOptions_->RefreshReview();
     imports_->LoggedIn();
     lists_->TestGeneral()->setFocus();
     return true;

@@ -40,6 +40,7 @@ class TFormNuevaPregunta;
 class TFormNuevoAdministrador;
 class TFormPerfilUsuario;
 class TFormPregunta;
+class TFormPuntosDebiles;
 class TestDocumentCommands;
 class TestOptionsPanel;
 
@@ -91,6 +92,7 @@ class TForm1 : public QMainWindow {
     TFormPerfilUsuario& FormPerfilUsuario() const { return *formPerfilUsuario_; }
     TFormHistorial& FormHistorial() const { return *formHistorial_; }
     TFormComoVoy& FormComoVoy() const { return *formComoVoy_; }
+    TFormPuntosDebiles& FormPuntosDebiles() const { return *formPuntosDebiles_; }
     // Subject import and export; ImportFiles is where queued files are imported.
     ExchangeCommands& Exchange() const { return *exchange_; }
 
@@ -189,6 +191,7 @@ class TForm1 : public QMainWindow {
     TFormPerfilUsuario* formPerfilUsuario_ = nullptr;
     TFormHistorial* formHistorial_ = nullptr;
     TFormComoVoy* formComoVoy_ = nullptr;
+    TFormPuntosDebiles* formPuntosDebiles_ = nullptr; // opened from the history window
     ExchangeCommands* exchange_ = nullptr;
 
     SubjectListsPanel* lists_ = nullptr;

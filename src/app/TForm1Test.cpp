@@ -13,6 +13,7 @@
 #include "bank/SubjectListsPanel.h"
 #include "documents/TestDocumentCommands.h"
 #include "learning/LearningStore.h"
+#include "learning/TFormPuntosDebiles.h"
 #include "mtr/SubjectExchange.h"
 #include "platform/Icons.h"
 #include "platform/SingleInstance.h"
@@ -1231,6 +1232,41 @@ INSTANTIATE_TEST_SUITE_P(
                                       "MenuGestionarUsuarios", "Gestionar usuarios",
                                       TFormHistorial::kManagementWidth}),
     [](const auto& info) { return std::string(info.param.label); });
+
+TEST_F(MainWindowTest, PuntosDebilesOpensFromTheHistoryAndItsTestStartsInTheOptionsPanel) {
+    ObservedForm1 form(dir.Path(), dialogs);
+    ScriptLogIn(dialogs, Choice::User, QStringLiteral("a1"), QStringLiteral("ana"));
+    form.show();
+    // The history window's button opens the window for the user whose history it shows.
+    std::string shownFor;
+    dialogs.ExpectExec([&](QDialog* dialog) {
+        EXPECT_EQ(dialog, &form.FormHistorial());
+        dialog->show(); // fills the list with the user
+        auto* button = Child<QPushButton>(dialog, "BotonPuntosDebiles");
+        EXPECT_FALSE(button->isHidden());
+        dialogs.ExpectExec([&](QDialog* inner) {
+            EXPECT_EQ(inner, &form.FormPuntosDebiles());
+            shownFor = form.FormPuntosDebiles().User();
+            return int(QDialog::Rejected);
+        });
+        button->click();
+        dialog->close();
+        return int(QDialog::Accepted);
+    });
+    form.MenuItem(QStringLiteral("MenuHistorial"))->trigger();
+    EXPECT_EQ(shownFor, "ana");
+
+    // Its test request reaches the test options once control is back in the event loop: the
+    // questions are looked for in the learning record (here, a key no answer names).
+    dialogs.ClearMessages();
+    ASSERT_NE(form.State().Learning(), nullptr);
+    Q_EMIT form.FormPuntosDebiles().TestOfMostFailedRequested({QString(64, QLatin1Char('a'))});
+    EXPECT_TRUE(dialogs.Messages().empty());
+    QCoreApplication::processEvents();
+    ASSERT_EQ(dialogs.Messages().size(), 1u);
+    EXPECT_EQ(dialogs.LastMessage(),
+              QStringLiteral("\nEsas preguntas ya no están en sus materias."));
+}
 
 TEST(MainWindowSecondStart, TheProgramHandsOverToTheCopyOwningItsDataFolderAndEnds) {
     TempDir base;

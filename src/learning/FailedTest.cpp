@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <optional>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace vexamo {
 
@@ -57,7 +58,7 @@ FailedDrawResult DrawFailedTest(LearningStore& store, const FailedTestOptions& o
         return result;
     }
     RowQuery query;
-    query.user = options.user;
+    query.user = options.keys.empty() || options.keysUser.empty() ? options.user : options.keysUser;
     std::unordered_map<std::string, std::size_t> subjectOf; // name -> place in options.subjects
     for (std::size_t i = 0; i < options.subjects.size(); ++i)
         if (subjectOf.try_emplace(options.subjects[i].name, i).second)
@@ -74,10 +75,26 @@ FailedDrawResult DrawFailedTest(LearningStore& store, const FailedTestOptions& o
         std::size_t place; // in options.subjects
     };
     std::vector<Candidate> candidates;
-    for (FailedQuestion& q : FailedQuestions(rows)) {
+    const auto add = [&](FailedQuestion q) {
         const auto it = subjectOf.find(q.subject);
         if (it != subjectOf.end())
             candidates.push_back({std::move(q), it->second});
+    };
+    if (options.keys.empty()) {
+        for (FailedQuestion& q : FailedQuestions(rows))
+            add(std::move(q));
+    } else {
+        // The latest row of each key says where it was; rows come in time order.
+        std::unordered_map<std::string_view, const AnswerRow*> latest;
+        for (const AnswerRow& row : rows)
+            latest[row.questionKey] = &row;
+        std::unordered_set<std::string_view> taken;
+        for (const std::string& key : options.keys) {
+            const auto it = latest.find(key);
+            if (it != latest.end() && taken.insert(key).second)
+                add({key, it->second->subject, it->second->questionNumber,
+                     it->second->answeredAtMs});
+        }
     }
     result.failed = static_cast<int>(candidates.size());
     const int wanted = std::min<int>(options.target, result.failed);

@@ -28,11 +28,16 @@ struct FailedTestOptions {
     std::vector<FailedSubject> subjects; // in the exam list's order
     int target = 20;                     // questions wanted
     bool grouping = false;               // subject after subject, in the list's order
+    // When not empty, the test is of exactly these questions (up to `target`), failed now or
+    // not, found where the latest row of `keysUser` names them; rows of other subjects than
+    // `subjects` are passed over.
+    std::vector<std::string> keys;
+    std::string keysUser; // empty: `user`
 };
 
 enum class FailedDrawStatus {
     Ok,
-    NoneFailed,      // kNoFailedQuestionsMessage
+    NoneFailed,      // kNoFailedQuestionsMessage; with `keys`: none of them was found
     TooMany,         // more than 200 would be drawn
     StoreFailed,     // the rows could not be read: `error`
     NothingSelected, // a target of 0

@@ -170,5 +170,40 @@ TEST_F(FailedTestDraw, MoreThanTwoHundredIsRefused) {
     EXPECT_EQ(plan.length, 200);
 }
 
+TEST_F(FailedTestDraw, GivenKeysMakeATestOfExactlyThoseQuestionsFailedNowOrNot) {
+    Fail(0, 2, -1, "otro");
+    Fail(0, 5, -1, "otro");
+    Fail(1, 4, -1, "otro");
+    Fail(0, 8, -1, "otro"); // not asked for
+    // Question 5 answered right since: out of the failed set, still asked for.
+    rows.push_back(Answer(KeyOf(records[0][5]), 'A', Noon(1), "t2", "Historia", 5, "otro"));
+    ASSERT_TRUE(store->Record(rows));
+    rows.clear();
+    // Question 0 of Historia removed: 2 is now 1 and 5 is now 4.
+    std::vector<QuestionRecord> now(records[0].begin() + 1, records[0].end());
+    WriteSubject(subjects[0].paths, now);
+    options.user = "ana"; // who takes the test
+    options.keysUser = "otro";
+    options.keys = {KeyOf(records[0][5]), KeyOf(records[0][2]), KeyOf(records[1][4]),
+                    KeyOf(records[0][2]),  // twice: once
+                    KeyOf(records[1][9]),  // never answered: not located
+                    std::string(64, '0')}; // no such question
+    options.target = 20;
+    const auto result = Draw();
+    ASSERT_TRUE(result.ok());
+    EXPECT_EQ(result.failed, 3);
+    EXPECT_EQ(Drawn(), (std::set<std::pair<int, int>>{{0, 1}, {0, 4}, {1, 4}}));
+
+    // Only the chosen subjects.
+    options.subjects = {subjects[1]};
+    ASSERT_TRUE(Draw().ok());
+    EXPECT_EQ(Drawn(), (std::set<std::pair<int, int>>{{1, 4}}));
+
+    // None of them found any more.
+    options.keys = {KeyOf(records[0][0])};
+    options.subjects = subjects;
+    EXPECT_EQ(Draw().status, FailedDrawStatus::NoneFailed);
+}
+
 } // namespace
 } // namespace vexamo

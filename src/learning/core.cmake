@@ -8,8 +8,10 @@ vexamo_core_library(learning SOURCES
   src/learning/LearningStore.cpp
   src/learning/RecallCalibration.cpp
   src/learning/ReviewPlan.cpp
+  src/learning/ReviewTest.cpp
   src/learning/SqliteStore.cpp
   src/learning/AnswerRecording.cpp
+  src/learning/BlankGuesses.cpp
   src/learning/FailedQuestions.cpp
   src/learning/FailedRelearning.cpp
   src/learning/FailedTest.cpp
@@ -35,7 +37,8 @@ vexamo_core_test(coach_core_tests
 
 vexamo_core_test(failed_core_tests
   SOURCES src/learning/FailedQuestionsTest.cpp src/learning/FailedRelearningTest.cpp
-          src/learning/FailedTestTest.cpp
+          src/learning/FailedTestTest.cpp src/learning/ReviewTestTest.cpp
+          src/learning/BlankGuessesTest.cpp
           src/learning/SubjectKeysTest.cpp src/learning/AnswerRecordingTest.cpp
   DEPS vexamo_learning_core)
 

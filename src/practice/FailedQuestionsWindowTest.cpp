@@ -10,6 +10,7 @@
 
 #include "../../tests/support/LearningStores.h"
 
+#include <QLabel>
 #include <QRadioButton>
 #include <QTableWidget>
 
@@ -327,6 +328,112 @@ TEST_F(FailedQuestionsWindowTest, PreguntasFalladasNeedANamedUserAndTheRecord) {
                                                "no se pueden elegir las preguntas falladas."));
     for (const auto& m : messages)
         EXPECT_EQ(m.kind, MessageKind::Warning);
+}
+
+TEST_F(FailedQuestionsWindowTest, ATestOfGivenQuestionsTakesExactlyThoseAndBringsWrongOnesBack) {
+    session.SignInAs(0, QStringLiteral("ana"));
+    Include(historia, 4);
+    lists.FillExamList();
+    lists.RebuildLists();
+    // Everything right in a general test: nothing is failed, yet the questions are known.
+    std::vector<std::pair<int, int>> general;
+    ExpectRun([](int, bool) { return true; }, &general);
+    options.StartTest();
+    ASSERT_EQ(general.size(), 4u);
+    // Settings that would change a test drawn from the lists leave this one alone.
+    options.findChild<QCheckBox*>(QStringLiteral("CheckerNumPreguntas"))->setChecked(true);
+    options.NumPreguntas()->setText(QStringLiteral("5"));
+    lists.findChild<QRadioButton*>(QStringLiteral("TestEspecifico"))->click();
+    lists.findChild<QTableWidget*>(QStringLiteral("ListaMateriasOut"))->setCurrentCell(ciencias, 0);
+
+    const QStringList keys = {QString::fromStdString(KeyAt(general[2].first, general[2].second)),
+                              QString::fromStdString(KeyAt(general[0].first, general[0].second)),
+                              QString::fromStdString(KeyAt(ciencias, 1))}; // never answered
+    std::vector<std::pair<int, int>> shown;
+    ExpectRun([](int position, bool repeat) { return position != 0 || repeat; }, &shown);
+    EXPECT_TRUE(options.StartTestOfQuestions(keys));
+    EXPECT_EQ(test.window.TestKind(), LearningMode::Failed);
+    ASSERT_EQ(shown.size(), 3u); // two, the first wrong and back at the end
+    EXPECT_EQ((std::set<std::pair<int, int>>(shown.begin(), shown.end())),
+              (std::set<std::pair<int, int>>{general[0], general[2]}));
+    EXPECT_EQ(shown[2], shown[0]);
+    EXPECT_EQ(Rows().back().mode, LearningMode::Failed);
+    EXPECT_TRUE(session.dialogs.Messages().empty());
+
+    // Keys found nowhere: a message and no test.
+    EXPECT_FALSE(options.StartTestOfQuestions({QString::fromStdString(KeyAt(ciencias, 0))}));
+    ASSERT_EQ(session.dialogs.Messages().size(), 1u);
+    EXPECT_EQ(session.dialogs.LastMessage(),
+              QStringLiteral("\nEsas preguntas ya no están en sus materias."));
+    // Another user's questions: found where that user's answers left them.
+    session.SignInAs(0, QStringLiteral("luis"));
+    ExpectRun([](int, bool) { return true; }, &shown);
+    shown.clear();
+    EXPECT_TRUE(options.StartTestOfQuestions(keys, "ana"));
+    EXPECT_EQ(shown.size(), 2u);
+    EXPECT_EQ(Rows("luis").size(), 2u);
+}
+
+TEST_F(FailedQuestionsWindowTest, TheEndPanelSaysWhatTheBlanksWouldHaveGivenAtTheUsersOwnRate) {
+    // Before: 20 four-answer questions answered, 10 right; and 20 blank ones, which do not count.
+    std::vector<AnswerRow> before;
+    for (int i = 0; i < 40; ++i) {
+        AnswerRow row;
+        row.id = NewUuid();
+        row.user = "ana";
+        row.questionKey = std::string(63, '0') + static_cast<char>('a' + i % 6);
+        row.subject = "Historia";
+        row.testId = "antes";
+        row.position = i;
+        row.right = 'A';
+        row.chosen = i >= 20 ? kBlankAnswer : i % 2 == 0 ? 'A' : 'B';
+        row.answeredAtMs = kStart - 86'400'000;
+        before.push_back(row);
+    }
+    ASSERT_TRUE(store->Record(before)) << store->ErrorText();
+    const auto line = [&]() -> QLabel* {
+        return test.window.findChild<QLabel*>(QStringLiteral("LabelAzar"));
+    };
+
+    // One right and two blanks; with one point off per 3 wrong a guess is worth
+    // 0.5 - 0.5 / 3 each, without the penalty 0.5.
+    session.SignInAs(0, QStringLiteral("ana"));
+    test.SetPlan({{historia, 0}, {historia, 1}, {historia, 2}});
+    test.window.show();
+    Answer(true);
+    test.RightClickBackground();
+    test.RightClickBackground();
+    ASSERT_EQ(test.window.CurrentState(), TFormPregunta::State::Ended);
+    ASSERT_NE(line(), nullptr);
+    EXPECT_FALSE(line()->isHidden());
+    EXPECT_EQ(line()->text(),
+              QStringLiteral("Con tu acierto habitual (50 %), contestar las 2 preguntas en blanco "
+                             "te habría dado de media +0,67 puntos."));
+    test.window.findChild<QCheckBox*>(QStringLiteral("Restar"))->click();
+    EXPECT_TRUE(line()->text().endsWith(QStringLiteral("+1,00 puntos.")));
+    // The end panel's own texts are as always.
+    EXPECT_EQ(test.Text("NumBlancos"), QStringLiteral("2"));
+    test.window.findChild<QCheckBox*>(QStringLiteral("Restar"))->click();
+    test.window.close();
+
+    // No blanks, or a guest: no line.
+    struct Case {
+        int role;
+        bool blank;
+    };
+    for (const Case c : {Case{0, false}, Case{kRoleGuest, true}}) {
+        SCOPED_TRACE(c.role);
+        session.SignInAs(c.role, QStringLiteral("ana"));
+        test.SetPlan({{historia, 3}});
+        test.window.show();
+        if (c.blank)
+            test.RightClickBackground();
+        else
+            Answer(false);
+        ASSERT_EQ(test.window.CurrentState(), TFormPregunta::State::Ended);
+        EXPECT_TRUE(line()->isHidden());
+        test.window.close();
+    }
 }
 
 } // namespace

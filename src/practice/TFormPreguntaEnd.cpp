@@ -2,9 +2,11 @@
 
 #include "practice/TFormPregunta.h"
 
+#include "learning/BlankGuesses.h"
 #include "platform/Dialogs.h"
 #include "platform/QtText.h"
 #include "platform/Session.h"
+#include "practice/TestAssembly.h"
 #include "users/UsersFile.h"
 
 #include <QCheckBox>
@@ -15,8 +17,33 @@
 #include <QTimer>
 
 #include <exception>
+#include <vector>
 
 namespace vexamo {
+
+namespace {
+
+// The end panel's line on the blanks guessed at the user's own rate, from the learning record;
+// hidden for anyone without a record, or when nothing can be said.
+void ShowBlankGuesses(QFrame* panel, LearningStore* store, const RecordingContext& context,
+                      int divisor) {
+    auto* line = panel->findChild<QLabel*>(QStringLiteral("LabelAzar"));
+    if (!line) {
+        line = new QLabel(panel);
+        line->setObjectName(QStringLiteral("LabelAzar"));
+        line->setGeometry(20, 364, 434, 56);
+        line->setWordWrap(true);
+        line->setAlignment(Qt::AlignCenter);
+    }
+    std::vector<AnswerRow> rows;
+    std::optional<TestBlankGuesses> guesses;
+    if (store && store->Rows(RowQuery{context.user, {}, INT64_MIN}, rows))
+        guesses = GuessTheBlanks(rows, context.testId, divisor);
+    line->setText(guesses ? QString::fromUtf8(BlankGuessesText(*guesses)) : QString());
+    line->setVisible(guesses.has_value());
+}
+
+} // namespace
 
 void TFormPregunta::EndTest() {
     timer_->stop();
@@ -84,6 +111,10 @@ bool TFormPregunta::ComputeGrades() {
     nota1b_->setText(net);
     nota2_->setText(overTen);
     nota2b_->setText(overTen);
+    ShowBlankGuesses(panelFinTest_, recording_ ? session_.Learning() : nullptr, context_,
+                     restar_->isChecked()
+                         ? ParseWholeNumber(ToCp1252(numPreguntasRestar_->text())).value_or(0)
+                         : 0);
     return true;
 }
 

@@ -11,6 +11,7 @@
 #include "practice/TFormPregunta.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDateTime>
 #include <QFocusEvent>
 #include <QGridLayout>
@@ -23,11 +24,17 @@
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
 #include <QSignalBlocker>
+#include <QStringList>
 #include <QStyle>
+#include <QTableWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <cmath>
+#include <set>
+
 #include "learning/FailedTest.h"
+#include "learning/ReviewTest.h"
 #include "practice/TestAssembly.h"
 
 namespace vexamo {
@@ -142,6 +149,13 @@ void Step(QLineEdit* field, int minimum, int maximum, int step) {
     field->setText(QString::number(value));
 }
 
+QString ReviewTip() {
+    return QStringLiteral(
+        "Un test de las preguntas que toca repasar hoy porque ya podrías olvidarlas, las más "
+        "olvidadas primero, y de algunas preguntas nuevas, de las materias del examen o de la "
+        "materia elegida.");
+}
+
 QCheckBox* MakeCheck(QWidget* parent, const char* name, const char* caption, bool checked) {
     auto* check = new QCheckBox(QString::fromUtf8(caption), parent);
     check->setObjectName(QString::fromLatin1(name));
@@ -237,8 +251,51 @@ TestOptionsPanel::TestOptionsPanel(Session& session, SubjectListsPanel& lists,
     fontRow->addWidget(tamanoFuente12_);
     fontRow->addStretch();
     grid->addLayout(fontRow, 4, 0, 1, 2);
-    grid->addWidget(checkFalladas_, 5, 0, 1, 2);
-    grid->setRowStretch(6, 1);
+    checkRepaso_ = MakeCheck(this, "CheckRepaso", "Repaso del día", false);
+    checkRepaso_->setToolTip(ReviewTip());
+    auto* kindRow = new QHBoxLayout;
+    kindRow->setSpacing(0); // both captions whole in the narrow panel
+    kindRow->addWidget(checkFalladas_);
+    kindRow->addWidget(checkRepaso_);
+    kindRow->addStretch();
+    grid->addLayout(kindRow, 5, 0, 1, 2);
+    reviewFields_ = new QWidget(this);
+    reviewFields_->setObjectName(QStringLiteral("OpcionesRepaso"));
+    auto* reviewGrid = new QGridLayout(reviewFields_);
+    reviewGrid->setContentsMargins(0, 0, 0, 0);
+    numRetencion_ = new QLineEdit(QString::number(std::lround(kDefaultRetention * 100)));
+    numRetencion_->setObjectName(QStringLiteral("NumRetencion"));
+    numRetencion_->setToolTip(QStringLiteral(
+        "Una pregunta toca repasarla cuando la probabilidad de recordarla baja de este "
+        "porcentaje (de 80 a 97)."));
+    numNuevasDia_ = new QLineEdit(QString::number(kDefaultNewPerDay));
+    numNuevasDia_->setObjectName(QStringLiteral("NumNuevasDia"));
+    numNuevasDia_->setToolTip(
+        QStringLiteral("Preguntas que no has visto nunca que entran cada día en el repaso."));
+    auto* retentionLabel = new QLabel(QStringLiteral("Retención deseada:"), reviewFields_);
+    retentionLabel->setBuddy(numRetencion_);
+    // One field a row: the panel is narrow.
+    auto* percent = new QHBoxLayout;
+    percent->addWidget(MakeNumberField(numRetencion_, 80, 97, 1, true, 2, reviewFields_));
+    percent->addWidget(new QLabel(QStringLiteral("%"), reviewFields_));
+    percent->addStretch();
+    reviewGrid->addWidget(retentionLabel, 0, 0);
+    reviewGrid->addLayout(percent, 0, 1);
+    auto* newLabel = new QLabel(QStringLiteral("Nuevas al día:"), reviewFields_);
+    newLabel->setBuddy(numNuevasDia_);
+    reviewGrid->addWidget(newLabel, 1, 0);
+    reviewGrid->addWidget(
+        MakeNumberField(numNuevasDia_, 0, kMaxNewPerDay, 5, true, 3, reviewFields_), 1, 1);
+    reviewGrid->setColumnStretch(1, 1);
+    // Shown only while the review is chosen, so that the panel keeps its height otherwise; the
+    // count is in the check box's tip as well.
+    reviewFields_->hide();
+    labelRepaso_ = new QLabel(this);
+    labelRepaso_->setObjectName(QStringLiteral("LabelRepaso"));
+    labelRepaso_->hide();
+    grid->addWidget(labelRepaso_, 6, 0, 1, 2);
+    grid->addWidget(reviewFields_, 7, 0, 1, 2);
+    grid->setRowStretch(8, 1);
 
     // The topic options live in the lists panel's PanelTestEspecifico.
     topicOptions_ = new QWidget(this);
@@ -266,6 +323,35 @@ TestOptionsPanel::TestOptionsPanel(Session& session, SubjectListsPanel& lists,
             [this](bool on) { testWindow_.SetNoRepeat(on); });
     testWindow_.SetFontSize(12);
     testWindow_.SetNoRepeat(false);
+
+    // The two kinds of test from the learning record exclude each other.
+    connect(checkFalladas_, &QCheckBox::toggled, this, [this](bool on) {
+        if (on)
+            checkRepaso_->setChecked(false);
+    });
+    connect(checkRepaso_, &QCheckBox::toggled, this, [this](bool on) {
+        if (on)
+            checkFalladas_->setChecked(false);
+        reviewFields_->setVisible(on);
+        labelRepaso_->setVisible(on && !labelRepaso_->text().isEmpty());
+    });
+    for (QLineEdit* field : {numRetencion_, numNuevasDia_}) {
+        connect(field, &QLineEdit::editingFinished, this, [this] { ReviewFieldsEdited(); });
+        // The arrow buttons change the text without finishing an edit.
+        connect(field, &QLineEdit::textChanged, this, [this, field] {
+            if (!field->hasFocus())
+                ReviewFieldsEdited();
+        });
+    }
+    // What is due follows the exam type, the mode and the chosen subject.
+    connect(lists_.TestGeneral(), &QRadioButton::toggled, this, [this] { UpdateDueCount(); });
+    if (auto* examTypes = lists_.findChild<QComboBox*>())
+        connect(examTypes, &QComboBox::currentIndexChanged, this, [this] { UpdateDueCount(); });
+    if (auto* available = lists_.findChild<QTableWidget*>(QStringLiteral("ListaMateriasOut")))
+        connect(available, &QTableWidget::currentCellChanged, this, [this] {
+            if (lists_.IsSpecificMode())
+                UpdateDueCount();
+        });
 }
 
 TestOptionsPanel::~TestOptionsPanel() = default;
@@ -324,7 +410,179 @@ TestOptions ReadOptions(const SubjectListsPanel& lists, const QCheckBox* force,
 
 } // namespace
 
+void TestOptionsPanel::SetClock(std::function<std::int64_t()> nowMs) {
+    nowMs_ = std::move(nowMs);
+}
+
+double TestOptionsPanel::Retention() const {
+    bool ok = false;
+    const int hundredths = numRetencion_->text().toInt(&ok);
+    return ClampRetention(ok ? hundredths / 100.0 : kDefaultRetention);
+}
+
+int TestOptionsPanel::NewPerDay() const {
+    bool ok = false;
+    const int perDay = numNuevasDia_->text().toInt(&ok);
+    return ok ? std::clamp(perDay, 0, kMaxNewPerDay) : kDefaultNewPerDay;
+}
+
+void TestOptionsPanel::RefreshReview() {
+    const QString user = session_.IsNamedUser() ? session_.CurrentUserName() : QString();
+    if (user != reviewUser_) {
+        reviewUser_ = user;
+        ReviewSettings settings;
+        if (!user.isEmpty()) {
+            const auto all =
+                ReadReviewSettings(session_.GetCatalogue().DataFolder() / kReviewSettingsFileName);
+            if (const auto it = all.find(ToCp1252(user)); it != all.end())
+                settings = it->second;
+        }
+        const QSignalBlocker blockRetention(numRetencion_);
+        const QSignalBlocker blockNew(numNuevasDia_);
+        numRetencion_->setText(QString::number(std::lround(settings.retention * 100)));
+        numNuevasDia_->setText(QString::number(settings.newPerDay));
+    }
+    UpdateDueCount();
+}
+
+void TestOptionsPanel::ReviewFieldsEdited() {
+    const double retention = Retention();
+    const int perDay = NewPerDay();
+    {
+        const QSignalBlocker blockRetention(numRetencion_);
+        const QSignalBlocker blockNew(numNuevasDia_);
+        const QString hundredths = QString::number(std::lround(retention * 100));
+        if (numRetencion_->text() != hundredths)
+            numRetencion_->setText(hundredths);
+        if (numNuevasDia_->text() != QString::number(perDay))
+            numNuevasDia_->setText(QString::number(perDay));
+    }
+    if (session_.IsNamedUser() && reviewUser_ == session_.CurrentUserName()) {
+        const auto file = session_.GetCatalogue().DataFolder() / kReviewSettingsFileName;
+        auto all = ReadReviewSettings(file);
+        const ReviewSettings now{retention, perDay};
+        ReviewSettings& mine = all[ToCp1252(reviewUser_)];
+        if (mine != now) {
+            mine = now;
+            std::string error;
+            if (!WriteReviewSettings(file, all, error))
+                session_.GetDialogs().Error(this, QString::fromUtf8(error));
+        }
+    }
+    UpdateDueCount();
+}
+
+std::vector<std::pair<int, int>> TestOptionsPanel::ReviewSubjects() const {
+    std::vector<std::pair<int, int>> subjects;
+    const int count = session_.GetCatalogue().SubjectCount();
+    if (lists_.IsSpecificMode()) {
+        const int subject = lists_.CurrentAvailableSubject();
+        if (subject >= 0 && subject < count)
+            subjects.push_back({subject, 1});
+        return subjects;
+    }
+    for (const auto& [subject, questions] : lists_.IncludedCounts())
+        if (subject >= 0 && subject < count)
+            subjects.push_back({subject, std::max(questions, 0)});
+    return subjects;
+}
+
+void TestOptionsPanel::UpdateDueCount() {
+    LearningStore* store = session_.Learning();
+    if (!store || !session_.IsNamedUser()) {
+        labelRepaso_->clear();
+        labelRepaso_->hide();
+        checkRepaso_->setToolTip(ReviewTip());
+        return;
+    }
+    const Catalogue& catalogue = session_.GetCatalogue();
+    std::set<std::string> names;
+    for (const auto& [subject, questions] : ReviewSubjects())
+        names.insert(catalogue.subjects[static_cast<std::size_t>(subject)].Name());
+    std::optional<int> due = 0;
+    if (!names.empty()) {
+        const std::int64_t now = nowMs_ ? nowMs_() : QDateTime::currentMSecsSinceEpoch();
+        due = CountDueQuestions(*store, ToCp1252(session_.CurrentUserName()), names, now,
+                                Retention());
+    }
+    labelRepaso_->setText(due ? QStringLiteral("Para repasar hoy: %1").arg(*due)
+                              : QStringLiteral("Para repasar hoy: no se puede leer el registro"));
+    labelRepaso_->setVisible(checkRepaso_->isChecked());
+    checkRepaso_->setToolTip(ReviewTip() + QStringLiteral("\n") + labelRepaso_->text());
+}
+
+bool TestOptionsPanel::AssembleReviewTest() {
+    Dialogs& dialogs = session_.GetDialogs();
+    LearningStore* store = session_.Learning();
+    if (!session_.IsNamedUser()) {
+        dialogs.Warning(this, QStringLiteral("\nEl repaso del día se prepara para cada usuario: "
+                                             "entra con tu nombre para hacerlo."));
+        return false;
+    }
+    if (!store) {
+        dialogs.Warning(this, QStringLiteral("\nEl registro de aprendizaje no está disponible: no "
+                                             "se puede preparar el repaso del día."));
+        return false;
+    }
+    const Catalogue& catalogue = session_.GetCatalogue();
+    ReviewTestOptions review;
+    review.user = ToCp1252(session_.CurrentUserName());
+    review.grouping = checkerAgruparPreguntas_->isChecked();
+    review.retention = Retention();
+    review.newPerDay = NewPerDay();
+    review.nowMs = nowMs_ ? nowMs_() : QDateTime::currentMSecsSinceEpoch();
+    if (lists_.IsSpecificMode() && lists_.CurrentAvailableSubject() < 0) {
+        dialogs.Warning(
+            this,
+            QStringLiteral("\nElige en la lista de materias disponibles la materia del test..."));
+        return false;
+    }
+    for (const auto& [subject, questions] : ReviewSubjects())
+        review.subjects.push_back({subject,
+                                   catalogue.subjects[static_cast<std::size_t>(subject)].Name(),
+                                   PathsOf(catalogue, subject), questions});
+    if (checkerNumPreguntas_->isChecked()) {
+        const QString number = numPreguntas_->text();
+        const std::optional<int> limit = ParseWholeNumber(ToCp1252(number));
+        if (!limit) {
+            dialogs.Error(this, QStringLiteral("\n\"%1\" no es un número válido de preguntas. "
+                                               "Escribe un número entero.")
+                                    .arg(number));
+            return false;
+        }
+        if (*limit <= 0) {
+            dialogs.Warning(
+                this, QStringLiteral("\nNo has seleccionado preguntas de ninguna materia..."));
+            return false;
+        }
+        review.limit = *limit;
+    }
+    Mt19937Random random(seedSource_());
+    ReviewDrawResult result;
+    {
+        const BusyCursor busy;
+        result = DrawReviewTest(*store, review, random, testWindow_.Plan());
+    }
+    switch (result.status) {
+    case ReviewDrawStatus::Ok:
+        totalQuestions_ = result.dueDrawn + result.newDrawn;
+        return true;
+    case ReviewDrawStatus::NothingToReview:
+        dialogs.Information(this, QString::fromUtf8(kNothingToReviewMessage));
+        return false;
+    case ReviewDrawStatus::StoreFailed:
+        dialogs.Error(this,
+                      QStringLiteral("\nNo se pueden leer las respuestas del registro de "
+                                     "aprendizaje (%1):\n%2")
+                          .arg(QString::fromUtf8(store->Where()), QString::fromUtf8(result.error)));
+        return false;
+    }
+    return false;
+}
+
 bool TestOptionsPanel::AssembleTest() {
+    if (checkRepaso_->isChecked())
+        return AssembleReviewTest();
     if (checkFalladas_->isChecked())
         return AssembleFailedTest();
     const TestOptions options =
@@ -359,7 +617,8 @@ bool TestOptionsPanel::AssembleTest() {
     return true;
 }
 
-bool TestOptionsPanel::AssembleFailedTest() {
+bool TestOptionsPanel::AssembleFailedTest(const std::vector<std::string>* keys,
+                                          const std::string& owner) {
     Dialogs& dialogs = session_.GetDialogs();
     LearningStore* store = session_.Learning();
     if (!session_.IsNamedUser()) {
@@ -393,7 +652,13 @@ bool TestOptionsPanel::AssembleFailedTest() {
                                 .arg(number));
         return false;
     };
-    if (lists_.IsSpecificMode()) {
+    if (keys) {
+        failed.keys = *keys;
+        failed.keysUser = owner;
+        failed.target = static_cast<int>(keys->size());
+        for (int subject = 0; subject < catalogue.SubjectCount(); ++subject)
+            addSubject(subject);
+    } else if (lists_.IsSpecificMode()) {
         const int subject = lists_.CurrentAvailableSubject();
         if (subject < 0) {
             dialogs.Warning(
@@ -431,7 +696,9 @@ bool TestOptionsPanel::AssembleFailedTest() {
         totalQuestions_ = result.drawn;
         return true;
     case FailedDrawStatus::NoneFailed:
-        dialogs.Information(this, QString::fromUtf8(kNoFailedQuestionsMessage));
+        dialogs.Information(this, keys ? QStringLiteral("\nEsas preguntas ya no están en sus "
+                                                        "materias.")
+                                       : QString::fromUtf8(kNoFailedQuestionsMessage));
         return false;
     case FailedDrawStatus::NothingSelected:
         dialogs.Warning(this,
@@ -450,6 +717,21 @@ bool TestOptionsPanel::AssembleFailedTest() {
     return false;
 }
 
+bool TestOptionsPanel::StartTestOfQuestions(const QStringList& keys, const std::string& owner) {
+    std::vector<std::string> wanted;
+    for (const QString& key : keys)
+        wanted.push_back(key.toStdString());
+    if (wanted.empty())
+        return false;
+    testWindow_.SetTimeLimit(checkerTiempo_->isChecked(), numTiempo_->text());
+    if (!AssembleFailedTest(&wanted, owner))
+        return false;
+    testWindow_.SetTestKind(LearningMode::Failed, QString());
+    session_.GetDialogs().Exec(&testWindow_);
+    UpdateDueCount(); // the answers just given
+    return true;
+}
+
 void TestOptionsPanel::StartTest() {
     Dialogs& dialogs = session_.GetDialogs();
     if (!lists_.IsSpecificMode()) {
@@ -466,13 +748,15 @@ void TestOptionsPanel::StartTest() {
     const Catalogue& catalogue = session_.GetCatalogue();
     const int examType = lists_.SelectedExamType();
     testWindow_.SetTestKind(
-        checkFalladas_->isChecked() ? LearningMode::Failed
-        : specific                  ? LearningMode::Specific
-                                    : LearningMode::General,
+        checkRepaso_->isChecked()     ? LearningMode::Review
+        : checkFalladas_->isChecked() ? LearningMode::Failed
+        : specific                    ? LearningMode::Specific
+                                      : LearningMode::General,
         !specific && examType >= 0 && examType < catalogue.ExamTypeCount()
             ? ToQString(catalogue.examTypes[static_cast<std::size_t>(examType)].Name())
             : QString());
     dialogs.Exec(&testWindow_);
+    UpdateDueCount(); // the answers just given
 }
 
 } // namespace vexamo

@@ -3,12 +3,17 @@
 // no repeat, topic filter, font size) and the start of a test: assembly through the test
 // core, then the test window.
 
+#include <QStringList>
 #include <QWidget>
 
 #include <cstdint>
 #include <functional>
+#include <string>
+#include <utility>
+#include <vector>
 
 class QCheckBox;
+class QLabel;
 class QLineEdit;
 class QRadioButton;
 class QToolButton;
@@ -46,6 +51,21 @@ class TestOptionsPanel : public QWidget {
     // "Preguntas falladas": the test takes the user's failed questions, within the exam type's
     // subjects (general) or the chosen subject (specific). Off by default.
     QCheckBox* CheckFalladas() const { return checkFalladas_; }
+    // "Repaso del día": the user's questions due today, lowest recall first, then new ones up
+    // to the day's number, within the exam type's subjects (general) or the chosen subject
+    // (specific). Excludes "Preguntas falladas". Off by default. Beside it the desired retention
+    // in hundredths (80 .. 97) and the new questions a day (0 .. 200), kept for each user in
+    // "Vexamo repaso.txt", and the label "Para repasar hoy: N".
+    QCheckBox* CheckRepaso() const { return checkRepaso_; }
+    QLineEdit* NumRetencion() const { return numRetencion_; }
+    QLineEdit* NumNuevasDia() const { return numNuevasDia_; }
+    QLabel* LabelRepaso() const { return labelRepaso_; }
+    // Reads the review settings of the user logged in into the fields and counts again what is
+    // due; the main window calls it after every log-in. The lists' exam type, mode and chosen
+    // subject are followed on their own.
+    void RefreshReview();
+    // Milliseconds since 1970 (UTC) for what is due today; the system clock unless a test sets one.
+    void SetClock(std::function<std::int64_t()> nowMs);
     QLineEdit* NumTiempo() const { return numTiempo_; }
     QLineEdit* NumPreguntas() const { return numPreguntas_; }
     bool FontSize8() const;
@@ -65,13 +85,30 @@ class TestOptionsPanel : public QWidget {
     bool AssembleTest();
     int TotalQuestions() const { return totalQuestions_; }
 
+    // A test of exactly the questions with these keys (as "Puntos débiles" lists them), found
+    // where the latest answer of `owner` (Windows-1252; empty: the user logged in) left them,
+    // taken like a "Preguntas falladas" test: a wrong answer comes back. The time limit applies;
+    // the number of questions and the chosen subjects do not. False, with its message shown,
+    // when no test was drawn.
+    bool StartTestOfQuestions(const QStringList& keys, const std::string& owner = {});
+
   public Q_SLOTS:
     // "Empezar test..." (Ctrl+T), the button EmpezarTest and Enter in EditTemas.
     void StartTest();
 
   private:
     void CheckTemasClick();
-    bool AssembleFailedTest();
+    // `keys`: a test of exactly those questions (StartTestOfQuestions).
+    bool AssembleFailedTest(const std::vector<std::string>* keys = nullptr,
+                            const std::string& owner = {});
+    bool AssembleReviewTest();
+    // The chosen subjects' names (Windows-1252) and what the exam draws from each.
+    std::vector<std::pair<int, int>> ReviewSubjects() const;
+    void UpdateDueCount();
+    // Brings the fields into range and writes them for the user logged in.
+    void ReviewFieldsEdited();
+    double Retention() const;
+    int NewPerDay() const;
 
     Session& session_;
     SubjectListsPanel& lists_;
@@ -93,6 +130,13 @@ class TestOptionsPanel : public QWidget {
     QCheckBox* checkInclResp_ = nullptr;
     QCheckBox* checkMayMin_ = nullptr;
     QCheckBox* checkFalladas_ = nullptr;
+    QCheckBox* checkRepaso_ = nullptr;
+    QLineEdit* numRetencion_ = nullptr;
+    QLineEdit* numNuevasDia_ = nullptr;
+    QLabel* labelRepaso_ = nullptr;
+    QWidget* reviewFields_ = nullptr;
+    std::function<std::int64_t()> nowMs_;
+    QString reviewUser_; // whose settings the fields show
 };
 
 } // namespace vexamo
