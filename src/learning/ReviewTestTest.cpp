@@ -26,7 +26,7 @@ class ReviewTestDraw : public ::testing::Test {
             subjects.push_back(
                 {static_cast<int>(subjects.size()),
                  name,
-                 {dir / name / (std::string(name) + ".txt"), dir / name / "Off_Materia.bin"},
+                 {dir / name / (std::string(name) + ".txt"), dir / name / "Off_Materia.bin", {}},
                  0});
             records.push_back(Questions(name, 12));
             WriteSubject(subjects.back().paths, records.back());

@@ -50,7 +50,6 @@ class ReviewFromTheOptionsPanel : public ::testing::Test {
         return rows;
     }
     void Answer(bool right) {
-        const int s = test.SubjectOnScreen();
         const int q = test.QuestionOnScreen();
         const int key = TestSession::KeyOf(q, false);
         test.ClickAnswer(right ? key : (key + 1) % 4);
