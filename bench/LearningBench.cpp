@@ -169,7 +169,7 @@ int main(int argc, char** argv) {
     const double megabytes = MegabytesPer100000Answers();
     if (megabytes > 0)
         std::printf("Learning record size per 100,000 answers: %.1f MB (%.0f bytes per answer, "
-                    "with its two indexes)\n",
+                    "with its indexes)\n",
                     megabytes, megabytes * 1024 * 1024 / 100'000);
     benchmark::Shutdown();
     return 0;
