@@ -9,6 +9,8 @@
 #include "platform/Session.h"
 #include "practice/TestOptionsPanel.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QEnterEvent>
@@ -100,6 +102,33 @@ QToolButton* MakeToolButton(QWidget* parent, const QString& name, QStyle::Standa
     return button;
 }
 
+// An answer box as assistive technology sees it: a button named "a) " plus the answer's text,
+// whose press action chooses the answer as a left click does.
+const char kAnswerProperty[] = "vexamoAnswer";
+
+class AnswerAccessible : public QAccessibleWidget {
+  public:
+    explicit AnswerAccessible(QWidget* box) : QAccessibleWidget(box, QAccessible::Button) {}
+    QStringList actionNames() const override {
+        return QStringList{pressAction()} + QAccessibleWidget::actionNames();
+    }
+    void doAction(const QString& action) override {
+        if (action != pressAction()) {
+            QAccessibleWidget::doAction(action);
+            return;
+        }
+        if (auto* window = qobject_cast<TFormPregunta*>(widget()->window()))
+            window->RespuestaMouseDown(widget()->property(kAnswerProperty).toInt(), Qt::LeftButton);
+    }
+};
+
+QAccessibleInterface* AnswerAccessibleFactory(const QString& className, QObject* object) {
+    if (className == QLatin1String("QLabel") && object && object->isWidgetType() &&
+        object->property(kAnswerProperty).isValid())
+        return new AnswerAccessible(static_cast<QWidget*>(object));
+    return nullptr;
+}
+
 } // namespace
 
 TFormPregunta::TFormPregunta(Session& session, TFormNuevaPregunta& editor, QWidget* parent)
@@ -107,6 +136,11 @@ TFormPregunta::TFormPregunta(Session& session, TFormNuevaPregunta& editor, QWidg
     setObjectName(QStringLiteral("FormPregunta"));
     setWindowTitle(QStringLiteral("Test"));
     setMouseTracking(true);
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(AnswerAccessibleFactory);
+        return true;
+    }();
+    (void)factoryInstalled;
     timer_ = new QTimer(this);
     timer_->setObjectName(QStringLiteral("Timer"));
     timer_->setInterval(1000);
@@ -204,6 +238,10 @@ void TFormPregunta::BuildControls() {
         respuestas_[i]->setCursor(Qt::PointingHandCursor);
         respuestas_[i]->setMouseTracking(true);
         respuestas_[i]->installEventFilter(this);
+        // Each answer is a control of its own for the keyboard and for screen readers.
+        respuestas_[i]->setProperty(kAnswerProperty, i);
+        respuestas_[i]->setFocusPolicy(Qt::StrongFocus);
+        letras_[i]->setAccessibleName(letras_[i]->text());
     }
     footEsc_ = MakeLabel(this, QString(), QStringLiteral("Tecla Esc para terminar"),
                          QRect(24, 520, 466, 16));
@@ -211,6 +249,10 @@ void TFormPregunta::BuildControls() {
         MakeLabel(this, QString(),
                   QStringLiteral("Botón derecho del ratón para dejar la pregunta sin contestar"),
                   QRect(24, 538, 466, 16));
+    footKeys_ = MakeLabel(this, QStringLiteral("LabelTeclas"),
+                          QStringLiteral("Teclado: 1-5 o A-E responde; 0 o espacio, sin contestar; "
+                                         "flechas e Intro eligen"),
+                          QRect(24, 502, 466, 16));
 
     // Right pane.
     imagenDecorativa_ =
@@ -231,6 +273,7 @@ void TFormPregunta::BuildControls() {
     big.setBold(true);
     reloj_->setFont(big);
     reloj_->setAlignment(Qt::AlignCenter);
+    reloj_->setAccessibleName(QStringLiteral("Tiempo restante"));
     play_ = MakeToolButton(panelReloj_, QStringLiteral("Play"), QStyle::SP_MediaPlay,
                            QStringLiteral("Play"), QRect(32, 62, 36, 36));
     pause_ = MakeToolButton(panelReloj_, QStringLiteral("Pause"), QStyle::SP_MediaPause,
@@ -248,6 +291,9 @@ void TFormPregunta::BuildControls() {
     botonTerminar_->setObjectName(QStringLiteral("BotonTerminar"));
     botonTerminar_->setAutoDefault(false);
     botonTerminar_->setGeometry(544, 520, 104, 30);
+    // Terminar holds the focus between answers; the answer keys must reach the window first
+    // (the space bar would press the button).
+    botonTerminar_->installEventFilter(this);
     connect(botonTerminar_, &QPushButton::clicked, this, &TFormPregunta::BotonTerminarClick);
 }
 
@@ -548,6 +594,8 @@ void TFormPregunta::CloseWindow(int result) {
 }
 
 void TFormPregunta::keyPressEvent(QKeyEvent* event) {
+    if (AnswerKey(event->key(), event->modifiers()))
+        return;
     switch (event->key()) {
     case Qt::Key_Escape:
     case Qt::Key_Alt:
@@ -573,9 +621,22 @@ void TFormPregunta::mouseMoveEvent(QMouseEvent* event) {
 }
 
 bool TFormPregunta::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == botonTerminar_ && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        return AnswerKey(key->key(), key->modifiers());
+    }
     for (int i = 0; i < 5; ++i) {
         if (watched != respuestas_[i])
             continue;
+        if (event->type() == QEvent::FocusIn && state_ == State::Running) {
+            keyboardAnswer_ = i;
+            RespuestaMouseMove(i);
+            return false;
+        }
+        if (event->type() == QEvent::FocusOut && keyboardAnswer_ == i) {
+            keyboardAnswer_ = -1;
+            return false;
+        }
         if (event->type() == QEvent::MouseButtonPress) {
             RespuestaMouseDown(i, static_cast<QMouseEvent*>(event)->button());
             return true;

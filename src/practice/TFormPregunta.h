@@ -94,6 +94,13 @@ class TFormPregunta : public QDialog {
     void PauseClick();
     void RespuestaMouseDown(int answer, Qt::MouseButton button); // answer 0..4
     void RespuestaMouseMove(int answer);
+    // The answer keys of the running test: 1-5 or A-E choose as a left click on that answer,
+    // 0 or the space bar leave the question blank as the right button does, the arrows move
+    // the keyboard focus over the answers and Enter chooses the focused one. True when the key
+    // was one of them.
+    bool AnswerKey(int key, Qt::KeyboardModifiers modifiers);
+    // The answer that has the keyboard focus, or -1.
+    int KeyboardAnswer() const { return keyboardAnswer_; }
     void FormMouseDown(Qt::MouseButton button);
     void FormMouseMove();
     void BotonTerminarClick();
@@ -168,6 +175,8 @@ class TFormPregunta : public QDialog {
     int LineHeight() const { return fontSize_ == 8 ? 15 : 23; }
     QString SubjectName(int subject) const;
     int FailurePlaceOf(int position) const;
+    void MoveKeyboardFocus(int step);
+    void AnnounceTime(int minutes, int seconds);
 
     Session& session_;
     TFormNuevaPregunta& editor_;
@@ -184,6 +193,7 @@ class TFormPregunta : public QDialog {
     State state_ = State::Closed;
     int position_ = -1;
     int highlighted_ = -1;
+    int keyboardAnswer_ = -1;
     float questionStep_ = 0, questionBar_ = 0;
     float timeStep_ = 0, timeBar_ = 0;
 
@@ -232,6 +242,7 @@ class TFormPregunta : public QDialog {
     std::array<int, 5> rowHeight_{};
     QLabel* footEsc_ = nullptr;
     QLabel* footRight_ = nullptr;
+    QLabel* footKeys_ = nullptr;
     QLabel* imagenDecorativa_ = nullptr;
     QFrame* panelProgresar_ = nullptr;
     QFrame* panelReloj_ = nullptr;
