@@ -274,6 +274,9 @@ void TFormPregunta::BuildControls() {
     reloj_->setFont(big);
     reloj_->setAlignment(Qt::AlignCenter);
     reloj_->setAccessibleName(QStringLiteral("Tiempo restante"));
+    labelAdaptacion_ =
+        MakeLabel(panelReloj_, QStringLiteral("LabelAdaptacion"), QString(), QRect(2, 48, 140, 14));
+    labelAdaptacion_->setAlignment(Qt::AlignCenter);
     play_ = MakeToolButton(panelReloj_, QStringLiteral("Play"), QStyle::SP_MediaPlay,
                            QStringLiteral("Play"), QRect(32, 62, 36, 36));
     pause_ = MakeToolButton(panelReloj_, QStringLiteral("Pause"), QStyle::SP_MediaPause,

@@ -12,6 +12,7 @@
 #include "learning/FailedRelearning.h"
 #include "learning/LearningStore.h"
 #include "practice/Scoring.h"
+#include "practice/TestWindowOptions.h"
 
 #include <QDialog>
 #include <QString>
@@ -60,6 +61,9 @@ class TFormPregunta : public QDialog {
     void SetTimeLimit(bool armed, const QString& minutesText);
     // "Repetir preguntas lo menos posible": questions put on screen get their asked flag.
     void SetNoRepeat(bool on) { noRepeat_ = on; }
+    // The signed-in user's own options ("Vexamo opciones de test.txt"), read when the window
+    // opens: the time adaptation lengthens or lifts the limit, the grade is computed as always.
+    const TestWindowOptions& WindowOptions() const { return options_; }
     // The kind of test for the learning record, and the exam type's name (empty for a specific
     // test). In a "Preguntas falladas" test (LearningMode::Failed) a question answered wrong or
     // left blank comes back later until it is answered right; only its first answer counts.
@@ -186,6 +190,8 @@ class TFormPregunta : public QDialog {
     QString minutesText_ = QStringLiteral("10");
     bool clockArmed_ = false;
     bool noRepeat_ = false;
+    TestWindowOptions options_;
+    bool countUp_ = false; // no time limit: the clock shows the time used
 
     // The test.
     std::unique_ptr<TestPlan> plan_;
@@ -247,6 +253,7 @@ class TFormPregunta : public QDialog {
     QFrame* panelProgresar_ = nullptr;
     QFrame* panelReloj_ = nullptr;
     QLabel* reloj_ = nullptr;
+    QLabel* labelAdaptacion_ = nullptr;
     QToolButton* play_ = nullptr;
     QToolButton* pause_ = nullptr;
     QCheckBox* verProgreso_ = nullptr;

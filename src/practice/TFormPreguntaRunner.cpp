@@ -8,6 +8,7 @@
 #include "platform/QtText.h"
 #include "platform/Session.h"
 #include "practice/TestAssembly.h"
+#include "practice/TestWindowOptionsFile.h"
 
 #include <QCheckBox>
 #include <QFrame>
@@ -33,6 +34,8 @@ bool TFormPregunta::ClockRunning() const {
 }
 
 void TFormPregunta::FormShow() {
+    options_ = LoadTestWindowOptions(session_.GetCatalogue().DataFolder(),
+                                     OptionsUserKey(session_.CurrentUserName().toStdString()));
     reloj_->setText(minutesText_ + QStringLiteral(":00"));
     reloj_->setAccessibleName(QStringLiteral("Tiempo restante"));
     footKeys_->show();
@@ -47,6 +50,26 @@ void TFormPregunta::FormShow() {
     timeStep_ = minutesOk && minutes > 0
                     ? static_cast<float>(kBarWidth) / static_cast<float>(minutes * 60)
                     : 0.0f;
+    // The user's time adaptation applies to a usable limit; the clock shows the adapted time.
+    countUp_ = false;
+    labelAdaptacion_->clear();
+    if (clockArmed_ && minutesOk && minutes > 0 &&
+        options_.timeAdaptation != TimeAdaptation::None) {
+        if (const std::optional<int> seconds = AdaptedSeconds(minutes, options_.timeAdaptation)) {
+            reloj_->setText(QStringLiteral("%1:%2")
+                                .arg(*seconds / 60)
+                                .arg(*seconds % 60, 2, 10, QLatin1Char('0')));
+            timeStep_ = static_cast<float>(kBarWidth) / static_cast<float>(*seconds);
+            labelAdaptacion_->setText(
+                QStringLiteral("Tiempo +%1 %").arg(*ExtraTimePercent(options_.timeAdaptation)));
+        } else {
+            countUp_ = true;
+            reloj_->setText(QStringLiteral("0:00"));
+            reloj_->setAccessibleName(QStringLiteral("Tiempo usado"));
+            timeStep_ = 0.0f;
+            labelAdaptacion_->setText(QStringLiteral("Sin límite de tiempo"));
+        }
+    }
     questionBar_ = 0;
     timeBar_ = 0;
     progresoTest_->resize(0, progresoTest_->height());
@@ -266,6 +289,15 @@ void TFormPregunta::TimerTimer() {
     const int colon = shown.indexOf(QLatin1Char(':'));
     int minutes = shown.left(colon).toInt();
     int seconds = shown.mid(colon + 1).toInt();
+    if (countUp_) {
+        // No limit: the clock shows the time used and never ends the test.
+        if (++seconds == 60) {
+            ++minutes;
+            seconds = 0;
+        }
+        reloj_->setText(QStringLiteral("%1:%2").arg(minutes).arg(seconds, 2, 10, QLatin1Char('0')));
+        return;
+    }
     if (seconds > 0) {
         --seconds;
     } else if (minutes <= 0) {

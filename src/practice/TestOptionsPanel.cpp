@@ -1,7 +1,9 @@
 // The test options of the main window and the start of a test.
 
 #include "practice/TestOptionsPanel.h"
+
 #include "platform/BusyCursor.h"
+#include "practice/TestWindowOptionsDialog.h"
 
 #include "bank/Catalogue.h"
 #include "bank/SubjectListsPanel.h"
@@ -20,6 +22,7 @@
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
 #include <QSignalBlocker>
@@ -238,7 +241,14 @@ TestOptionsPanel::TestOptionsPanel(Session& session, SubjectListsPanel& lists,
     fontRow->addStretch();
     grid->addLayout(fontRow, 4, 0, 1, 2);
     grid->addWidget(checkFalladas_, 5, 0, 1, 2);
-    grid->setRowStretch(6, 1);
+    auto* windowOptions = new QPushButton(QStringLiteral("Opciones del test..."), this);
+    windowOptions->setObjectName(QStringLiteral("BotonOpcionesTest"));
+    windowOptions->setToolTip(
+        QStringLiteral("Tus opciones del test: adaptación de tiempo, alto contraste"));
+    connect(windowOptions, &QPushButton::clicked, this,
+            [this] { TestWindowOptionsDialog::EditForCurrentUser(session_, this); });
+    grid->addWidget(windowOptions, 6, 0, 1, 2, Qt::AlignLeft);
+    grid->setRowStretch(7, 1);
 
     // The topic options live in the lists panel's PanelTestEspecifico.
     topicOptions_ = new QWidget(this);

@@ -1,8 +1,10 @@
 vexamo_core_library(practice SOURCES
   src/practice/TestAssembly.cpp
   src/practice/Scoring.cpp
+  src/practice/TestWindowOptionsFile.cpp
   DEPS vexamo_bank_core)
 
 vexamo_core_test(practice_core_tests
   SOURCES src/practice/TestAssemblyTest.cpp src/practice/ScoringTest.cpp
+          src/practice/TestWindowOptionsFileTest.cpp
   DEPS vexamo_practice_core)
