@@ -12,6 +12,7 @@
 #include "learning/FailedRelearning.h"
 #include "learning/LearningStore.h"
 #include "practice/Scoring.h"
+#include "practice/TestPalette.h"
 #include "practice/TestWindowOptions.h"
 
 #include <QDialog>
@@ -64,6 +65,8 @@ class TFormPregunta : public QDialog {
     // The signed-in user's own options ("Vexamo opciones de test.txt"), read when the window
     // opens: the time adaptation lengthens or lifts the limit, the grade is computed as always.
     const TestWindowOptions& WindowOptions() const { return options_; }
+    // The colours in use: the usual ones, or the high-contrast ones of the user's options.
+    const TestPalette& Colours() const { return palette_; }
     // The kind of test for the learning record, and the exam type's name (empty for a specific
     // test). In a "Preguntas falladas" test (LearningMode::Failed) a question answered wrong or
     // left blank comes back later until it is answered right; only its first answer counts.
@@ -167,6 +170,7 @@ class TFormPregunta : public QDialog {
     void SetAnswerLook(int answer, bool highlighted);
     void ResetAnswerLooks();
     void ApplyOptionsToggle();
+    void ApplyPalette(); // paints every control with palette_
     void ApplyFonts();
     void UpdateQuestionLabels();
     void CloseWindow(int result);
@@ -191,6 +195,8 @@ class TFormPregunta : public QDialog {
     bool clockArmed_ = false;
     bool noRepeat_ = false;
     TestWindowOptions options_;
+    QPalette systemPalette_;
+    TestPalette palette_;
     bool countUp_ = false; // no time limit: the clock shows the time used
 
     // The test.

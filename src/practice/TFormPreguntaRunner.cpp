@@ -36,6 +36,9 @@ bool TFormPregunta::ClockRunning() const {
 void TFormPregunta::FormShow() {
     options_ = LoadTestWindowOptions(session_.GetCatalogue().DataFolder(),
                                      OptionsUserKey(session_.CurrentUserName().toStdString()));
+    palette_ =
+        options_.highContrast ? TestPalette::HighContrast() : TestPalette::Normal(systemPalette_);
+    ApplyPalette();
     reloj_->setText(minutesText_ + QStringLiteral(":00"));
     reloj_->setAccessibleName(QStringLiteral("Tiempo restante"));
     footKeys_->show();

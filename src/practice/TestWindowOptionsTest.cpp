@@ -9,6 +9,8 @@
 #include "practice/TestWindowOptionsDialog.h"
 #include "practice/TestWindowOptionsFile.h"
 
+#include "practice/Contrast.h"
+
 #include <QComboBox>
 
 namespace vexamo::testing {
@@ -179,6 +181,108 @@ TEST_F(TestWindowOptionsTest, AnOptionsFileThatCannotBeWrittenGivesAMessage) {
     EXPECT_TRUE(session.dialogs.LastMessage().contains(
         QStringLiteral("No se pudieron guardar las opciones del test")));
     EXPECT_TRUE(std::filesystem::is_directory(OptionsFile() / "dentro"));
+}
+
+// The background a widget's text is drawn on: its own, or that of the nearest parent that
+// fills its background, or the window's.
+QColor BackgroundOf(const QWidget* widget) {
+    for (const QWidget* w = widget; w; w = w->parentWidget()) {
+        if (w->autoFillBackground() || w->isWindow())
+            return w->palette().color(QPalette::Window);
+    }
+    return QColor();
+}
+
+Rgb ToRgb(const QColor& colour) {
+    return Rgb{colour.red(), colour.green(), colour.blue()};
+}
+
+// Every visible, enabled text of the window whose contrast is below `minimum`, described.
+std::vector<std::string> LowContrastTexts(const QWidget& window, double minimum, int* checked) {
+    std::vector<std::string> low;
+    for (const QWidget* w : window.findChildren<QWidget*>()) {
+        if (!w->isVisibleTo(&window) || !w->isEnabled())
+            continue;
+        QColor text;
+        QColor back;
+        if (const auto* label = qobject_cast<const QLabel*>(w)) {
+            if (label->text().isEmpty())
+                continue;
+            text = label->palette().color(QPalette::WindowText);
+            back = BackgroundOf(label);
+        } else if (qobject_cast<const QCheckBox*>(w)) {
+            text = w->palette().color(QPalette::WindowText);
+            back = BackgroundOf(w);
+        } else if (qobject_cast<const QPushButton*>(w)) {
+            text = w->palette().color(QPalette::ButtonText);
+            back = w->palette().color(QPalette::Button);
+        } else if (qobject_cast<const QListWidget*>(w) || qobject_cast<const QLineEdit*>(w)) {
+            text = w->palette().color(QPalette::Text);
+            back = w->palette().color(QPalette::Base);
+        } else {
+            continue;
+        }
+        ++*checked;
+        const double ratio = ContrastRatio(ToRgb(text), ToRgb(back));
+        if (ratio < minimum)
+            low.push_back(w->objectName().toStdString() + " (" + w->metaObject()->className() +
+                          ") " + text.name().toStdString() + " on " + back.name().toStdString() +
+                          ": " + std::to_string(ratio));
+    }
+    return low;
+}
+
+class Contrast : public TestWindowOptionsTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(Contrast, EveryTextOfTheTestAndItsReviewStandsOutFromItsBackground) {
+    const bool high = GetParam();
+    const double minimum = high ? kHighContrast : kMinimumContrast;
+    session.SignInAs(0, QStringLiteral("ana"));
+    SaveFor("ana", TimeAdaptation::None, high);
+    Plan(4);
+    window.SetTimeLimit(true, QStringLiteral("10"));
+    window.show();
+    ASSERT_EQ(window.Colours().high, high);
+    const auto check = [&](const char* state) {
+        int checked = 0;
+        const std::vector<std::string> low = LowContrastTexts(window, minimum, &checked);
+        EXPECT_TRUE(low.empty()) << state << ": " << ::testing::PrintToString(low);
+        EXPECT_GT(checked, 8) << state;
+    };
+    window.RespuestaMouseMove(1); // one answer highlighted
+    check("running");
+    test.ClickAnswer(0); // right
+    test.ClickAnswer(0); // wrong
+    test.ClickAnswer(0, Qt::RightButton);
+    test.ClickAnswer(3); // right
+    ASSERT_EQ(window.CurrentState(), TFormPregunta::State::Ended);
+    check("end panel");
+    window.PanelFinTestClick();
+    ASSERT_EQ(window.CurrentState(), TFormPregunta::State::Reviewing);
+    for (int tab : {0, 1, 2}) {
+        window.SelectReviewTab(tab);
+        check(tab == 0 ? "review, Bien" : tab == 1 ? "review, Mal" : "review, Nada");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Looks, Contrast, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "High" : "Normal"; });
+
+TEST_F(TestWindowOptionsTest, HighContrastLastsOnlyWhileTheUserHasItOn) {
+    session.SignInAs(0, QStringLiteral("ana"));
+    SaveFor("ana", TimeAdaptation::None, true);
+    Plan(2);
+    window.show();
+    EXPECT_EQ(window.palette().color(QPalette::Window), QColor(Qt::black));
+    EXPECT_EQ(test.Child<QLabel>("MemoPregunta")->palette().color(QPalette::WindowText),
+              QColor(Qt::white));
+    window.close();
+    SaveFor("ana", TimeAdaptation::None, false);
+    window.show();
+    EXPECT_FALSE(window.Colours().high);
+    EXPECT_NE(window.palette().color(QPalette::Window), QColor(Qt::black));
+    EXPECT_EQ(test.Child<QLabel>("MemoPregunta")->palette().color(QPalette::WindowText),
+              QColor(128, 0, 0));
 }
 
 } // namespace
