@@ -207,6 +207,7 @@ void TForm1::BuildPanels() {
         button->setObjectName(QString::fromLatin1(name));
         button->setIcon(icon);
         button->setToolTip(hint);
+        button->setAccessibleName(hint);
         button->setAutoRaise(true);
         tools->addWidget(button);
         return button;

@@ -90,8 +90,10 @@ QToolButton* MakeToolButton(QWidget* parent, const QString& name, QStyle::Standa
     button->setObjectName(name);
     button->setIcon(parent->style()->standardIcon(icon));
     button->setToolTip(hint);
+    button->setAccessibleName(hint);
     button->setGeometry(rect);
-    button->setFocusPolicy(Qt::NoFocus);
+    // Reached with Tab; a click leaves the focus where it was.
+    button->setFocusPolicy(Qt::TabFocus);
     return button;
 }
 
@@ -202,7 +204,7 @@ void TFormPregunta::BuildControls() {
     botonOpciones_->setCheckable(true);
     botonOpciones_->setChecked(true);
     botonOpciones_->setAutoDefault(false);
-    botonOpciones_->setFocusPolicy(Qt::NoFocus);
+    botonOpciones_->setFocusPolicy(Qt::TabFocus);
     botonOpciones_->setGeometry(428, 8, 88, 28);
     connect(botonOpciones_, &QPushButton::clicked, this, [this] { ApplyOptionsToggle(); });
 
@@ -232,6 +234,7 @@ void TFormPregunta::BuildControls() {
         // Each answer is a control of its own for the keyboard and for screen readers.
         respuestas_[i]->setProperty(kAnswerProperty, i);
         respuestas_[i]->setFocusPolicy(Qt::StrongFocus);
+        respuestas_[i]->setAccessibleName(letras_[i]->text());
         letras_[i]->setAccessibleName(letras_[i]->text());
     }
     footEsc_ = MakeLabel(this, QString(), QStringLiteral("Tecla Esc para terminar"),
@@ -277,7 +280,7 @@ void TFormPregunta::BuildControls() {
     verProgreso_ = new QCheckBox(QStringLiteral("Ver progreso"), panelProgresar_);
     verProgreso_->setObjectName(QStringLiteral("VerProgreso"));
     verProgreso_->setChecked(true);
-    verProgreso_->setFocusPolicy(Qt::NoFocus);
+    verProgreso_->setFocusPolicy(Qt::TabFocus);
     verProgreso_->setGeometry(8, 120, 130, 24);
     connect(verProgreso_, &QCheckBox::clicked, this, &TFormPregunta::VerProgresoClick);
 
@@ -354,6 +357,7 @@ void TFormPregunta::BuildEndPanels() {
     connect(restar_, &QCheckBox::clicked, this, [this] { ComputeGrades(); });
     numPreguntasRestar_ = new QLineEdit(QStringLiteral("3"));
     numPreguntasRestar_->setObjectName(QStringLiteral("NumPreguntasRestar"));
+    numPreguntasRestar_->setAccessibleName(QStringLiteral("Preguntas mal por cada punto restado"));
     QWidget* divisor = MakeNumberField(numPreguntasRestar_, 1, 100, 1, false, 1, panelRestar_);
     divisor->setGeometry(130, 6, 54, 24);
     connect(numPreguntasRestar_, &QLineEdit::textChanged, this, [this] { ComputeGrades(); });
