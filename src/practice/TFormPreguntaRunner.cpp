@@ -34,8 +34,9 @@ bool TFormPregunta::ClockRunning() const {
 }
 
 void TFormPregunta::FormShow() {
-    options_ = LoadTestWindowOptions(session_.GetCatalogue().DataFolder(),
-                                     OptionsUserKey(session_.CurrentUserName().toStdString()));
+    options_ = LoadTestWindowOptions(
+        session_.GetCatalogue().DataFolder(),
+        OptionsUserKey(session_.CurrentUserName().toStdString(), session_.IsAdministrator()));
     palette_ =
         options_.highContrast ? TestPalette::HighContrast() : TestPalette::Normal(systemPalette_);
     ApplyPalette();

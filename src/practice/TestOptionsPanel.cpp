@@ -246,15 +246,16 @@ TestOptionsPanel::TestOptionsPanel(Session& session, SubjectListsPanel& lists,
     fontRow->addWidget(tamanoFuente12_);
     fontRow->addStretch();
     grid->addLayout(fontRow, 4, 0, 1, 2);
-    grid->addWidget(checkFalladas_, 5, 0, 1, 2);
+    grid->addWidget(checkFalladas_, 5, 0);
     auto* windowOptions = new QPushButton(QStringLiteral("Opciones del test..."), this);
     windowOptions->setObjectName(QStringLiteral("BotonOpcionesTest"));
     windowOptions->setToolTip(
         QStringLiteral("Tus opciones del test: adaptación de tiempo, alto contraste"));
     connect(windowOptions, &QPushButton::clicked, this,
             [this] { TestWindowOptionsDialog::EditForCurrentUser(session_, this); });
-    grid->addWidget(windowOptions, 6, 0, 1, 2, Qt::AlignLeft);
-    grid->setRowStretch(7, 1);
+    // Beside "Preguntas falladas", so that the panel keeps its height.
+    grid->addWidget(windowOptions, 5, 1, Qt::AlignLeft);
+    grid->setRowStretch(6, 1);
 
     // The topic options live in the lists panel's PanelTestEspecifico.
     topicOptions_ = new QWidget(this);

@@ -82,7 +82,8 @@ TestWindowOptions TestWindowOptionsDialog::Options() const {
 
 void TestWindowOptionsDialog::EditForCurrentUser(Session& session, QWidget* parent) {
     const std::filesystem::path folder = session.GetCatalogue().DataFolder();
-    const std::string user = OptionsUserKey(session.CurrentUserName().toStdString());
+    const std::string user =
+        OptionsUserKey(session.CurrentUserName().toStdString(), session.IsAdministrator());
     TestWindowOptionsDialog dialog(LoadTestWindowOptions(folder, user), parent);
     if (session.GetDialogs().Exec(&dialog) != QDialog::Accepted)
         return;

@@ -87,7 +87,9 @@ std::optional<int> AdaptedSeconds(int minutes, TimeAdaptation adaptation) {
     return static_cast<int>((base * (100 + *extra) + 99) / 100);
 }
 
-std::string OptionsUserKey(std::string_view userName) {
+std::string OptionsUserKey(std::string_view userName, bool administrator) {
+    if (administrator)
+        return "*administrador*";
     return userName.empty() ? std::string("*invitado*") : std::string(userName);
 }
 

@@ -20,8 +20,9 @@ std::optional<int> ExtraTimePercent(TimeAdaptation adaptation);
 // nullopt when the limit is lifted.
 std::optional<int> AdaptedSeconds(int minutes, TimeAdaptation adaptation);
 
-// The key of the user's line: the name, or "*invitado*" for a session without one.
-std::string OptionsUserKey(std::string_view userName);
+// The key of the user's line: a named user's name, "*administrador*" for the administrator
+// and "*invitado*" for a guest.
+std::string OptionsUserKey(std::string_view userName, bool administrator);
 
 // One user's line without its end of line; and its fields read back (nullopt when the line is
 // not one of ours: no name). Fields this version does not know are ignored when reading.

@@ -83,8 +83,9 @@ TEST(TestWindowOptionsFile, SavingOneUserKeepsTheOthersAndUnknownFields) {
     EXPECT_EQ(ana.timeAdaptation, TimeAdaptation::NoLimit);
     EXPECT_TRUE(ana.highContrast);
     EXPECT_EQ(LoadTestWindowOptions(dir.Path(), "luis").timeAdaptation, TimeAdaptation::Plus100);
-    EXPECT_EQ(OptionsUserKey(""), "*invitado*");
-    EXPECT_EQ(OptionsUserKey("ana"), "ana");
+    EXPECT_EQ(OptionsUserKey("", false), "*invitado*");
+    EXPECT_EQ(OptionsUserKey("", true), "*administrador*");
+    EXPECT_EQ(OptionsUserKey("ana", false), "ana");
 }
 
 TEST(TestWindowOptionsFile, AFolderThatCannotBeWrittenGivesAMessage) {

@@ -117,12 +117,17 @@ TEST_F(TestWindowOptionsTest, AdaptationLeavesATestWithoutLimitOrAnUnusableLimit
     EXPECT_FALSE(window.ClockRunning());
 }
 
-TEST_F(TestWindowOptionsTest, GuestOptionsAreKeptUnderTheirOwnKey) {
+TEST_F(TestWindowOptionsTest, GuestAndAdministratorHaveOptionsOfTheirOwn) {
     SaveFor("*invitado*", TimeAdaptation::Plus25);
+    SaveFor("*administrador*", TimeAdaptation::Plus100);
     Plan(2);
     window.SetTimeLimit(true, QStringLiteral("4"));
-    window.show();
+    window.show(); // the fixture's session is a guest
     EXPECT_EQ(test.Text("Reloj"), QStringLiteral("5:00"));
+    window.close();
+    session.SignInAs(kRoleAdministrator);
+    window.show();
+    EXPECT_EQ(test.Text("Reloj"), QStringLiteral("8:00"));
 }
 
 TEST_F(TestWindowOptionsTest, DialogShowsTheOptionsAndGivesTheChoiceBack) {
