@@ -24,6 +24,7 @@ MainMenus::MainMenus(QMenuBar& bar, QWidget& window) {
     Add(usuario_, "MenuHistorial", QStringLiteral("Historial..."),
         QKeySequence(Qt::CTRL | Qt::Key_H));
     Add(usuario_, "MenuComoVoy", QStringLiteral("¿Cómo voy?..."), none);
+    Add(usuario_, "MenuOpcionesTest", QStringLiteral("Opciones del test..."), none);
     Add(usuario_, "MenuCambiarContrasena", QStringLiteral("Cambiar contraseña..."), none);
     usuario_->addSeparator();
     Add(usuario_, "MenuCerrarSesion", QStringLiteral("Cerrar sesión"),

@@ -67,8 +67,9 @@ TEST_P(MainMenusRoles, EachRoleSeesAndUsesItsOwnItems) {
           "MenuDetectarErrores", "MenuGestionarUsuarios"})
         EXPECT_EQ(Item(name).isEnabled(), c.administrator) << name;
     // Tests and test documents are every role's.
-    for (const char* name : {"MenuEmpezarTest", "MenuTestWord", "MenuTestImpresora", "MenuTestPdf",
-                             "MenuCerrarSesion", "MenuSalir", "MenuAyuda", "MenuAcercaDe"})
+    for (const char* name :
+         {"MenuEmpezarTest", "MenuTestWord", "MenuTestImpresora", "MenuTestPdf", "MenuOpcionesTest",
+          "MenuCerrarSesion", "MenuSalir", "MenuAyuda", "MenuAcercaDe"})
         EXPECT_TRUE(Item(name).isEnabled()) << name;
     EXPECT_EQ(Item("MenuGestionarUsuarios").isVisible(), c.administrator);
     // A named user's own record: the history and the forecast.

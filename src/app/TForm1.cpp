@@ -22,6 +22,7 @@
 #include "platform/QtText.h"
 #include "practice/TFormPregunta.h"
 #include "practice/TestOptionsPanel.h"
+#include "practice/TestWindowOptionsDialog.h"
 #include "quizformats/QuestionInterchange.h"
 #include "users/TFormCambiarContrasena.h"
 #include "users/TFormHistorial.h"
@@ -185,6 +186,7 @@ void TForm1::ConnectMenus() {
     on("MenuGestionarUsuarios", [this] { MenuGestionarUsuariosClick(); });
     on("MenuHistorial", [this] { MenuHistorialClick(); });
     on("MenuComoVoy", [this] { MenuComoVoyClick(); });
+    on("MenuOpcionesTest", [this] { TestWindowOptionsDialog::EditForCurrentUser(*state_, this); });
     on("MenuCambiarContrasena", [this] { MenuCambiarContrasenaClick(); });
     on("MenuCerrarSesion", [this] { MenuCerrarSesionClick(); });
     on("MenuSalir", [this] { MenuSalirClick(); });
@@ -218,6 +220,7 @@ void TForm1::BuildPanels() {
         button->setObjectName(QString::fromLatin1(name));
         button->setIcon(icon);
         button->setToolTip(hint);
+        button->setAccessibleName(hint);
         button->setAutoRaise(true);
         tools->addWidget(button);
         return button;

@@ -13,11 +13,13 @@
 #include "bank/SubjectListsPanel.h"
 #include "documents/TestDocumentCommands.h"
 #include "learning/LearningStore.h"
+#include "learning/TFormComoVoy.h"
 #include "learning/TFormPuntosDebiles.h"
 #include "mtr/SubjectExchange.h"
 #include "platform/Icons.h"
 #include "platform/SingleInstance.h"
 #include "practice/TFormPregunta.h"
+#include "practice/TestWindowOptionsDialog.h"
 #include "users/TFormCambiarContrasena.h"
 #include "users/TFormHistorial.h"
 #include "users/TFormInicioSesion.h"
@@ -827,6 +829,29 @@ TEST_F(MainWindowTest, AboutBoxShowsVersionPictureAndClosesWithOk) {
     EXPECT_EQ(form->FormAcercaDe().result(), QDialog::Accepted);
 }
 
+// The user menu's windows of our own: "¿Cómo voy?" for the user logged in, "Opciones del
+// test" for whoever is.
+TEST_F(MainWindowTest, UserMenuOpensComoVoyAndTheTestOptions) {
+    ObservedForm1 form(dir.Path(), dialogs);
+    ScriptLogIn(dialogs, Choice::User, QStringLiteral("a1"), QStringLiteral("ana"));
+    form.show();
+    QString opened;
+    dialogs.ExpectExec([&](QDialog* dialog) {
+        opened = dialog->windowTitle();
+        EXPECT_NE(qobject_cast<TFormComoVoy*>(dialog), nullptr);
+        return int(QDialog::Rejected);
+    });
+    form.MenuItem(QStringLiteral("MenuComoVoy"))->trigger();
+    EXPECT_EQ(opened, QStringLiteral("¿Cómo voy?"));
+    dialogs.ExpectExec([&](QDialog* dialog) {
+        opened = dialog->windowTitle();
+        EXPECT_NE(qobject_cast<TestWindowOptionsDialog*>(dialog), nullptr);
+        return int(QDialog::Rejected);
+    });
+    form.MenuItem(QStringLiteral("MenuOpcionesTest"))->trigger();
+    EXPECT_EQ(opened, QStringLiteral("Opciones del test"));
+}
+
 TEST_F(MainWindowTest, CambiarContrasenaChangesTheLoggedInUsersPassword) {
     ObservedForm1 form(dir.Path(), dialogs);
     ScriptLogIn(dialogs, Choice::User, QStringLiteral("a1"), QStringLiteral("ana"));
@@ -1078,7 +1103,8 @@ TEST_F(MainWindowTest, MenuBarOrderAndSeparators) {
     };
     EXPECT_EQ(layout(form->MenuUsuario()),
               (QStringList{"Gestionar usuarios...", "Historial...", "¿Cómo voy?...",
-                           "Cambiar contraseña...", "-", "Cerrar sesión", "Salir del programa"}));
+                           "Opciones del test...", "Cambiar contraseña...", "-", "Cerrar sesión",
+                           "Salir del programa"}));
     EXPECT_EQ(layout(form->MenuArchivo()),
               (QStringList{"Nuevo", "-", "Importar materia...", "Exportar materia...",
                            "Exportar todas las materias...", "-", "Importar preguntas...",

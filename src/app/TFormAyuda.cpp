@@ -22,6 +22,7 @@ TFormAyuda::TFormAyuda(QWidget* parent) : QDialog(parent) {
 
     texto_ = new QTextBrowser(this);
     texto_->setObjectName(QStringLiteral("TextoAyuda"));
+    texto_->setAccessibleName(QStringLiteral("Ayuda"));
     texto_->setOpenExternalLinks(true);
 
     auto* buttons = new QDialogButtonBox(this);

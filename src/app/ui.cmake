@@ -46,7 +46,7 @@ vexamo_ui_test(app_ui_tests
           src/app/SettingsBindingTest.cpp src/app/VexamoApplicationTest.cpp
           src/app/WindowPlacementTest.cpp src/app/ImportQueueTest.cpp
           src/app/ImportQueueProcessTest.cpp src/app/FirstStartTest.cpp src/app/ProgramStartTest.cpp
-          src/app/BatchCommandsTest.cpp
+          src/app/BatchCommandsTest.cpp src/app/AccessibilityAuditTest.cpp
   DEPS vexamo_app_ui
   PROCESS "ProgramStart.*:*ImportQueueProcesses.*:*ImportQueueFromTheProgram.*:BatchCommandsTest.*:MainWindowSecondStart.*:MainWindowTest.SecondStartInAnotherProcessReachesTheImportQueueWhole"
   EXTERNAL "MainWindowTest.AGuestTakesANewlyDrawnTestAsPdfAndToTheWordProcessor:SessionStateLearning.OnTheServerTheDataFolderGetsNoRecordFile")

@@ -49,6 +49,7 @@ TFormNuevaPregunta::TFormNuevaPregunta(Session& session, QWidget* parent)
 
     pregunta_ = new QTextEdit(this);
     pregunta_->setObjectName(QStringLiteral("Pregunta"));
+    pregunta_->setAccessibleName(QStringLiteral("Pregunta"));
     pregunta_->setAcceptRichText(false);
     pregunta_->setTabChangesFocus(true);
     pregunta_->setFixedHeight(90);
@@ -62,6 +63,7 @@ TFormNuevaPregunta::TFormNuevaPregunta(Session& session, QWidget* parent)
         respuestaLabels_[i]->setObjectName(QStringLiteral("LabelRespuesta%1").arg(i + 1));
         respuestas_[i] = new QLineEdit(this);
         respuestas_[i]->setObjectName(QStringLiteral("Respuesta%1").arg(i + 1));
+        respuestas_[i]->setAccessibleName(respuestaLabels_[i]->text());
         respuestas_[i]->setMaxLength(kFieldLimit);
         respuestas_[i]->installEventFilter(this);
         grid->addWidget(respuestaLabels_[i], i, 0);
@@ -73,6 +75,7 @@ TFormNuevaPregunta::TFormNuevaPregunta(Session& session, QWidget* parent)
     letterRow->addWidget(new QLabel(QStringLiteral("Respuesta correcta:"), this));
     respuestaCorrecta_ = new QLineEdit(this);
     respuestaCorrecta_->setObjectName(QStringLiteral("RespuestaCorrecta"));
+    respuestaCorrecta_->setAccessibleName(QStringLiteral("Respuesta correcta"));
     respuestaCorrecta_->setMaxLength(1);
     respuestaCorrecta_->setFixedWidth(30);
     respuestaCorrecta_->installEventFilter(this);
@@ -81,9 +84,11 @@ TFormNuevaPregunta::TFormNuevaPregunta(Session& session, QWidget* parent)
     ocultarQuinta_ = new QCheckBox(QStringLiteral("Sólo 4 respuestas"), this);
     ocultarQuinta_->setObjectName(QStringLiteral("OcultarQuintaAlternativa"));
     ocultarQuinta_->setFocusPolicy(Qt::ClickFocus);
+    ocultarQuinta_->setProperty("vexamoNoTabStop", true); // kept out of the typing order
     comprobarRepetida_ = new QCheckBox(QStringLiteral("Comprobar que no esté repetida"), this);
     comprobarRepetida_->setObjectName(QStringLiteral("ComprobarRepetida"));
     comprobarRepetida_->setFocusPolicy(Qt::ClickFocus);
+    comprobarRepetida_->setProperty("vexamoNoTabStop", true);
     comprobarRepetida_->setChecked(true);
     letterRow->addWidget(ocultarQuinta_);
     letterRow->addWidget(comprobarRepetida_);

@@ -58,6 +58,7 @@ QTableWidget* MakeSubjectList(QWidget* parent, const QString& name, const QStrin
                               const QString& countsHeader) {
     auto* list = new QTableWidget(0, 2, parent);
     list->setObjectName(name);
+    list->setAccessibleName(namesHeader);
     list->setHorizontalHeaderLabels({namesHeader, countsHeader});
     list->setColumnWidth(0, 242);
     // The count column keeps its header readable whatever the font; the name column takes

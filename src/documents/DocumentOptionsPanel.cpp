@@ -68,9 +68,11 @@ DocumentOptionsPanel::DocumentOptionsPanel(Dialogs& dialogs, QWidget* parent)
     checkTitulo_->setObjectName(QStringLiteral("CheckTitulo"));
     editTitulo_ = new QLineEdit(body_);
     editTitulo_->setObjectName(QStringLiteral("EditTitulo"));
+    editTitulo_->setAccessibleName(QStringLiteral("Título"));
     editTitulo_->setEnabled(false);
     numTamanoTitulo_ = new ArrowSpinBox("NumTamanoTitulo", 8, 36, 16, body_);
     numTamanoTitulo_->setEnabled(false);
+    numTamanoTitulo_->setAccessibleName(QStringLiteral("Tamaño del título"));
     QHBoxLayout* row = newRow();
     row->addWidget(checkTitulo_);
     row->addWidget(editTitulo_, 1);
@@ -136,6 +138,8 @@ DocumentOptionsPanel::DocumentOptionsPanel(Dialogs& dialogs, QWidget* parent)
                   QStringLiteral("color de respuestas"),
                   QStringLiteral("Elegir el color de las respuestas"), QString(),
                   numTamanoRespuestas_, "NumTamanoRespuestas", answerColor_);
+    numTamanoPreguntas_->setAccessibleName(QStringLiteral("Tamaño de las preguntas"));
+    numTamanoRespuestas_->setAccessibleName(QStringLiteral("Tamaño de las respuestas"));
     rows->addStretch();
     outer->addWidget(body_);
 

@@ -41,6 +41,7 @@ TFormImportarMateria::TFormImportarMateria(Dialogs& dialogs, QWidget* parent)
         QStringLiteral("Dejarla como está e importar la nueva materia con el siguiente nombre:"));
     editNombreMateria_ = new QLineEdit(this);
     editNombreMateria_->setObjectName(QStringLiteral("EditNombreMateria"));
+    editNombreMateria_->setAccessibleName(QStringLiteral("Nombre de la materia"));
     editNombreMateria_->setMaxLength(kMaxNameLength);
     column->addWidget(editNombreMateria_);
 

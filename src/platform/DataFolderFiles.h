@@ -23,13 +23,16 @@ inline constexpr std::string_view kExportFileName = "test_tmp.rtf";
 inline constexpr const char* kCsvColumnsFileName = "Vexamo columnas.txt";
 // The learning record: every answer of every named user (learning/SqliteStore.h).
 inline constexpr const char* kLearningFileName = "Vexamo aprendizaje.sqlite";
+// The test window's options of each user: extra time, high contrast
+// (practice/TestWindowOptionsFile.h).
+inline constexpr const char* kTestOptionsFileName = "Vexamo opciones de test.txt";
 // The executable: a build or unpacked copy keeps its data beside it.
 inline constexpr const char* kProgramFileName = "vexamo";
 // The files above that live in the data folder, with their lock files, temporary files and
 // copies named after them (the executable aside: nothing is named after it).
-inline constexpr std::array<std::string_view, 7> kDataFolderFileNames = {
-    kSettingsFileName, kUsersFileName,      kHelpFileName,    kBackgroundPictureFileName,
-    kExportFileName,   kCsvColumnsFileName, kLearningFileName};
+inline constexpr std::array<std::string_view, 8> kDataFolderFileNames = {
+    kSettingsFileName, kUsersFileName,      kHelpFileName,     kBackgroundPictureFileName,
+    kExportFileName,   kCsvColumnsFileName, kLearningFileName, kTestOptionsFileName};
 // Folders made beside the subjects for files on their way into place.
 inline constexpr const char* kScratchFolderPrefix = ".vexamo-";
 

@@ -9,6 +9,8 @@
 #include "platform/Session.h"
 #include "practice/TestOptionsPanel.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QEnterEvent>
@@ -35,11 +37,6 @@ namespace vexamo {
 
 namespace {
 
-const QColor kMaroon(128, 0, 0);
-const QColor kTeal(0, 128, 128);
-const QColor kOlive(128, 128, 0);
-const QColor kLightGreen(192, 255, 192);
-
 QLabel* MakeLabel(QWidget* parent, const QString& name, const QString& text, const QRect& rect) {
     auto* label = new QLabel(parent);
     // Question texts and subject names are shown as typed, never as markup.
@@ -60,16 +57,14 @@ void Paint(QWidget* widget, const QColor& background, const QColor& text = QColo
     widget->setAutoFillBackground(true);
 }
 
-// A coloured box holding a grade (white text).
-QLabel* MakeGradeBox(QWidget* parent, const QString& name, const QColor& colour,
-                     const QRect& rect) {
+// A coloured box holding a grade (its colours come with the palette).
+QLabel* MakeGradeBox(QWidget* parent, const QString& name, const QRect& rect) {
     QLabel* box = MakeLabel(parent, name, QString(), rect);
     box->setAlignment(Qt::AlignCenter);
     QFont font = box->font();
     font.setBold(true);
     font.setPointSize(14);
     box->setFont(font);
-    Paint(box, colour, Qt::white);
     return box;
 }
 
@@ -95,9 +90,38 @@ QToolButton* MakeToolButton(QWidget* parent, const QString& name, QStyle::Standa
     button->setObjectName(name);
     button->setIcon(parent->style()->standardIcon(icon));
     button->setToolTip(hint);
+    button->setAccessibleName(hint);
     button->setGeometry(rect);
-    button->setFocusPolicy(Qt::NoFocus);
+    // Reached with Tab; a click leaves the focus where it was.
+    button->setFocusPolicy(Qt::TabFocus);
     return button;
+}
+
+// An answer box as assistive technology sees it: a button named "a) " plus the answer's text,
+// whose press action chooses the answer as a left click does.
+const char kAnswerProperty[] = "vexamoAnswer";
+
+class AnswerAccessible : public QAccessibleWidget {
+  public:
+    explicit AnswerAccessible(QWidget* box) : QAccessibleWidget(box, QAccessible::Button) {}
+    QStringList actionNames() const override {
+        return QStringList{pressAction()} + QAccessibleWidget::actionNames();
+    }
+    void doAction(const QString& action) override {
+        if (action != pressAction()) {
+            QAccessibleWidget::doAction(action);
+            return;
+        }
+        if (auto* window = qobject_cast<TFormPregunta*>(widget()->window()))
+            window->RespuestaMouseDown(widget()->property(kAnswerProperty).toInt(), Qt::LeftButton);
+    }
+};
+
+QAccessibleInterface* AnswerAccessibleFactory(const QString& className, QObject* object) {
+    if (className == QLatin1String("QLabel") && object && object->isWidgetType() &&
+        object->property(kAnswerProperty).isValid())
+        return new AnswerAccessible(static_cast<QWidget*>(object));
+    return nullptr;
 }
 
 } // namespace
@@ -107,6 +131,13 @@ TFormPregunta::TFormPregunta(Session& session, TFormNuevaPregunta& editor, QWidg
     setObjectName(QStringLiteral("FormPregunta"));
     setWindowTitle(QStringLiteral("Test"));
     setMouseTracking(true);
+    systemPalette_ = palette();
+    palette_ = TestPalette::Normal(systemPalette_);
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(AnswerAccessibleFactory);
+        return true;
+    }();
+    (void)factoryInstalled;
     timer_ = new QTimer(this);
     timer_->setObjectName(QStringLiteral("Timer"));
     timer_->setInterval(1000);
@@ -115,7 +146,7 @@ TFormPregunta::TFormPregunta(Session& session, TFormNuevaPregunta& editor, QWidg
     BuildEndPanels();
     BuildReviewPanel();
     ApplyOptionsToggle();
-    ResetAnswerLooks();
+    ApplyPalette();
     ApplyFonts();
     for (QWidget* panel :
          {static_cast<QWidget*>(panelFinTest_), static_cast<QWidget*>(panelFinTest2_),
@@ -134,15 +165,12 @@ void TFormPregunta::BuildControls() {
     shapeProgreso_ = new QFrame(this);
     shapeProgreso_->setObjectName(QStringLiteral("ShapeProgreso"));
     shapeProgreso_->setGeometry(24, 10, kBarWidth + 10, 26);
-    Paint(shapeProgreso_, kLightGreen);
     progresoTiempo_ = new QFrame(shapeProgreso_);
     progresoTiempo_->setObjectName(QStringLiteral("ProgresoTiempo"));
     progresoTiempo_->setGeometry(5, 6, 0, 4);
-    Paint(progresoTiempo_, Qt::black);
     progresoTest_ = new QFrame(shapeProgreso_);
     progresoTest_->setObjectName(QStringLiteral("ProgresoTest"));
     progresoTest_->setGeometry(5, 16, 0, 4);
-    Paint(progresoTest_, kTeal);
     QFont small = font();
     small.setPointSize(7);
     labelTiempo_ = MakeLabel(this, QStringLiteral("LabelTiempo"), QStringLiteral("tiempo"),
@@ -176,7 +204,7 @@ void TFormPregunta::BuildControls() {
     botonOpciones_->setCheckable(true);
     botonOpciones_->setChecked(true);
     botonOpciones_->setAutoDefault(false);
-    botonOpciones_->setFocusPolicy(Qt::NoFocus);
+    botonOpciones_->setFocusPolicy(Qt::TabFocus);
     botonOpciones_->setGeometry(428, 8, 88, 28);
     connect(botonOpciones_, &QPushButton::clicked, this, [this] { ApplyOptionsToggle(); });
 
@@ -191,7 +219,6 @@ void TFormPregunta::BuildControls() {
     memoPregunta_->setWordWrap(true);
     memoPregunta_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     memoPregunta_->setMargin(4);
-    Paint(memoPregunta_, Qt::white, kMaroon);
     for (int i = 0; i < 5; ++i) {
         letras_[i] =
             MakeLabel(this, QStringLiteral("Letra%1").arg(i + 1),
@@ -204,6 +231,11 @@ void TFormPregunta::BuildControls() {
         respuestas_[i]->setCursor(Qt::PointingHandCursor);
         respuestas_[i]->setMouseTracking(true);
         respuestas_[i]->installEventFilter(this);
+        // Each answer is a control of its own for the keyboard and for screen readers.
+        respuestas_[i]->setProperty(kAnswerProperty, i);
+        respuestas_[i]->setFocusPolicy(Qt::StrongFocus);
+        respuestas_[i]->setAccessibleName(letras_[i]->text());
+        letras_[i]->setAccessibleName(letras_[i]->text());
     }
     footEsc_ = MakeLabel(this, QString(), QStringLiteral("Tecla Esc para terminar"),
                          QRect(24, 520, 466, 16));
@@ -211,6 +243,10 @@ void TFormPregunta::BuildControls() {
         MakeLabel(this, QString(),
                   QStringLiteral("Botón derecho del ratón para dejar la pregunta sin contestar"),
                   QRect(24, 538, 466, 16));
+    footKeys_ = MakeLabel(this, QStringLiteral("LabelTeclas"),
+                          QStringLiteral("Teclado: 1-5 o A-E responde; 0 o espacio, sin contestar; "
+                                         "flechas e Intro eligen"),
+                          QRect(24, 502, 466, 16));
 
     // Right pane.
     imagenDecorativa_ =
@@ -231,6 +267,10 @@ void TFormPregunta::BuildControls() {
     big.setBold(true);
     reloj_->setFont(big);
     reloj_->setAlignment(Qt::AlignCenter);
+    reloj_->setAccessibleName(QStringLiteral("Tiempo restante"));
+    labelAdaptacion_ =
+        MakeLabel(panelReloj_, QStringLiteral("LabelAdaptacion"), QString(), QRect(2, 48, 140, 14));
+    labelAdaptacion_->setAlignment(Qt::AlignCenter);
     play_ = MakeToolButton(panelReloj_, QStringLiteral("Play"), QStyle::SP_MediaPlay,
                            QStringLiteral("Play"), QRect(32, 62, 36, 36));
     pause_ = MakeToolButton(panelReloj_, QStringLiteral("Pause"), QStyle::SP_MediaPause,
@@ -240,7 +280,7 @@ void TFormPregunta::BuildControls() {
     verProgreso_ = new QCheckBox(QStringLiteral("Ver progreso"), panelProgresar_);
     verProgreso_->setObjectName(QStringLiteral("VerProgreso"));
     verProgreso_->setChecked(true);
-    verProgreso_->setFocusPolicy(Qt::NoFocus);
+    verProgreso_->setFocusPolicy(Qt::TabFocus);
     verProgreso_->setGeometry(8, 120, 130, 24);
     connect(verProgreso_, &QCheckBox::clicked, this, &TFormPregunta::VerProgresoClick);
 
@@ -248,6 +288,9 @@ void TFormPregunta::BuildControls() {
     botonTerminar_->setObjectName(QStringLiteral("BotonTerminar"));
     botonTerminar_->setAutoDefault(false);
     botonTerminar_->setGeometry(544, 520, 104, 30);
+    // Terminar holds the focus between answers; the answer keys must reach the window first
+    // (the space bar would press the button).
+    botonTerminar_->installEventFilter(this);
     connect(botonTerminar_, &QPushButton::clicked, this, &TFormPregunta::BotonTerminarClick);
 }
 
@@ -256,7 +299,6 @@ void TFormPregunta::BuildEndPanels() {
     panelFinTest_->setObjectName(QStringLiteral("PanelFinTest"));
     panelFinTest_->setGeometry(20, 40, 474, 428);
     panelFinTest_->setFrameShape(QFrame::Box);
-    Paint(panelFinTest_, Qt::white, Qt::black);
     panelFinTest_->installEventFilter(this);
     QLabel* title = MakeLabel(panelFinTest_, QStringLiteral("LabelFinTest"),
                               QStringLiteral("Fin del Test"), QRect(0, 16, 474, 40));
@@ -268,13 +310,12 @@ void TFormPregunta::BuildEndPanels() {
     const struct {
         const char* caption;
         const char* name;
-        QColor colour;
         QLabel** target;
     } rows[] = {
-        {"Número de preguntas:", "NumPreguntas", Qt::black, &numPreguntas_},
-        {"Aciertos:", "NumAciertos", QColor(0, 128, 0), &numAciertos_},
-        {"Fallos:", "NumFallos", Qt::red, &numFallos_},
-        {"Preguntas sin contestar:", "NumBlancos", Qt::blue, &numBlancos_},
+        {"Número de preguntas:", "NumPreguntas", &numPreguntas_},
+        {"Aciertos:", "NumAciertos", &numAciertos_},
+        {"Fallos:", "NumFallos", &numFallos_},
+        {"Preguntas sin contestar:", "NumBlancos", &numBlancos_},
     };
     int y = 80;
     for (const auto& row : rows) {
@@ -284,16 +325,13 @@ void TFormPregunta::BuildEndPanels() {
         QFont bold = value->font();
         bold.setBold(true);
         value->setFont(bold);
-        QPalette palette = value->palette();
-        palette.setColor(QPalette::WindowText, row.colour);
-        value->setPalette(palette);
         *row.target = value;
         y += 30;
     }
     MakeLabel(panelFinTest_, QString(), QStringLiteral("Nota final"), QRect(60, 220, 150, 20));
     MakeLabel(panelFinTest_, QString(), QStringLiteral("Nota sobre 10"), QRect(260, 220, 150, 20));
-    nota1_ = MakeGradeBox(panelFinTest_, QStringLiteral("Nota1"), kTeal, QRect(60, 244, 150, 40));
-    nota2_ = MakeGradeBox(panelFinTest_, QStringLiteral("Nota2"), kOlive, QRect(260, 244, 150, 40));
+    nota1_ = MakeGradeBox(panelFinTest_, QStringLiteral("Nota1"), QRect(60, 244, 150, 40));
+    nota2_ = MakeGradeBox(panelFinTest_, QStringLiteral("Nota2"), QRect(260, 244, 150, 40));
     MakeLabel(panelFinTest_, QString(), QStringLiteral("Clic con el ratón para"),
               QRect(60, 330, 180, 24));
     labelRevisarSalir_ = MakeLabel(panelFinTest_, QStringLiteral("LabelRevisarSalir"), QString(),
@@ -319,6 +357,7 @@ void TFormPregunta::BuildEndPanels() {
     connect(restar_, &QCheckBox::clicked, this, [this] { ComputeGrades(); });
     numPreguntasRestar_ = new QLineEdit(QStringLiteral("3"));
     numPreguntasRestar_->setObjectName(QStringLiteral("NumPreguntasRestar"));
+    numPreguntasRestar_->setAccessibleName(QStringLiteral("Preguntas mal por cada punto restado"));
     QWidget* divisor = MakeNumberField(numPreguntasRestar_, 1, 100, 1, false, 1, panelRestar_);
     divisor->setGeometry(130, 6, 54, 24);
     connect(numPreguntasRestar_, &QLineEdit::textChanged, this, [this] { ComputeGrades(); });
@@ -330,9 +369,9 @@ void TFormPregunta::BuildReviewPanel() {
     panelRevisar_->setGeometry(522, 4, 148, 508);
     panelRevisar_->setAutoFillBackground(true);
     MakeLabel(panelRevisar_, QString(), QStringLiteral("Nota final"), QRect(4, 0, 140, 16));
-    nota1b_ = MakeGradeBox(panelRevisar_, QStringLiteral("Nota1b"), kTeal, QRect(4, 16, 140, 30));
+    nota1b_ = MakeGradeBox(panelRevisar_, QStringLiteral("Nota1b"), QRect(4, 16, 140, 30));
     MakeLabel(panelRevisar_, QString(), QStringLiteral("Nota sobre 10"), QRect(4, 48, 140, 16));
-    nota2b_ = MakeGradeBox(panelRevisar_, QStringLiteral("Nota2b"), kOlive, QRect(4, 64, 140, 30));
+    nota2b_ = MakeGradeBox(panelRevisar_, QStringLiteral("Nota2b"), QRect(4, 64, 140, 30));
 
     pageControl_ = new QTabWidget(panelRevisar_);
     pageControl_->setObjectName(QStringLiteral("PageControl"));
@@ -342,13 +381,9 @@ void TFormPregunta::BuildReviewPanel() {
         QStringLiteral("QTabBar::tab { padding: 3px 6px; min-width: 0px; }"));
     const char* tabNames[] = {"Bien", "Mal", "Nada"};
     const char* listNames[] = {"ListaAciertos", "ListaFallos", "ListaBlancos"};
-    const QColor listColours[] = {QColor(0, 128, 0), Qt::red, Qt::blue};
     for (int tab = 0; tab < 3; ++tab) {
         auto* list = new QListWidget;
         list->setObjectName(QString::fromLatin1(listNames[tab]));
-        QPalette palette = list->palette();
-        palette.setColor(QPalette::Text, listColours[tab]);
-        list->setPalette(palette);
         // The column is narrow: long subject names end in an ellipsis (the tooltip has them
         // whole) instead of pushing in a horizontal scroll bar.
         list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -365,8 +400,8 @@ void TFormPregunta::BuildReviewPanel() {
     });
 
     MakeLabel(panelRevisar_, QString(), QStringLiteral("Fallo número..."), QRect(4, 294, 140, 16));
-    textoNumFallo_ = MakeGradeBox(panelRevisar_, QStringLiteral("TextoNumFallo"), Qt::red,
-                                  QRect(4, 310, 140, 24));
+    textoNumFallo_ =
+        MakeGradeBox(panelRevisar_, QStringLiteral("TextoNumFallo"), QRect(4, 310, 140, 24));
     trackBar_ = new QSlider(Qt::Horizontal, panelRevisar_);
     trackBar_->setObjectName(QStringLiteral("TrackBar"));
     trackBar_->setGeometry(4, 336, 140, 22);
@@ -473,15 +508,48 @@ void TFormPregunta::SetAnswerLook(int answer, bool highlighted) {
     const int x = fontSize_ == 12 ? 55 : 50;
     const int width = fontSize_ == 12 ? 435 : 440;
     if (highlighted) {
-        StyleAnswer(answer, Qt::white, QColor(0, 0, 128), true);
+        StyleAnswer(answer, palette_.highlightBack, palette_.highlightText, true);
         box->setGeometry(x - 2, rowTop_[answer] - 2, width + 4, rowHeight_[answer] + 2);
     } else {
-        const QColor face(240, 240, 240);  // button face
-        const QColor light(227, 227, 227); // light 3-D
-        StyleAnswer(answer, answer % 2 == 0 ? face : light, palette().color(QPalette::WindowText),
-                    false);
+        StyleAnswer(answer, answer % 2 == 0 ? palette_.answerFace : palette_.answerLight,
+                    palette_.answerText, false);
         box->setGeometry(x, rowTop_[answer], width, rowHeight_[answer]);
     }
+}
+
+void TFormPregunta::ApplyPalette() {
+    const QPalette windowPalette =
+        palette_.high ? TestPalette::HighContrastWindow() : systemPalette_;
+    setPalette(windowPalette);
+    // The tab widget has a style sheet, which fixes its palette and its pages': they get the
+    // window's colours explicitly.
+    pageControl_->setPalette(windowPalette);
+    Paint(shapeProgreso_, palette_.progressStrip);
+    Paint(progresoTiempo_, palette_.timeBar);
+    Paint(progresoTest_, palette_.questionBar);
+    Paint(memoPregunta_, palette_.statementBack, palette_.statementText);
+    Paint(panelFinTest_, palette_.endPanelBack, palette_.endPanelText);
+    const auto textColour = [](QWidget* widget, QPalette::ColorRole role, const QColor& colour) {
+        QPalette palette = widget->palette();
+        palette.setColor(role, colour);
+        widget->setPalette(palette);
+    };
+    textColour(numPreguntas_, QPalette::WindowText, palette_.endPanelText);
+    textColour(numAciertos_, QPalette::WindowText, palette_.rightText);
+    textColour(numFallos_, QPalette::WindowText, palette_.wrongText);
+    textColour(numBlancos_, QPalette::WindowText, palette_.blankText);
+    const QColor listColours[] = {palette_.rightText, palette_.wrongText, palette_.blankText};
+    for (int tab = 0; tab < 3; ++tab) {
+        QPalette list = windowPalette;
+        list.setColor(QPalette::Text, listColours[tab]);
+        listas_[tab]->setPalette(list);
+    }
+    for (QLabel* box : {nota1_, nota1b_})
+        Paint(box, palette_.netGradeBack, palette_.gradeText);
+    for (QLabel* box : {nota2_, nota2b_})
+        Paint(box, palette_.gradeBack, palette_.gradeText);
+    Paint(textoNumFallo_, palette_.failureBoxBack, palette_.gradeText);
+    ResetAnswerLooks();
 }
 
 void TFormPregunta::ResetAnswerLooks() {
@@ -548,6 +616,8 @@ void TFormPregunta::CloseWindow(int result) {
 }
 
 void TFormPregunta::keyPressEvent(QKeyEvent* event) {
+    if (AnswerKey(event->key(), event->modifiers()))
+        return;
     switch (event->key()) {
     case Qt::Key_Escape:
     case Qt::Key_Alt:
@@ -573,9 +643,22 @@ void TFormPregunta::mouseMoveEvent(QMouseEvent* event) {
 }
 
 bool TFormPregunta::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == botonTerminar_ && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        return AnswerKey(key->key(), key->modifiers());
+    }
     for (int i = 0; i < 5; ++i) {
         if (watched != respuestas_[i])
             continue;
+        if (event->type() == QEvent::FocusIn && state_ == State::Running) {
+            keyboardAnswer_ = i;
+            RespuestaMouseMove(i);
+            return false;
+        }
+        if (event->type() == QEvent::FocusOut && keyboardAnswer_ == i) {
+            keyboardAnswer_ = -1;
+            return false;
+        }
         if (event->type() == QEvent::MouseButtonPress) {
             RespuestaMouseDown(i, static_cast<QMouseEvent*>(event)->button());
             return true;

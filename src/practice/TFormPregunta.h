@@ -12,6 +12,8 @@
 #include "learning/FailedRelearning.h"
 #include "learning/LearningStore.h"
 #include "practice/Scoring.h"
+#include "practice/TestPalette.h"
+#include "practice/TestWindowOptions.h"
 
 #include <QDialog>
 #include <QString>
@@ -60,6 +62,11 @@ class TFormPregunta : public QDialog {
     void SetTimeLimit(bool armed, const QString& minutesText);
     // "Repetir preguntas lo menos posible": questions put on screen get their asked flag.
     void SetNoRepeat(bool on) { noRepeat_ = on; }
+    // The signed-in user's own options ("Vexamo opciones de test.txt"), read when the window
+    // opens: the time adaptation lengthens or lifts the limit, the grade is computed as always.
+    const TestWindowOptions& WindowOptions() const { return options_; }
+    // The colours in use: the usual ones, or the high-contrast ones of the user's options.
+    const TestPalette& Colours() const { return palette_; }
     // The kind of test for the learning record, and the exam type's name (empty for a specific
     // test). In a "Preguntas falladas" test (LearningMode::Failed) a question answered wrong or
     // left blank comes back later until it is answered right; only its first answer counts.
@@ -94,6 +101,13 @@ class TFormPregunta : public QDialog {
     void PauseClick();
     void RespuestaMouseDown(int answer, Qt::MouseButton button); // answer 0..4
     void RespuestaMouseMove(int answer);
+    // The answer keys of the running test: 1-5 or A-E choose as a left click on that answer,
+    // 0 or the space bar leave the question blank as the right button does, the arrows move
+    // the keyboard focus over the answers and Enter chooses the focused one. True when the key
+    // was one of them.
+    bool AnswerKey(int key, Qt::KeyboardModifiers modifiers);
+    // The answer that has the keyboard focus, or -1.
+    int KeyboardAnswer() const { return keyboardAnswer_; }
     void FormMouseDown(Qt::MouseButton button);
     void FormMouseMove();
     void BotonTerminarClick();
@@ -156,6 +170,7 @@ class TFormPregunta : public QDialog {
     void SetAnswerLook(int answer, bool highlighted);
     void ResetAnswerLooks();
     void ApplyOptionsToggle();
+    void ApplyPalette(); // paints every control with palette_
     void ApplyFonts();
     void UpdateQuestionLabels();
     void CloseWindow(int result);
@@ -168,6 +183,8 @@ class TFormPregunta : public QDialog {
     int LineHeight() const { return fontSize_ == 8 ? 15 : 23; }
     QString SubjectName(int subject) const;
     int FailurePlaceOf(int position) const;
+    void MoveKeyboardFocus(int step);
+    void AnnounceTime(int minutes, int seconds);
 
     Session& session_;
     TFormNuevaPregunta& editor_;
@@ -177,6 +194,10 @@ class TFormPregunta : public QDialog {
     QString minutesText_ = QStringLiteral("10");
     bool clockArmed_ = false;
     bool noRepeat_ = false;
+    TestWindowOptions options_;
+    QPalette systemPalette_;
+    TestPalette palette_;
+    bool countUp_ = false; // no time limit: the clock shows the time used
 
     // The test.
     std::unique_ptr<TestPlan> plan_;
@@ -184,6 +205,7 @@ class TFormPregunta : public QDialog {
     State state_ = State::Closed;
     int position_ = -1;
     int highlighted_ = -1;
+    int keyboardAnswer_ = -1;
     float questionStep_ = 0, questionBar_ = 0;
     float timeStep_ = 0, timeBar_ = 0;
 
@@ -232,10 +254,12 @@ class TFormPregunta : public QDialog {
     std::array<int, 5> rowHeight_{};
     QLabel* footEsc_ = nullptr;
     QLabel* footRight_ = nullptr;
+    QLabel* footKeys_ = nullptr;
     QLabel* imagenDecorativa_ = nullptr;
     QFrame* panelProgresar_ = nullptr;
     QFrame* panelReloj_ = nullptr;
     QLabel* reloj_ = nullptr;
+    QLabel* labelAdaptacion_ = nullptr;
     QToolButton* play_ = nullptr;
     QToolButton* pause_ = nullptr;
     QCheckBox* verProgreso_ = nullptr;

@@ -53,6 +53,9 @@ void TFormPregunta::EndTest() {
     RecordShowing(kNoAnswer);
     repeatOnScreen_ = false;
     state_ = State::Ended;
+    footKeys_->hide();
+    keyboardAnswer_ = -1;
+    setWindowTitle(QStringLiteral("Test - Fin del test"));
     const int n = Length();
     counts_ = CountAnswers(sheet_, n, [this](int position) {
         position_ = position;

@@ -145,12 +145,12 @@ void TFormPregunta::ShowReviewedQuestion(int position) {
     for (int n = 0; n < 5; ++n) {
         SetAnswerLook(n, false);
         if (n == correct) {
-            const QColor text = given == correct     ? QColor(0, 128, 0)
-                                : given == kNoAnswer ? QColor(0, 0, 255)
-                                                     : QColor(255, 0, 0);
-            StyleAnswer(n, Qt::white, text, true);
+            const QColor text = given == correct     ? palette_.rightText
+                                : given == kNoAnswer ? palette_.blankText
+                                                     : palette_.wrongText;
+            StyleAnswer(n, palette_.reviewedBack, text, true);
         } else if (n == given) {
-            StyleAnswer(n, QColor(80, 80, 80), QColor(192, 192, 192), false);
+            StyleAnswer(n, palette_.givenWrongBack, palette_.givenWrongText, false);
         }
     }
     position_ = position;

@@ -125,10 +125,11 @@ TEST_F(ReviewTest, ReviewedQuestionColoursTheGivenAndTheCorrectAnswer) {
     QLabel* other = test.Answer(0);
     EXPECT_EQ(correct->frameShape(), QFrame::Box);
     EXPECT_EQ(correct->palette().color(QPalette::Window), QColor(Qt::white));
-    EXPECT_EQ(correct->palette().color(QPalette::WindowText), QColor(255, 0, 0));
+    // Red and silver are a shade darker and lighter than the classic ones, for 4.5:1 contrast.
+    EXPECT_EQ(correct->palette().color(QPalette::WindowText), QColor(192, 0, 0));
     EXPECT_EQ(given->frameShape(), QFrame::NoFrame);
     EXPECT_EQ(given->palette().color(QPalette::Window), QColor(80, 80, 80));
-    EXPECT_EQ(given->palette().color(QPalette::WindowText), QColor(192, 192, 192));
+    EXPECT_EQ(given->palette().color(QPalette::WindowText), QColor(224, 224, 224));
     EXPECT_EQ(other->frameShape(), QFrame::NoFrame);
     EXPECT_NE(other->palette().color(QPalette::Window), QColor(80, 80, 80));
     // A right answer in "Bien": the correct box is green.

@@ -8,9 +8,11 @@
 #include "platform/QtText.h"
 #include "platform/Session.h"
 #include "practice/TestAssembly.h"
+#include "practice/TestWindowOptionsFile.h"
 
 #include <QCheckBox>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -32,7 +34,15 @@ bool TFormPregunta::ClockRunning() const {
 }
 
 void TFormPregunta::FormShow() {
+    options_ = LoadTestWindowOptions(
+        session_.GetCatalogue().DataFolder(),
+        OptionsUserKey(session_.CurrentUserName().toStdString(), session_.IsAdministrator()));
+    palette_ =
+        options_.highContrast ? TestPalette::HighContrast() : TestPalette::Normal(systemPalette_);
+    ApplyPalette();
     reloj_->setText(minutesText_ + QStringLiteral(":00"));
+    reloj_->setAccessibleName(QStringLiteral("Tiempo restante"));
+    footKeys_->show();
     play_->setEnabled(false);
     pause_->setEnabled(true);
     sheet_.Reset();
@@ -44,6 +54,26 @@ void TFormPregunta::FormShow() {
     timeStep_ = minutesOk && minutes > 0
                     ? static_cast<float>(kBarWidth) / static_cast<float>(minutes * 60)
                     : 0.0f;
+    // The user's time adaptation applies to a usable limit; the clock shows the adapted time.
+    countUp_ = false;
+    labelAdaptacion_->clear();
+    if (clockArmed_ && minutesOk && minutes > 0 &&
+        options_.timeAdaptation != TimeAdaptation::None) {
+        if (const std::optional<int> seconds = AdaptedSeconds(minutes, options_.timeAdaptation)) {
+            reloj_->setText(QStringLiteral("%1:%2")
+                                .arg(*seconds / 60)
+                                .arg(*seconds % 60, 2, 10, QLatin1Char('0')));
+            timeStep_ = static_cast<float>(kBarWidth) / static_cast<float>(*seconds);
+            labelAdaptacion_->setText(
+                QStringLiteral("Tiempo +%1 %").arg(*ExtraTimePercent(options_.timeAdaptation)));
+        } else {
+            countUp_ = true;
+            reloj_->setText(QStringLiteral("0:00"));
+            reloj_->setAccessibleName(QStringLiteral("Tiempo usado"));
+            timeStep_ = 0.0f;
+            labelAdaptacion_->setText(QStringLiteral("Sin límite de tiempo"));
+        }
+    }
     questionBar_ = 0;
     timeBar_ = 0;
     progresoTest_->resize(0, progresoTest_->height());
@@ -104,6 +134,7 @@ void TFormPregunta::Advance(std::uint8_t answer) {
     ShowQuestion(position_);
     shownAtMs_ = NowMs();
     showingRecorded_ = false;
+    keyboardAnswer_ = -1;
     ResetAnswerLooks();
     UpdateQuestionLabels();
     if (noRepeat_ && !repeatOnScreen_) {
@@ -118,6 +149,10 @@ void TFormPregunta::UpdateQuestionLabels() {
         QStringLiteral("Pregunta %1 de %2").arg(position_ + 1).arg(Length()) +
         (repeatOnScreen_ && state_ == State::Running ? QStringLiteral(" (otra vez)") : QString()));
     labelMateria_->setText(SubjectName(SubjectAt(position_)));
+    // What a screen reader announces with the window: the question's number in the title and
+    // its statement as the window's description.
+    setWindowTitle(QStringLiteral("Test - Pregunta %1 de %2").arg(position_ + 1).arg(Length()));
+    setAccessibleDescription(memoPregunta_->text());
 }
 
 namespace {
@@ -149,6 +184,9 @@ void TFormPregunta::ShowQuestion(int position) {
                                         : QString());
         // Rows a) to d) always show; e) only for a five-answer question. A damaged record with
         // fewer answers hides the rows it lacks, so no click can choose a missing answer.
+        respuestas_[i]->setAccessibleName(present ? LetterText(static_cast<std::uint8_t>(i)) +
+                                                        QLatin1Char(' ') + respuestas_[i]->text()
+                                                  : QString());
         respuestas_[i]->setVisible(present);
         respuestas_[i]->setEnabled(present);
         letras_[i]->setVisible(present);
@@ -169,6 +207,55 @@ void TFormPregunta::RespuestaMouseDown(int answer, Qt::MouseButton button) {
     } else if (state_ == State::Reviewing) {
         listas_[pageControl_->currentIndex()]->setFocus();
     }
+}
+
+bool TFormPregunta::AnswerKey(int key, Qt::KeyboardModifiers modifiers) {
+    if (state_ != State::Running ||
+        (modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)))
+        return false;
+    if (key >= Qt::Key_1 && key <= Qt::Key_5) {
+        RespuestaMouseDown(key - Qt::Key_1, Qt::LeftButton);
+        return true;
+    }
+    if (key >= Qt::Key_A && key <= Qt::Key_E) {
+        RespuestaMouseDown(key - Qt::Key_A, Qt::LeftButton);
+        return true;
+    }
+    switch (key) {
+    case Qt::Key_0:
+    case Qt::Key_Space:
+        FormMouseDown(Qt::RightButton);
+        return true;
+    case Qt::Key_Up:
+    case Qt::Key_Left:
+        MoveKeyboardFocus(-1);
+        return true;
+    case Qt::Key_Down:
+    case Qt::Key_Right:
+        MoveKeyboardFocus(+1);
+        return true;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (keyboardAnswer_ < 0)
+            return false; // Enter on Terminar keeps its meaning
+        RespuestaMouseDown(keyboardAnswer_, Qt::LeftButton);
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The arrows go round the answers the question has; the first press lands on a) going down
+// and on the last answer going up.
+void TFormPregunta::MoveKeyboardFocus(int step) {
+    const int count = answerCount_;
+    if (count <= 0)
+        return;
+    int next = keyboardAnswer_ < 0 ? (step > 0 ? 0 : count - 1) : keyboardAnswer_ + step;
+    next = (next % count + count) % count;
+    keyboardAnswer_ = next;
+    respuestas_[next]->setFocus(Qt::OtherFocusReason);
+    RespuestaMouseMove(next);
 }
 
 void TFormPregunta::FormMouseDown(Qt::MouseButton button) {
@@ -206,6 +293,15 @@ void TFormPregunta::TimerTimer() {
     const int colon = shown.indexOf(QLatin1Char(':'));
     int minutes = shown.left(colon).toInt();
     int seconds = shown.mid(colon + 1).toInt();
+    if (countUp_) {
+        // No limit: the clock shows the time used and never ends the test.
+        if (++seconds == 60) {
+            ++minutes;
+            seconds = 0;
+        }
+        reloj_->setText(QStringLiteral("%1:%2").arg(minutes).arg(seconds, 2, 10, QLatin1Char('0')));
+        return;
+    }
     if (seconds > 0) {
         --seconds;
     } else if (minutes <= 0) {
@@ -216,9 +312,19 @@ void TFormPregunta::TimerTimer() {
         seconds = 59;
     }
     reloj_->setText(QStringLiteral("%1:%2").arg(minutes).arg(seconds, 2, 10, QLatin1Char('0')));
+    AnnounceTime(minutes, seconds);
     timeBar_ += timeStep_;
     progresoTiempo_->resize(std::min(static_cast<int>(timeBar_), kBarWidth),
                             progresoTiempo_->height());
+}
+
+// A screen reader hears the clock only at 10, 5 and 1 minutes left: the clock's accessible name
+// changes then and at no other tick.
+void TFormPregunta::AnnounceTime(int minutes, int seconds) {
+    if (seconds != 0 || (minutes != 10 && minutes != 5 && minutes != 1))
+        return;
+    reloj_->setAccessibleName(minutes == 1 ? QStringLiteral("Queda 1 minuto")
+                                           : QStringLiteral("Quedan %1 minutos").arg(minutes));
 }
 
 void TFormPregunta::PauseClick() {

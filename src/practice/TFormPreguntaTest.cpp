@@ -61,7 +61,8 @@ TEST_F(TFormPreguntaTest, OpeningShowsTheFirstQuestionWithItsSubjectAndFourAnswe
     PlanHistoria(3);
     window.show();
     EXPECT_EQ(window.CurrentState(), TFormPregunta::State::Running);
-    EXPECT_EQ(window.windowTitle(), QStringLiteral("Test"));
+    // The title names the question on screen for screen readers.
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Test - Pregunta 1 de 3"));
     EXPECT_EQ(window.Position(), 0);
     EXPECT_EQ(test.Text("LabelPregunta"), QStringLiteral("Pregunta 1 de 3"));
     EXPECT_EQ(test.Text("LabelMateria"), QStringLiteral("Historia"));

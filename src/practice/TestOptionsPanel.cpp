@@ -1,6 +1,7 @@
 // The test options of the main window and the start of a test.
 
 #include "practice/TestOptionsPanel.h"
+
 #include "platform/BusyCursor.h"
 
 #include "bank/Catalogue.h"
@@ -21,6 +22,7 @@
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
 #include <QSignalBlocker>
@@ -190,6 +192,10 @@ QWidget* MakeNumberField(QLineEdit* field, int minimum, int maximum, int step, b
         button->setArrowType(direction > 0 ? Qt::UpArrow : Qt::DownArrow);
         button->setFixedSize(16, 11);
         button->setFocusPolicy(Qt::NoFocus);
+        // A part of the field: the keyboard types the number instead.
+        button->setAccessibleName(direction > 0 ? QStringLiteral("Aumentar")
+                                                : QStringLiteral("Disminuir"));
+        button->setProperty("vexamoPartOf", field->objectName());
         QObject::connect(button, &QToolButton::clicked, field,
                          [=] { Step(field, minimum, maximum, direction * step); });
         arrows->addWidget(button);
@@ -211,6 +217,7 @@ TestOptionsPanel::TestOptionsPanel(Session& session, SubjectListsPanel& lists,
         MakeCheck(this, "CheckerNumPreguntas", "Forzar número de preguntas:", false);
     numPreguntas_ = new QLineEdit(QStringLiteral("20"));
     numPreguntas_->setObjectName(QStringLiteral("NumPreguntas"));
+    numPreguntas_->setAccessibleName(QStringLiteral("Número de preguntas"));
     grid->addWidget(checkerNumPreguntas_, 0, 0);
     grid->addWidget(MakeNumberField(numPreguntas_, 5, 140, 5, true, 3, this), 0, 1);
 
@@ -218,6 +225,7 @@ TestOptionsPanel::TestOptionsPanel(Session& session, SubjectListsPanel& lists,
         MakeCheck(this, "CheckerTiempo", "Límite de tiempo:                 minutos", false);
     numTiempo_ = new QLineEdit(QStringLiteral("10"));
     numTiempo_->setObjectName(QStringLiteral("NumTiempo"));
+    numTiempo_->setAccessibleName(QStringLiteral("Minutos del límite de tiempo"));
     // The minutes field sits in the blank between "Límite de tiempo:" and "minutos".
     QWidget* minutes = MakeNumberField(numTiempo_, 5, 90, 5, true, 2, checkerTiempo_);
     const int gap =

@@ -5,10 +5,12 @@ vexamo_ui_library(practice SOURCES
   src/practice/TFormPreguntaEnd.cpp
   src/practice/TFormPreguntaReview.cpp
   src/practice/TFormPreguntaLearning.cpp
+  src/practice/TestWindowOptionsDialog.cpp
   DEPS vexamo_practice_core vexamo_learning_core vexamo_bank_ui vexamo_authoring_ui vexamo_users_core vexamo_platform_ui)
 
 vexamo_ui_test(practice_ui_tests
   SOURCES src/practice/TFormPreguntaTest.cpp src/practice/TFormPreguntaReviewTest.cpp
+          src/practice/TFormPreguntaAccessTest.cpp src/practice/TestWindowOptionsTest.cpp
           src/practice/TestOptionsPanelTest.cpp src/practice/FailedQuestionsWindowTest.cpp
           src/practice/TestOptionsPanelReviewTest.cpp
   DEPS vexamo_practice_ui vexamo_practice_core vexamo_authoring_ui vexamo_authoring_core vexamo_bank_ui

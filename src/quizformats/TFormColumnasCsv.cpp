@@ -75,6 +75,7 @@ TFormColumnasCsv::TFormColumnasCsv(QWidget* parent) : QDialog(parent) {
         new QLabel(QStringLiteral("Elige encima de cada columna lo que contiene:"), this));
     tabla_ = new QTableWidget(this);
     tabla_->setObjectName(QStringLiteral("TablaColumnas"));
+    tabla_->setAccessibleName(QStringLiteral("Columnas"));
     tabla_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     tabla_->setSelectionMode(QAbstractItemView::NoSelection);
     tabla_->setWordWrap(false);

@@ -33,12 +33,14 @@ TFormImportarPreguntas::TFormImportarPreguntas(Session& session, QWidget* parent
     checkerNueva_->setObjectName(QStringLiteral("CheckerNuevaMateria"));
     editNombre_ = new QLineEdit(this);
     editNombre_->setObjectName(QStringLiteral("EditNombreMateria"));
+    editNombre_->setAccessibleName(QStringLiteral("Nombre de la materia"));
     editNombre_->setMaxLength(kMaxNameLength);
     checkerExistente_ = new QRadioButton(
         QStringLiteral("En una materia existente (sin las preguntas que ya tenga):"), this);
     checkerExistente_->setObjectName(QStringLiteral("CheckerMateriaExistente"));
     comboMaterias_ = new QComboBox(this);
     comboMaterias_->setObjectName(QStringLiteral("ComboMaterias"));
+    comboMaterias_->setAccessibleName(QStringLiteral("Materia"));
     grid->addWidget(checkerNueva_, 0, 0);
     grid->addWidget(editNombre_, 1, 0);
     grid->addWidget(checkerExistente_, 2, 0);

@@ -23,6 +23,7 @@ TFormInformeImportacion::TFormInformeImportacion(QWidget* parent) : QDialog(pare
     column->addWidget(new QLabel(QStringLiteral("Preguntas omitidas:"), this));
     listaOmitidas_ = new QPlainTextEdit(this);
     listaOmitidas_->setObjectName(QStringLiteral("ListaOmitidas"));
+    listaOmitidas_->setAccessibleName(QStringLiteral("Preguntas omitidas"));
     listaOmitidas_->setReadOnly(true);
     listaOmitidas_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     column->addWidget(listaOmitidas_, 1);

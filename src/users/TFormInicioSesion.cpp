@@ -43,6 +43,7 @@ TFormInicioSesion::TFormInicioSesion(TArchivoVexamousers& users, Dialogs& dialog
 
     listaUsuarios_ = new QListWidget(this);
     listaUsuarios_->setObjectName(QStringLiteral("ListaUsuarios"));
+    listaUsuarios_->setAccessibleName(QStringLiteral("Usuarios"));
     listaUsuarios_->setSelectionMode(QAbstractItemView::SingleSelection);
 
     botonNuevoUsuario_ = MakeButton(this, QStringLiteral("Nuevo usuario..."), "BotonNuevoUsuario");

@@ -1,0 +1,95 @@
+#include "practice/TestWindowOptionsDialog.h"
+
+#include "bank/Catalogue.h"
+#include "platform/Dialogs.h"
+#include "platform/Session.h"
+#include "practice/TestWindowOptionsFile.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace vexamo {
+
+namespace {
+
+const TimeAdaptation kAdaptations[] = {TimeAdaptation::None, TimeAdaptation::Plus25,
+                                       TimeAdaptation::Plus50, TimeAdaptation::Plus100,
+                                       TimeAdaptation::NoLimit};
+
+QCheckBox* LaterOption(QWidget* parent, const char* name, const char* caption, bool on) {
+    auto* check = new QCheckBox(QString::fromUtf8(caption), parent);
+    check->setObjectName(QString::fromLatin1(name));
+    check->setChecked(on);
+    check->setEnabled(false);
+    check->setToolTip(QStringLiteral("Disponible más adelante"));
+    return check;
+}
+
+} // namespace
+
+TestWindowOptionsDialog::TestWindowOptionsDialog(const TestWindowOptions& options, QWidget* parent)
+    : QDialog(parent), initial_(options) {
+    setObjectName(QStringLiteral("FormOpcionesTest"));
+    setWindowTitle(QStringLiteral("Opciones del test"));
+    auto* layout = new QVBoxLayout(this);
+    auto* form = new QFormLayout;
+    adaptacionTiempo_ = new QComboBox(this);
+    adaptacionTiempo_->setObjectName(QStringLiteral("AdaptacionTiempo"));
+    adaptacionTiempo_->addItems({QStringLiteral("Ninguna"), QStringLiteral("+25 %"),
+                                 QStringLiteral("+50 %"), QStringLiteral("+100 %"),
+                                 QStringLiteral("Sin límite")});
+    for (int i = 0; i < 5; ++i) {
+        if (kAdaptations[i] == options.timeAdaptation)
+            adaptacionTiempo_->setCurrentIndex(i);
+    }
+    adaptacionTiempo_->setToolTip(
+        QStringLiteral("Más tiempo sobre el límite del test, o ningún límite; la nota no cambia"));
+    auto* label = new QLabel(QStringLiteral("&Adaptación de tiempo:"), this);
+    label->setBuddy(adaptacionTiempo_);
+    adaptacionTiempo_->setAccessibleName(QStringLiteral("Adaptación de tiempo"));
+    form->addRow(label, adaptacionTiempo_);
+    layout->addLayout(form);
+    altoContraste_ = new QCheckBox(QStringLiteral("Alto &contraste"), this);
+    altoContraste_->setObjectName(QStringLiteral("AltoContraste"));
+    altoContraste_->setChecked(options.highContrast);
+    layout->addWidget(altoContraste_);
+    layout->addWidget(
+        LaterOption(this, "PermitirVolver", "Permitir volver atrás", options.allowGoingBack));
+    layout->addWidget(
+        LaterOption(this, "BarajarRespuestas", "Barajar respuestas", options.shuffleAnswers));
+    layout->addWidget(
+        LaterOption(this, "IndicarSeguridad", "Indicar seguridad", options.askCertainty));
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("Aceptar"));
+    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Cancelar"));
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    layout->addWidget(buttons);
+}
+
+TestWindowOptions TestWindowOptionsDialog::Options() const {
+    TestWindowOptions options = initial_; // the options still to come stay as they were
+    const int index = adaptacionTiempo_->currentIndex();
+    options.timeAdaptation = index >= 0 && index < 5 ? kAdaptations[index] : TimeAdaptation::None;
+    options.highContrast = altoContraste_->isChecked();
+    return options;
+}
+
+void TestWindowOptionsDialog::EditForCurrentUser(Session& session, QWidget* parent) {
+    const std::filesystem::path folder = session.GetCatalogue().DataFolder();
+    const std::string user =
+        OptionsUserKey(session.CurrentUserName().toStdString(), session.IsAdministrator());
+    TestWindowOptionsDialog dialog(LoadTestWindowOptions(folder, user), parent);
+    if (session.GetDialogs().Exec(&dialog) != QDialog::Accepted)
+        return;
+    std::string error;
+    if (!SaveTestWindowOptions(folder, user, dialog.Options(), &error))
+        session.GetDialogs().Error(parent, QString::fromStdString(error));
+}
+
+} // namespace vexamo
