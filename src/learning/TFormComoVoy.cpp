@@ -74,12 +74,15 @@ TFormComoVoy::TFormComoVoy(Session& session, QWidget* parent) : QDialog(parent),
     // Two pages, so that the window fits a small screen: the forecast, and when to guess.
     auto* pages = new QTabWidget(this);
     pages->setObjectName(QStringLiteral("Paginas"));
+    pages->setAccessibleName(QStringLiteral("Previsión o azar"));
     auto* forecastBox = new QWidget(pages);
     summary_ = WrappedLabel(forecastBox, "LabelPrevision");
     QFont big = summary_->font();
     big.setPointSize(big.pointSize() + 2);
     summary_->setFont(big);
+    summary_->setAccessibleName(QStringLiteral("Previsión"));
     check_ = WrappedLabel(forecastBox, "LabelComprobacion");
+    check_->setAccessibleName(QStringLiteral("Comprobación con tus tests"));
     chart_ = new ForecastChart(forecastBox);
     chart_->setObjectName(QStringLiteral("GraficoPrevision"));
     auto* forecastLayout = new QVBoxLayout(forecastBox);
@@ -126,6 +129,7 @@ TFormComoVoy::TFormComoVoy(Session& session, QWidget* parent) : QDialog(parent),
         doubtful_.push_back(spin);
     }
     choices_ = WrappedLabel(guessBox, "LabelEleccion");
+    choices_->setAccessibleName(QStringLiteral("Probabilidad de aprobar"));
     // The table across the box; below it, what the student counts and the chances it gives.
     auto* guessLayout = new QVBoxLayout(guessBox);
     guessLayout->addWidget(guessTable_);

@@ -103,6 +103,7 @@ TFormPuntosDebiles::TFormPuntosDebiles(Session& session, QWidget* parent)
     paginas_ = new QStackedWidget(this);
     labelMensaje_ = new QLabel(paginas_);
     labelMensaje_->setObjectName(QStringLiteral("LabelMensaje"));
+    labelMensaje_->setAccessibleName(QStringLiteral("Mensaje"));
     labelMensaje_->setWordWrap(true);
     labelMensaje_->setAlignment(Qt::AlignCenter);
     labelMensaje_->setTextInteractionFlags(Qt::TextSelectableByKeyboard |
@@ -219,7 +220,7 @@ void TFormPuntosDebiles::ShowMessage(const QString& text) {
     report_ = {};
     found_.clear();
     labelMensaje_->setText(text);
-    labelMensaje_->setAccessibleName(text);
+    labelMensaje_->setAccessibleName(text.trimmed().isEmpty() ? QStringLiteral("Mensaje") : text);
     paginas_->setCurrentWidget(labelMensaje_);
     tablaMaterias_->setRowCount(0);
     listaFalladas_->setRowCount(0);
