@@ -10,46 +10,6 @@
 
 namespace vexamo {
 
-namespace {
-
-// Finds failed questions in one subject: at their last number when still there, otherwise
-// through the subject's keys, fetched once.
-class SubjectFinder {
-  public:
-    SubjectFinder(LearningStore& store, const FailedSubject& subject)
-        : store_(store), subject_(subject) {}
-
-    std::optional<std::uint32_t> Find(const FailedQuestion& question) {
-        if (question.questionNumber >= 0) {
-            const auto n = static_cast<std::uint32_t>(question.questionNumber);
-            const std::optional<std::string> key = QuestionKeyAt(subject_.paths, n);
-            if (key && *key == question.questionKey)
-                return n;
-        }
-        if (!keyed_) {
-            keyed_ = true;
-            keys_ = KeysOfSubject(&store_, subject_.name, subject_.paths);
-            if (keys_)
-                for (std::uint32_t n = 0; n < keys_->keys.size(); ++n)
-                    numbers_.try_emplace(keys_->keys[n], n); // a duplicate: its first place
-        }
-        const auto it = numbers_.find(question.questionKey);
-        if (it == numbers_.end())
-            return std::nullopt;
-        return it->second;
-    }
-    bool Keyed() const { return keyed_; }
-
-  private:
-    LearningStore& store_;
-    const FailedSubject& subject_;
-    bool keyed_ = false;
-    std::optional<SubjectKeys> keys_;
-    std::unordered_map<std::string_view, std::uint32_t> numbers_;
-};
-
-} // namespace
-
 FailedDrawResult DrawFailedTest(LearningStore& store, const FailedTestOptions& options,
                                 RandomSource& random, TestPlan& plan) {
     FailedDrawResult result;
@@ -103,7 +63,7 @@ FailedDrawResult DrawFailedTest(LearningStore& store, const FailedTestOptions& o
         return result;
     }
 
-    std::vector<std::optional<SubjectFinder>> finders(options.subjects.size());
+    std::vector<std::optional<QuestionFinder>> finders(options.subjects.size());
     struct Drawn {
         std::size_t place;
         TestSlot slot;
@@ -115,10 +75,11 @@ FailedDrawResult DrawFailedTest(LearningStore& store, const FailedTestOptions& o
         std::swap(candidates[i], candidates.back());
         const Candidate c = std::move(candidates.back());
         candidates.pop_back();
-        std::optional<SubjectFinder>& finder = finders[c.place];
+        std::optional<QuestionFinder>& finder = finders[c.place];
         if (!finder)
-            finder.emplace(store, options.subjects[c.place]);
-        const std::optional<std::uint32_t> n = finder->Find(c.question);
+            finder.emplace(&store, options.subjects[c.place].name, options.subjects[c.place].paths);
+        const std::optional<std::uint32_t> n =
+            finder->Find(c.question.questionKey, c.question.questionNumber);
         if (!n)
             continue;
         const TestSlot slot{options.subjects[c.place].subject, static_cast<std::int32_t>(*n)};

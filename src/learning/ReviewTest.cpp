@@ -12,64 +12,6 @@
 
 namespace vexamo {
 
-namespace {
-
-// Where a subject's questions are now: at the number they last had when their key is still
-// there, otherwise through the subject's keys, fetched once.
-class SubjectIndex {
-  public:
-    SubjectIndex(LearningStore& store, const ReviewSubject& subject)
-        : store_(store), subject_(subject) {}
-
-    std::optional<std::uint32_t> Find(const std::string& key, std::int32_t lastNumber) {
-        if (lastNumber >= 0) {
-            const auto n = static_cast<std::uint32_t>(lastNumber);
-            const std::optional<std::string> at = QuestionKeyAt(subject_.paths, n);
-            if (at && *at == key)
-                return n;
-        }
-        const auto& numbers = Numbers();
-        const auto it = numbers.find(key);
-        if (it == numbers.end())
-            return std::nullopt;
-        return it->second;
-    }
-
-    // The numbers of the questions whose key is not in `seen`, a repeated question once.
-    std::vector<std::uint32_t> Unseen(const std::unordered_set<std::string>& seen) {
-        std::vector<std::uint32_t> unseen;
-        Numbers();
-        if (!keys_)
-            return unseen;
-        for (std::uint32_t n = 0; n < keys_->keys.size(); ++n) {
-            const std::string& key = keys_->keys[n];
-            if (!seen.contains(key) && numbers_.at(key) == n)
-                unseen.push_back(n);
-        }
-        return unseen;
-    }
-
-  private:
-    const std::unordered_map<std::string_view, std::uint32_t>& Numbers() {
-        if (!keyed_) {
-            keyed_ = true;
-            keys_ = KeysOfSubject(&store_, subject_.name, subject_.paths);
-            if (keys_)
-                for (std::uint32_t n = 0; n < keys_->keys.size(); ++n)
-                    numbers_.try_emplace(keys_->keys[n], n); // a duplicate: its first place
-        }
-        return numbers_;
-    }
-
-    LearningStore& store_;
-    const ReviewSubject& subject_;
-    bool keyed_ = false;
-    std::optional<SubjectKeys> keys_;
-    std::unordered_map<std::string_view, std::uint32_t> numbers_;
-};
-
-} // namespace
-
 ReviewDrawResult DrawReviewTest(LearningStore& store, const ReviewTestOptions& options,
                                 RandomSource& random, TestPlan& plan) {
     ReviewDrawResult result;
@@ -102,10 +44,11 @@ ReviewDrawResult DrawReviewTest(LearningStore& store, const ReviewTestOptions& o
         lastNumber[row.questionKey] = row.questionNumber;
         seen.insert(row.questionKey);
     }
-    std::vector<std::optional<SubjectIndex>> indexes(options.subjects.size());
-    const auto indexOf = [&](std::size_t place) -> SubjectIndex& {
+    std::vector<std::optional<QuestionFinder>> indexes(options.subjects.size());
+    const auto indexOf = [&](std::size_t place) -> QuestionFinder& {
         if (!indexes[place])
-            indexes[place].emplace(store, options.subjects[place]);
+            indexes[place].emplace(&store, options.subjects[place].name,
+                                   options.subjects[place].paths);
         return *indexes[place];
     };
 

@@ -135,4 +135,42 @@ std::optional<SubjectKeys> KeysOfSubject(LearningStore* store, std::string_view 
     return computed;
 }
 
+std::optional<std::uint32_t> QuestionFinder::Find(const std::string& key, std::int32_t lastNumber) {
+    if (lastNumber >= 0) {
+        const auto n = static_cast<std::uint32_t>(lastNumber);
+        const std::optional<std::string> at = QuestionKeyAt(paths_, n);
+        if (at && *at == key)
+            return n;
+    }
+    const auto& numbers = Numbers();
+    const auto it = numbers.find(key);
+    if (it == numbers.end())
+        return std::nullopt;
+    return it->second;
+}
+
+std::vector<std::uint32_t> QuestionFinder::Unseen(const std::unordered_set<std::string>& seen) {
+    std::vector<std::uint32_t> unseen;
+    Numbers();
+    if (!keys_)
+        return unseen;
+    for (std::uint32_t n = 0; n < keys_->keys.size(); ++n) {
+        const std::string& key = keys_->keys[n];
+        if (!seen.contains(key) && numbers_.at(key) == n)
+            unseen.push_back(n);
+    }
+    return unseen;
+}
+
+const std::unordered_map<std::string_view, std::uint32_t>& QuestionFinder::Numbers() {
+    if (!keyed_) {
+        keyed_ = true;
+        keys_ = KeysOfSubject(store_, subject_, paths_);
+        if (keys_)
+            for (std::uint32_t n = 0; n < keys_->keys.size(); ++n)
+                numbers_.try_emplace(keys_->keys[n], n); // a duplicate: its first place
+    }
+    return numbers_;
+}
+
 } // namespace vexamo

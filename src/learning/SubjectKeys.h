@@ -11,6 +11,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
 namespace vexamo {
 
@@ -41,5 +44,29 @@ enum class KeysOrigin { Stored, Computed };
 // written only costs the computation. `store` may be null. nullopt when the files cannot be read.
 std::optional<SubjectKeys> KeysOfSubject(LearningStore* store, std::string_view subject,
                                          const SubjectPaths& paths, KeysOrigin* origin = nullptr);
+
+// Where a subject's questions are now, by key: at the number a question last had while its
+// key is still there (one record read), otherwise through the subject's keys, fetched once.
+class QuestionFinder {
+  public:
+    QuestionFinder(LearningStore* store, std::string subject, SubjectPaths paths)
+        : store_(store), subject_(std::move(subject)), paths_(std::move(paths)) {}
+
+    std::optional<std::uint32_t> Find(const std::string& key, std::int32_t lastNumber);
+    // The numbers of the questions whose key is not in `seen`, a repeated question once.
+    std::vector<std::uint32_t> Unseen(const std::unordered_set<std::string>& seen);
+    // Whether the subject's keys had to be looked at.
+    bool Keyed() const { return keyed_; }
+
+  private:
+    const std::unordered_map<std::string_view, std::uint32_t>& Numbers();
+
+    LearningStore* store_;
+    std::string subject_;
+    SubjectPaths paths_;
+    bool keyed_ = false;
+    std::optional<SubjectKeys> keys_;
+    std::unordered_map<std::string_view, std::uint32_t> numbers_;
+};
 
 } // namespace vexamo
