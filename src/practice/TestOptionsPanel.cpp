@@ -519,19 +519,28 @@ void TestOptionsPanel::UpdateDueCount() {
     checkRepaso_->setToolTip(ReviewTip() + QStringLiteral("\n") + labelRepaso_->text());
 }
 
+LearningStore* TestOptionsPanel::RecordOfTheUser(const QString& notNamed,
+                                                 const QString& whatCannotBeDone) {
+    Dialogs& dialogs = session_.GetDialogs();
+    if (!session_.IsNamedUser()) {
+        dialogs.Warning(this, notNamed);
+        return nullptr;
+    }
+    LearningStore* store = session_.Learning();
+    if (!store)
+        dialogs.Warning(this, QStringLiteral("\nEl registro de aprendizaje no está disponible: ") +
+                                  whatCannotBeDone);
+    return store;
+}
+
 bool TestOptionsPanel::AssembleReviewTest() {
     Dialogs& dialogs = session_.GetDialogs();
-    LearningStore* store = session_.Learning();
-    if (!session_.IsNamedUser()) {
-        dialogs.Warning(this, QStringLiteral("\nEl repaso del día se prepara para cada usuario: "
-                                             "entra con tu nombre para hacerlo."));
+    LearningStore* store = RecordOfTheUser(
+        QStringLiteral("\nEl repaso del día se prepara para cada usuario: entra con tu nombre "
+                       "para hacerlo."),
+        QStringLiteral("no se puede preparar el repaso del día."));
+    if (!store)
         return false;
-    }
-    if (!store) {
-        dialogs.Warning(this, QStringLiteral("\nEl registro de aprendizaje no está disponible: no "
-                                             "se puede preparar el repaso del día."));
-        return false;
-    }
     const Catalogue& catalogue = session_.GetCatalogue();
     ReviewTestOptions review;
     review.user = ToCp1252(session_.CurrentUserName());
@@ -628,17 +637,12 @@ bool TestOptionsPanel::AssembleTest() {
 bool TestOptionsPanel::AssembleFailedTest(const std::vector<std::string>* keys,
                                           const std::string& owner) {
     Dialogs& dialogs = session_.GetDialogs();
-    LearningStore* store = session_.Learning();
-    if (!session_.IsNamedUser()) {
-        dialogs.Warning(this, QStringLiteral("\nLas preguntas falladas se guardan para cada "
-                                             "usuario: entra con tu nombre para practicarlas."));
+    LearningStore* store = RecordOfTheUser(
+        QStringLiteral("\nLas preguntas falladas se guardan para cada usuario: entra con tu "
+                       "nombre para practicarlas."),
+        QStringLiteral("no se pueden elegir las preguntas falladas."));
+    if (!store)
         return false;
-    }
-    if (!store) {
-        dialogs.Warning(this, QStringLiteral("\nEl registro de aprendizaje no está disponible: no "
-                                             "se pueden elegir las preguntas falladas."));
-        return false;
-    }
     const Catalogue& catalogue = session_.GetCatalogue();
     FailedTestOptions failed;
     failed.user = ToCp1252(session_.CurrentUserName());

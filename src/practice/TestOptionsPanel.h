@@ -20,6 +20,7 @@ class QToolButton;
 
 namespace vexamo {
 
+class LearningStore;
 class Session;
 class SubjectListsPanel;
 class TFormPregunta;
@@ -102,6 +103,10 @@ class TestOptionsPanel : public QWidget {
     bool AssembleFailedTest(const std::vector<std::string>* keys = nullptr,
                             const std::string& owner = {});
     bool AssembleReviewTest();
+    // The learning record of the user logged in, for a test built on it; none after a warning
+    // (`notNamed` for a guest or the administrator; no record: "...no está disponible: " and
+    // `whatCannotBeDone`).
+    LearningStore* RecordOfTheUser(const QString& notNamed, const QString& whatCannotBeDone);
     // The chosen subjects' names (Windows-1252) and what the exam draws from each.
     std::vector<std::pair<int, int>> ReviewSubjects() const;
     void UpdateDueCount();
