@@ -7,6 +7,7 @@
 #include "bank/QuestionRecord.h"
 #include "learning/LearningStore.h"
 #include "learning/ReviewPlan.h"
+#include "platform/DataFolderFiles.h"
 #include "practice/TestAssembly.h"
 
 #include <cstdint>
@@ -67,7 +68,6 @@ std::optional<int> CountDueQuestions(LearningStore& store, const std::string& us
 
 // ---- The review settings of each user: "Vexamo repaso.txt" in the data folder ----
 
-inline constexpr const char* kReviewSettingsFileName = "Vexamo repaso.txt";
 inline constexpr int kMaxNewPerDay = 200;
 
 struct ReviewSettings {

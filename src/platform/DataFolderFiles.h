@@ -26,13 +26,17 @@ inline constexpr const char* kLearningFileName = "Vexamo aprendizaje.sqlite";
 // The test window's options of each user: extra time, high contrast
 // (practice/TestWindowOptionsFile.h).
 inline constexpr const char* kTestOptionsFileName = "Vexamo opciones de test.txt";
+// The day's review settings of each user: retention and new questions a day
+// (learning/ReviewTest.h).
+inline constexpr const char* kReviewSettingsFileName = "Vexamo repaso.txt";
 // The executable: a build or unpacked copy keeps its data beside it.
 inline constexpr const char* kProgramFileName = "vexamo";
 // The files above that live in the data folder, with their lock files, temporary files and
 // copies named after them (the executable aside: nothing is named after it).
-inline constexpr std::array<std::string_view, 8> kDataFolderFileNames = {
-    kSettingsFileName, kUsersFileName,      kHelpFileName,     kBackgroundPictureFileName,
-    kExportFileName,   kCsvColumnsFileName, kLearningFileName, kTestOptionsFileName};
+inline constexpr std::array<std::string_view, 9> kDataFolderFileNames = {
+    kSettingsFileName,          kUsersFileName,       kHelpFileName,
+    kBackgroundPictureFileName, kExportFileName,      kCsvColumnsFileName,
+    kLearningFileName,          kTestOptionsFileName, kReviewSettingsFileName};
 // Folders made beside the subjects for files on their way into place.
 inline constexpr const char* kScratchFolderPrefix = ".vexamo-";
 
