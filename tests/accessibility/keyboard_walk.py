@@ -11,6 +11,7 @@ record must hold the ten answers given, with the chosen letters.
 Exit 0 pass, 1 fail, 77 skip (named reason on the first line).
 """
 import os
+import re
 import sqlite3
 import subprocess
 import sys
@@ -182,6 +183,14 @@ def tab_to(role, name, limit=40):
     fail("Tab never reached %s %r" % (role, name))
 
 
+def set_check(name, on):
+    box = tab_to("check box", name)
+    if states(box).contains(pyatspi.STATE_CHECKED) != on:
+        key("space")
+    wait_for("%r %s" % (name, "checked" if on else "unchecked"),
+             lambda: states(box).contains(pyatspi.STATE_CHECKED) == on, 5)
+
+
 def main():
     if len(sys.argv) != 3:
         fail("usage: keyboard_walk.py <vexamo> <data folder>")
@@ -233,8 +242,43 @@ def main():
     type_text(PASSWORD)
     key("Return")
 
+    # The main window: ten questions and a time limit in the test options.
+    wait_window("Vexamo")
+    set_check("Forzar número de preguntas", True)
+    tab_to("text", "Número de preguntas")
+    key("ctrl+a")
+    type_text("10")
+    set_check("Límite de tiempo", True)
+    tab_to("text", "Minutos del límite de tiempo")
+    key("ctrl+a")
+    type_text("15")
+    key("ctrl+t")
+
+    # The test: one key per question, a digit or a letter in turn, the sixth left blank.
+    expected = []
+    for number in range(1, 11):
+        window = wait_window("Test - Pregunta %d de 10" % number)
+        answers = wait_for("the answers of question %d" % number, lambda: [
+            n for n in walk(window)
+            if n.getRoleName() == "push button" and re.match(r"^[a-e]\) \S", n.name)])
+        if number == 6:
+            key("0")
+            expected.append("")
+            continue
+        choice = (number - 1) % len(answers)
+        key(str(choice + 1) if number % 2 else "abcde"[choice])
+        expected.append("ABCDE"[choice])
+    print("answered: %s" % " ".join(letter or "-" for letter in expected), flush=True)
+
+    # The end panel takes the focus; Enter opens the review (a blank is always there to see).
+    window = wait_window("Test - Fin del test")
+    wait_for("the focus on the end panel", lambda: (f := focused()) is not None and f.name == "Fin del Test")
+    key("Return")
+    wait_for("the review", lambda: any(
+        n.getRoleName() == "page tab list" and states(n).contains(pyatspi.STATE_SHOWING)
+        for n in walk(window)))
+    print("review open", flush=True)
     dump_active()
-    # TODO rest
     return 0
 
 
