@@ -26,6 +26,7 @@ KEYS = ["1", "b", "3", "d", "a", "2", "c", "4", "e", "1"]
 CHOSEN = ["A", "B", "C", "D", "A", "B", "C", "D", "E", "A"]
 
 procs = []
+program = None
 
 
 def skip(reason):
@@ -35,6 +36,10 @@ def skip(reason):
 
 def fail(reason):
     print("FAIL: " + reason, flush=True)
+    if program is not None and program.poll() is not None:
+        print("the program has ended with code %s" % program.returncode)
+    subprocess.run("echo active X window: $(xdotool getactivewindow getwindowname); "
+                   "xdotool search --onlyvisible --name . getwindowname %@", shell=True)
     try:
         dump_active()
     except Exception as error:  # the dump only helps; the failure stands
@@ -161,10 +166,23 @@ def wait_for(what, test, timeout=15):
 
 
 def wait_window(title, timeout=15):
-    """Waits until the active window's title starts with `title`."""
-    return wait_for("the window \"%s\"" % title,
-                    lambda: (w := active_window()) is not None and w.name.startswith(title) and w,
-                    timeout)
+    """Waits until the active window's title starts with `title`. When a dialog closes and no
+    window is left active, the window manager is asked to activate the one named (the keys
+    would otherwise go nowhere)."""
+    end = time.time() + timeout
+    nudged = False
+    while time.time() < end:
+        w = active_window()
+        if w is not None and w.name.startswith(title):
+            return w
+        if w is None and not nudged and time.time() > end - timeout + 2:
+            nudged = True
+            subprocess.run(["xdotool", "search", "--onlyvisible", "--name",
+                            "^" + re.escape(title), "windowactivate", "--sync"],
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=5)
+            print("  (no active window: asked to activate \"%s\")" % title, flush=True)
+        time.sleep(0.25)
+    fail("timed out waiting for the window \"%s\"" % title)
 
 
 def matches(n, role, name):
@@ -211,7 +229,8 @@ def main():
 
     env = dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_ACCESSIBILITY="1",
                QT_QPA_PLATFORM="xcb", LANG="es_ES.UTF-8")
-    start([vexamo, "--data-folder", folder], env=env)
+    global program
+    program = start([vexamo, "--data-folder", folder], env=env)
     try:
         wait_for("the program on the accessibility bus", app, 20)
     except SystemExit:
@@ -277,7 +296,39 @@ def main():
     wait_for("the review", lambda: any(
         n.getRoleName() == "page tab list" and states(n).contains(pyatspi.STATE_SHOWING)
         for n in walk(window)))
-    print("review open", flush=True)
+    place = lambda: next(n.name for n in walk(window) if re.match(r"^\d+/\d+$", n.name))
+    first = wait_for("the failure number", place)
+    tab_to("push button", "Ver siguiente fallo")
+    key("space")
+    second = wait_for("the next failure", lambda: (p := place()) != first and p)
+    print("review: failure %s, then %s" % (first, second), flush=True)
+
+    # Esc leaves the review once confirmed.
+    key("Escape")
+    wait_window("Confirmación")
+    tab_to("push button", "Sí")
+    key("space")
+
+    # The history, closed with Esc.
+    wait_window("Vexamo")
+    key("ctrl+h")
+    history = wait_window("Historial de " + USER)
+
+    def tests_done():
+        labels = [n.name for n in walk(history) if n.getRoleName() == "label"]
+        return labels[labels.index("Tests realizados:") + 1]
+
+    # The chart is drawn test by test: the count reaches its end after a moment.
+    wait_for("the history's count of tests to read 1/1", lambda: tests_done() == "1/1", 20)
+    done = tests_done()
+    print("history: Tests realizados %s" % done, flush=True)
+    # A user's history has no Ok (that panel is the administrator's): Esc closes it.
+    key("Escape")
+
+    # Leave the program.
+    wait_window("Vexamo")
+    key("ctrl+x")
+    time.sleep(1.5)
     dump_active()
     return 0
 
