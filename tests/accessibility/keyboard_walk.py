@@ -219,9 +219,11 @@ def main():
     launcher = "/usr/libexec/at-spi-bus-launcher"
     if not os.path.exists(launcher):
         skip("at-spi-bus-launcher is not installed (at-spi2-core)")
-    start(["openbox"])
+    manager = start(["openbox"])
     start([launcher, "--launch-immediately"])
     time.sleep(1.0)
+    if manager.poll() is not None:
+        skip("the window manager (openbox) cannot start in the virtual display")
     try:
         pyatspi.Registry.getDesktop(0).childCount
     except Exception as error:
@@ -327,9 +329,35 @@ def main():
 
     # Leave the program.
     wait_window("Vexamo")
-    key("ctrl+x")
-    time.sleep(1.5)
-    dump_active()
+    # Through the menu: Ctrl+X would cut in the minutes field, which holds the focus.
+    key("alt+u")
+    wait_for("the menu Usuario open", lambda: any(
+        n.getRoleName() == "menu item" and n.name == "Salir del programa" and
+        states(n).contains(pyatspi.STATE_SHOWING) for n in walk(app())), 5)
+    key("Up", "Return")
+    wait_window("Confirmación")
+    tab_to("push button", "Sí")
+    key("space")
+    try:
+        program.wait(15)
+    except subprocess.TimeoutExpired:
+        fail("the program is still running after Salir del programa")
+    if program.returncode != 0:
+        fail("the program ended with code %d" % program.returncode)
+    print("the program has ended", flush=True)
+
+    # The learning record holds the ten answers, in order, with the letters chosen.
+    db = sqlite3.connect(os.path.join(folder, "Vexamo aprendizaje.sqlite"))
+    rows = db.execute("SELECT position, chosen, mode FROM answers WHERE user_name = ? "
+                      "ORDER BY position", (USER,)).fetchall()
+    db.close()
+    print("recorded: %s" % rows, flush=True)
+    chosen = [row[1] for row in rows]
+    if [row[0] for row in rows] != list(range(10)):
+        fail("the record holds positions %s, not 0..9" % [row[0] for row in rows])
+    if chosen != expected:
+        fail("the record holds %s, the keys chose %s" % (chosen, expected))
+    print("PASS: the walk answered 10 questions by key and the record agrees", flush=True)
     return 0
 
 
