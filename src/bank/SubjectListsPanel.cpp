@@ -69,6 +69,9 @@ QTableWidget* MakeSubjectList(QWidget* parent, const QString& name, const QStrin
     header->setHighlightSections(false);
     list->verticalHeader()->hide();
     list->setSelectionMode(QAbstractItemView::SingleSelection);
+    // Tab leaves the list for the next control: walking its cells would hold a keyboard user
+    // inside it (the arrows move between the rows).
+    list->setTabKeyNavigation(false);
     return list;
 }
 

@@ -51,6 +51,26 @@ TEST_F(ListsTest, ListsShowIncludedCountsAndExcludedQuestionCounts) {
     EXPECT_EQ(Out()->horizontalHeaderItem(1)->text(), "Preguntas disp.");
 }
 
+// Tab leaves a list for the next control instead of walking its cells, which would hold a
+// keyboard user inside it; the arrows still move between the rows.
+TEST_F(ListsTest, TabDoesNotWalkTheCellsOfAList) {
+    session.Include(session.AddSubjectWithCount("Historia", 120), 25);
+    session.Include(session.AddSubjectWithCount("Lengua", 300), 7);
+    session.AddSubjectWithCount("Arte", 10);
+    session.AddSubjectWithCount("Ciencias", 20);
+    Open();
+    for (QTableWidget* list : {In(), Out()}) {
+        SCOPED_TRACE(list->objectName().toStdString());
+        EXPECT_FALSE(list->tabKeyNavigation());
+        list->setCurrentCell(0, 0);
+        QTest::keyClick(list, Qt::Key_Tab);
+        EXPECT_EQ(list->currentRow(), 0);
+        EXPECT_EQ(list->currentColumn(), 0);
+        QTest::keyClick(list, Qt::Key_Down);
+        EXPECT_EQ(list->currentRow(), 1);
+    }
+}
+
 TEST_F(ListsTest, EmptyListsShowOneEmptyRowAndZeroTotals) {
     Open();
     ASSERT_EQ(In()->rowCount(), 1);

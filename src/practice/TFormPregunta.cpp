@@ -300,6 +300,10 @@ void TFormPregunta::BuildEndPanels() {
     panelFinTest_->setGeometry(20, 40, 474, 428);
     panelFinTest_->setFrameShape(QFrame::Box);
     panelFinTest_->installEventFilter(this);
+    // The end panel takes the focus when the test ends, so a keyboard user opens the review
+    // (or leaves) with Enter or Space, as a click does.
+    panelFinTest_->setFocusPolicy(Qt::StrongFocus);
+    panelFinTest_->setAccessibleName(QStringLiteral("Fin del Test"));
     QLabel* title = MakeLabel(panelFinTest_, QStringLiteral("LabelFinTest"),
                               QStringLiteral("Fin del Test"), QRect(0, 16, 474, 40));
     QFont titleFont = title->font();
@@ -675,6 +679,13 @@ bool TFormPregunta::eventFilter(QObject* watched, QEvent* event) {
             FormMouseMove();
         }
         return false;
+    }
+    if (watched == panelFinTest_ && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) {
+            PanelFinTestClick();
+            return true;
+        }
     }
     if ((watched == panelFinTest_ || watched == panelFinTest2_) &&
         event->type() == QEvent::MouseButtonPress) {

@@ -107,6 +107,38 @@ TEST_F(TFormPreguntaAccessTest, TheLastAnswerByKeyEndsTheTestAndLaterKeysDoNothi
     EXPECT_EQ(test.Text("NumAciertos"), QStringLiteral("1"));
 }
 
+// The end panel is the window's focus once the test ends: Enter or Space on it does what a
+// click does, the review when something failed and the way out when nothing did.
+TEST_F(TFormPreguntaAccessTest, EnterOrSpaceOnTheEndPanelActsAsItsClick) {
+    const struct {
+        const char* name;
+        int answerKey; // question 0's right answer is a)
+        int key;
+        TFormPregunta::State after;
+    } cases[] = {
+        {"a failure, Enter", Qt::Key_2, Qt::Key_Return, TFormPregunta::State::Reviewing},
+        {"a failure, keypad Enter", Qt::Key_2, Qt::Key_Enter, TFormPregunta::State::Reviewing},
+        {"a blank, Space", Qt::Key_0, Qt::Key_Space, TFormPregunta::State::Reviewing},
+        {"all right, Enter", Qt::Key_1, Qt::Key_Return, TFormPregunta::State::Closed},
+        {"a failure, another key", Qt::Key_2, Qt::Key_X, TFormPregunta::State::Ended},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestSession caseSession;
+        caseSession.AddSubject("Historia", 5);
+        TestWindow caseTest{caseSession};
+        caseTest.SetPlan({{0, 0}});
+        caseTest.window.show();
+        QTest::keyClick(caseTest.Child("BotonTerminar"), static_cast<Qt::Key>(c.answerKey));
+        ASSERT_EQ(caseTest.window.CurrentState(), TFormPregunta::State::Ended);
+        QWidget* panel = caseTest.Child("PanelFinTest");
+        ASSERT_EQ(caseTest.window.focusWidget(), panel);
+        EXPECT_EQ(panel->accessibleName(), QStringLiteral("Fin del Test"));
+        QTest::keyClick(panel, static_cast<Qt::Key>(c.key));
+        EXPECT_EQ(caseTest.window.CurrentState(), c.after);
+    }
+}
+
 TEST_F(TFormPreguntaAccessTest, ArrowsMoveAVisibleFocusRoundTheAnswersAndEnterChooses) {
     Plan(historia, 2);
     window.show();

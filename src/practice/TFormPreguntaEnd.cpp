@@ -93,6 +93,7 @@ void TFormPregunta::EndTest() {
     panelRestar_->raise();
     panelFinTest_->raise();
     panelFinTest2_->raise();
+    panelFinTest_->setFocus();
 }
 
 bool TFormPregunta::ComputeGrades() {
