@@ -505,6 +505,16 @@ void TFormPregunta::StyleAnswer(int answer, const QColor& background, const QCol
 // The normal look: no border, alternating backgrounds, window text colour, at its own row.
 void TFormPregunta::SetAnswerLook(int answer, bool highlighted) {
     QLabel* box = respuestas_[answer];
+    const bool struck = state_ == State::Running && (struckOut_ & (1u << answer));
+    if (box->font().strikeOut() != struck) {
+        QFont font = box->font();
+        font.setStrikeOut(struck);
+        box->setFont(font);
+    }
+    if (state_ == State::Running && answer < answerCount_) {
+        box->setAccessibleName(LetterText(static_cast<std::uint8_t>(answer)) + QLatin1Char(' ') +
+                               box->text() + (struck ? QStringLiteral(" (tachada)") : QString()));
+    }
     const int x = fontSize_ == 12 ? 55 : 50;
     const int width = fontSize_ == 12 ? 435 : 440;
     if (highlighted) {
@@ -660,7 +670,13 @@ bool TFormPregunta::eventFilter(QObject* watched, QEvent* event) {
             return false;
         }
         if (event->type() == QEvent::MouseButtonPress) {
-            RespuestaMouseDown(i, static_cast<QMouseEvent*>(event)->button());
+            const auto* mouse = static_cast<QMouseEvent*>(event);
+            if (mouse->button() == Qt::LeftButton && (mouse->modifiers() & Qt::ShiftModifier) &&
+                state_ == State::Running) {
+                ToggleStruckOut(i);
+                return true;
+            }
+            RespuestaMouseDown(i, mouse->button());
             return true;
         }
         if (event->type() == QEvent::MouseMove) {

@@ -108,6 +108,11 @@ class TFormPregunta : public QDialog {
     bool AnswerKey(int key, Qt::KeyboardModifiers modifiers);
     // The answer that has the keyboard focus, or -1.
     int KeyboardAnswer() const { return keyboardAnswer_; }
+    // Striking answers out of the question on screen: Shift+click, or X then the answer's key,
+    // strikes an answer out or brings it back. A struck answer is drawn struck through and
+    // skipped by the arrows but can still be chosen. Bit i: answer i.
+    void ToggleStruckOut(int answer); // answer 0..4
+    std::uint8_t StruckOut() const { return struckOut_; }
     void FormMouseDown(Qt::MouseButton button);
     void FormMouseMove();
     void BotonTerminarClick();
@@ -206,6 +211,8 @@ class TFormPregunta : public QDialog {
     int position_ = -1;
     int highlighted_ = -1;
     int keyboardAnswer_ = -1;
+    std::uint8_t struckOut_ = 0; // the answers struck out on the question on screen
+    bool strikeKeyDown_ = false; // X was pressed: the next answer key strikes out
     float questionStep_ = 0, questionBar_ = 0;
     float timeStep_ = 0, timeBar_ = 0;
 

@@ -135,6 +135,8 @@ void TFormPregunta::Advance(std::uint8_t answer) {
     shownAtMs_ = NowMs();
     showingRecorded_ = false;
     keyboardAnswer_ = -1;
+    struckOut_ = 0;
+    strikeKeyDown_ = false;
     ResetAnswerLooks();
     UpdateQuestionLabels();
     if (noRepeat_ && !repeatOnScreen_) {
@@ -213,6 +215,24 @@ bool TFormPregunta::AnswerKey(int key, Qt::KeyboardModifiers modifiers) {
     if (state_ != State::Running ||
         (modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)))
         return false;
+    // X then an answer key strikes that answer out (or back); X then any other key is that
+    // key alone.
+    if (key == Qt::Key_X) {
+        strikeKeyDown_ = true;
+        return true;
+    }
+    if (strikeKeyDown_) {
+        strikeKeyDown_ = false;
+        int answer = -1;
+        if (key >= Qt::Key_1 && key <= Qt::Key_5)
+            answer = key - Qt::Key_1;
+        else if (key >= Qt::Key_A && key <= Qt::Key_E)
+            answer = key - Qt::Key_A;
+        if (answer >= 0) {
+            ToggleStruckOut(answer);
+            return true;
+        }
+    }
     if (key >= Qt::Key_1 && key <= Qt::Key_5) {
         RespuestaMouseDown(key - Qt::Key_1, Qt::LeftButton);
         return true;
@@ -245,14 +265,26 @@ bool TFormPregunta::AnswerKey(int key, Qt::KeyboardModifiers modifiers) {
     }
 }
 
-// The arrows go round the answers the question has; the first press lands on a) going down
-// and on the last answer going up.
+void TFormPregunta::ToggleStruckOut(int answer) {
+    if (state_ != State::Running || answer < 0 || answer >= answerCount_ ||
+        !respuestas_[answer]->isEnabled())
+        return;
+    struckOut_ ^= static_cast<std::uint8_t>(1u << answer);
+    SetAnswerLook(answer, answer == highlighted_);
+}
+
+// The arrows go round the answers the question has, passing over the struck ones unless every
+// answer is struck; the first press lands on a) going down and on the last answer going up.
 void TFormPregunta::MoveKeyboardFocus(int step) {
     const int count = answerCount_;
     if (count <= 0)
         return;
+    const std::uint8_t all = static_cast<std::uint8_t>((1u << count) - 1);
+    const bool skip = (struckOut_ & all) != all;
     int next = keyboardAnswer_ < 0 ? (step > 0 ? 0 : count - 1) : keyboardAnswer_ + step;
     next = (next % count + count) % count;
+    while (skip && (struckOut_ & (1u << next)))
+        next = ((next + step) % count + count) % count;
     keyboardAnswer_ = next;
     respuestas_[next]->setFocus(Qt::OtherFocusReason);
     RespuestaMouseMove(next);
