@@ -288,6 +288,24 @@ void TFormPregunta::BuildControls() {
     botonTerminar_->setObjectName(QStringLiteral("BotonTerminar"));
     botonTerminar_->setAutoDefault(false);
     botonTerminar_->setGeometry(544, 520, 104, 30);
+    // "Indicar seguridad": how sure the student is of the answer just chosen.
+    panelSeguridad_ = new QFrame(this);
+    panelSeguridad_->setObjectName(QStringLiteral("PanelSeguridad"));
+    panelSeguridad_->setGeometry(24, 446, 466, 52);
+    panelSeguridad_->setAccessibleName(QStringLiteral("Seguridad"));
+    MakeLabel(panelSeguridad_, QString(), QStringLiteral("¿Qué seguridad tienes?"),
+              QRect(0, 0, 466, 18));
+    const char* certaintyNames[] = {"SeguridadDudo", "SeguridadCreo", "SeguridadSeguro"};
+    const char* certaintyCaptions[] = {"F1  Dudo", "F2  Creo", "F3  Seguro"};
+    for (int level = 1; level <= 3; ++level) {
+        auto* button =
+            new QPushButton(QString::fromUtf8(certaintyCaptions[level - 1]), panelSeguridad_);
+        button->setObjectName(QString::fromLatin1(certaintyNames[level - 1]));
+        button->setGeometry(8 + (level - 1) * 152, 20, 144, 30);
+        button->setFocusPolicy(Qt::NoFocus); // the keys keep reaching Terminar
+        connect(button, &QPushButton::clicked, this, [this, level] { CertaintyClick(level); });
+    }
+    panelSeguridad_->hide();
     // Terminar holds the focus between answers; the answer keys must reach the window first
     // (the space bar would press the button).
     botonTerminar_->installEventFilter(this);
@@ -332,6 +350,11 @@ void TFormPregunta::BuildEndPanels() {
     MakeLabel(panelFinTest_, QString(), QStringLiteral("Nota sobre 10"), QRect(260, 220, 150, 20));
     nota1_ = MakeGradeBox(panelFinTest_, QStringLiteral("Nota1"), QRect(60, 244, 150, 40));
     nota2_ = MakeGradeBox(panelFinTest_, QStringLiteral("Nota2"), QRect(260, 244, 150, 40));
+    labelSeguridad_ = MakeLabel(panelFinTest_, QStringLiteral("LabelSeguridad"), QString(),
+                                QRect(20, 288, 434, 40));
+    labelSeguridad_->setWordWrap(true);
+    labelSeguridad_->setAlignment(Qt::AlignCenter);
+    labelSeguridad_->hide();
     MakeLabel(panelFinTest_, QString(), QStringLiteral("Clic con el ratón para"),
               QRect(60, 330, 180, 24));
     labelRevisarSalir_ = MakeLabel(panelFinTest_, QStringLiteral("LabelRevisarSalir"), QString(),

@@ -46,6 +46,10 @@ void TFormPregunta::FormShow() {
     play_->setEnabled(false);
     pause_->setEnabled(true);
     sheet_.Reset();
+    certainties_.fill(0);
+    pendingAnswer_ = -1;
+    givenCertainty_ = 0;
+    panelSeguridad_->hide();
     counts_ = TestCounts{};
     const int n = Length();
     questionStep_ = n > 0 ? static_cast<float>(kBarWidth) / static_cast<float>(n) : 0.0f;
@@ -137,6 +141,8 @@ void TFormPregunta::Advance(std::uint8_t answer) {
     keyboardAnswer_ = -1;
     struckOut_ = 0;
     strikeKeyDown_ = false;
+    pendingAnswer_ = -1;
+    panelSeguridad_->hide();
     ResetAnswerLooks();
     UpdateQuestionLabels();
     if (noRepeat_ && !repeatOnScreen_) {
@@ -200,7 +206,7 @@ void TFormPregunta::RespuestaMouseDown(int answer, Qt::MouseButton button) {
     if (state_ == State::Running) {
         if (button == Qt::LeftButton) {
             if (answer >= 0 && answer < 5 && respuestas_[answer]->isEnabled())
-                Advance(static_cast<std::uint8_t>(answer));
+                ChooseAnswer(answer);
         } else if (button == Qt::RightButton) {
             Advance(kNoAnswer);
         }
@@ -215,6 +221,12 @@ bool TFormPregunta::AnswerKey(int key, Qt::KeyboardModifiers modifiers) {
     if (state_ != State::Running ||
         (modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)))
         return false;
+    if (key >= Qt::Key_F1 && key <= Qt::Key_F3) {
+        if (pendingAnswer_ < 0)
+            return false;
+        CertaintyClick(key - Qt::Key_F1 + 1);
+        return true;
+    }
     // X then an answer key strikes that answer out (or back); X then any other key is that
     // key alone.
     if (key == Qt::Key_X) {
@@ -265,6 +277,41 @@ bool TFormPregunta::AnswerKey(int key, Qt::KeyboardModifiers modifiers) {
     }
 }
 
+void TFormPregunta::ChooseAnswer(int answer) {
+    if (!options_.askCertainty) {
+        Advance(static_cast<std::uint8_t>(answer));
+        return;
+    }
+    // The answer stays chosen (highlighted) until its certainty is given; another answer can
+    // still be chosen instead, and a blank moves on at once.
+    pendingAnswer_ = -1;
+    RespuestaMouseMove(answer);
+    pendingAnswer_ = answer;
+    panelSeguridad_->setAccessibleDescription(
+        QStringLiteral("Respuesta %1: ¿qué seguridad tienes?")
+            .arg(LetterText(static_cast<std::uint8_t>(answer))));
+    panelSeguridad_->show();
+}
+
+void TFormPregunta::CertaintyClick(int certainty) {
+    if (state_ != State::Running || pendingAnswer_ < 0 || certainty < 1 || certainty > 3)
+        return;
+    const auto answer = static_cast<std::uint8_t>(pendingAnswer_);
+    givenCertainty_ = static_cast<std::uint8_t>(certainty);
+    if (!repeatOnScreen_)
+        certainties_[static_cast<std::size_t>(position_)] = givenCertainty_;
+    Advance(answer);
+    givenCertainty_ = 0;
+    if (state_ == State::Running)
+        botonTerminar_->setFocus();
+}
+
+std::uint8_t TFormPregunta::CertaintyAt(int position) const {
+    return position >= 0 && position < kAnswerSheetSize
+               ? certainties_[static_cast<std::size_t>(position)]
+               : 0;
+}
+
 void TFormPregunta::ToggleStruckOut(int answer) {
     if (state_ != State::Running || answer < 0 || answer >= answerCount_ ||
         !respuestas_[answer]->isEnabled())
@@ -302,7 +349,8 @@ void TFormPregunta::FormMouseDown(Qt::MouseButton button) {
 }
 
 void TFormPregunta::RespuestaMouseMove(int answer) {
-    if (state_ != State::Running || answer == highlighted_)
+    // An answer waiting for its certainty keeps the highlight.
+    if (state_ != State::Running || answer == highlighted_ || pendingAnswer_ >= 0)
         return;
     if (highlighted_ >= 0)
         SetAnswerLook(highlighted_, false);
@@ -311,7 +359,7 @@ void TFormPregunta::RespuestaMouseMove(int answer) {
 }
 
 void TFormPregunta::FormMouseMove() {
-    if (state_ != State::Running || highlighted_ < 0)
+    if (state_ != State::Running || highlighted_ < 0 || pendingAnswer_ >= 0)
         return;
     ResetAnswerLooks();
 }
