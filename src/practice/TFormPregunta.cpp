@@ -247,6 +247,8 @@ void TFormPregunta::BuildControls() {
                           QStringLiteral("Teclado: 1-5 o A-E responde; 0 o espacio, sin contestar; "
                                          "flechas e Intro eligen"),
                           QRect(24, 502, 466, 16));
+    footKeys_->setToolTip(QStringLiteral("X y después 1-5 o A-E tacha una respuesta o la recupera; "
+                                         "también Mayúsculas y clic"));
 
     // Right pane.
     imagenDecorativa_ =
@@ -465,6 +467,10 @@ void TFormPregunta::BuildReviewPanel() {
     modificarPregunta_->setToolTip(QStringLiteral("Editar el contenido de esta pregunta"));
     modificarPregunta_->setAutoDefault(false);
     modificarPregunta_->setGeometry(24, 442, 100, 28);
+    seguridadRevision_ = MakeLabel(panelRevisar_, QStringLiteral("SeguridadRevision"), QString(),
+                                   QRect(4, 474, 140, 32));
+    seguridadRevision_->setWordWrap(true);
+    seguridadRevision_->hide();
     connect(modificarPregunta_, &QPushButton::clicked, this,
             &TFormPregunta::ModificarPreguntaClick);
 }

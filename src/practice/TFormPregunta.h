@@ -282,7 +282,8 @@ class TFormPregunta : public QDialog {
     QCheckBox* verProgreso_ = nullptr;
     QPushButton* botonTerminar_ = nullptr;
     QFrame* panelSeguridad_ = nullptr;
-    QLabel* labelSeguridad_ = nullptr; // the certainty lines of the end panel
+    QLabel* labelSeguridad_ = nullptr;    // the certainty lines of the end panel
+    QLabel* seguridadRevision_ = nullptr; // the certainty-based score in the review
 
     QFrame* panelFinTest_ = nullptr;
     QLabel* numPreguntas_ = nullptr;

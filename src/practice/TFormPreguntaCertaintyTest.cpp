@@ -145,6 +145,11 @@ TEST_F(TFormPreguntaCertaintyTest, EndPanelShowsTheScoreAndTheSharesOverTheRecor
     const std::uint8_t expected[] = {3, 3, 1, 0};
     for (std::size_t i = 0; i < 4; ++i)
         EXPECT_EQ(rows[i].certainty, expected[i]) << i;
+    // The review keeps the score in its column.
+    window.PanelFinTestClick();
+    ASSERT_EQ(window.CurrentState(), TFormPregunta::State::Reviewing);
+    EXPECT_TRUE(test.Child("SeguridadRevision")->isVisible());
+    EXPECT_EQ(test.Text("SeguridadRevision"), QStringLiteral("Por seguridad: -2 de 12"));
     window.close();
 
     // A second test: its own score, the shares over both tests.
@@ -185,6 +190,9 @@ TEST_F(TFormPreguntaCertaintyTest, OptionOffAnswersAtOnceAndShowsNoCertainty) {
     test.ClickAnswer(0);
     ASSERT_EQ(window.CurrentState(), TFormPregunta::State::Ended);
     EXPECT_FALSE(test.Child("LabelSeguridad")->isVisible());
+    window.PanelFinTestClick();
+    ASSERT_EQ(window.CurrentState(), TFormPregunta::State::Reviewing);
+    EXPECT_FALSE(test.Child("SeguridadRevision")->isVisible());
     std::vector<AnswerRow> rows;
     ASSERT_TRUE(store->Rows({"ana", {}, INT64_MIN}, rows)) << store->ErrorText();
     ASSERT_EQ(rows.size(), 2u);

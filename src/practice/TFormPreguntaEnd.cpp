@@ -128,6 +128,7 @@ bool TFormPregunta::ComputeGrades() {
 // over the user's whole record (this test alone without a record).
 void TFormPregunta::ShowCertaintyResults() {
     labelSeguridad_->setVisible(options_.askCertainty);
+    seguridadRevision_->setVisible(options_.askCertainty);
     if (!options_.askCertainty)
         return;
     const int n = std::min(Length(), kAnswerSheetSize);
@@ -152,6 +153,12 @@ void TFormPregunta::ShowCertaintyResults() {
     }
     labelSeguridad_->setText(QString::fromUtf8(CertaintyScoreText(score, counts_.presented)) +
                              QLatin1Char('\n') + QString::fromUtf8(CertaintySharesText(levels)));
+    // The review's narrow column has the score alone; the whole text is its tooltip.
+    seguridadRevision_->setText(QStringLiteral("Por seguridad: %1 de %2")
+                                    .arg(score)
+                                    .arg(3 * std::max(counts_.presented, 0)));
+    seguridadRevision_->setToolTip(labelSeguridad_->text());
+    seguridadRevision_->setAccessibleDescription(labelSeguridad_->text());
 }
 
 void TFormPregunta::PanelFinTestClick() {
