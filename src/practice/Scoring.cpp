@@ -100,4 +100,44 @@ std::optional<Grades> ComputeGrades(int n, int right, int wrong, bool penalty,
     return grades;
 }
 
+int CertaintyMark(bool right, std::uint8_t certainty) {
+    static constexpr int kRight[] = {1, 2, 3};
+    static constexpr int kWrong[] = {0, -2, -6};
+    if (certainty < 1 || certainty > 3)
+        return 0;
+    return right ? kRight[certainty - 1] : kWrong[certainty - 1];
+}
+
+void CountCertainty(CertaintyLevels& levels, bool right, std::uint8_t certainty) {
+    if (certainty < 1 || certainty > 3)
+        return;
+    CertaintyLevel& level = levels[certainty - 1];
+    ++level.answered;
+    if (right)
+        ++level.right;
+}
+
+std::string CertaintyScoreText(int score, int questions) {
+    return "Puntuación por seguridad: " + std::to_string(score) + " de " +
+           std::to_string(3 * std::max(questions, 0)) + " posibles";
+}
+
+std::string CertaintySharesText(const CertaintyLevels& levels) {
+    static constexpr const char* kNames[] = {"dudo", "creo", "seguro"};
+    std::string text = "Aciertos según tu seguridad:";
+    for (std::size_t i = 0; i < levels.size(); ++i) {
+        const CertaintyLevel& level = levels[i];
+        text += i == 0 ? " " : ", ";
+        text += kNames[i];
+        if (level.answered <= 0) {
+            text += " sin respuestas";
+            continue;
+        }
+        const int percent = (level.right * 100 + level.answered / 2) / level.answered;
+        text += " " + std::to_string(percent) + " % (" + std::to_string(level.right) + " de " +
+                std::to_string(level.answered) + ")";
+    }
+    return text;
+}
+
 } // namespace vexamo

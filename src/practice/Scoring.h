@@ -60,4 +60,22 @@ std::optional<Grades> ComputeGrades(int n, int right, int wrong, bool penalty,
 bool IsValidDivisor(std::string_view divisorText);
 std::string InvalidDivisorMessage(std::string_view divisorText); // UTF-8
 
+// Certainty-based marking. An answer given as 1 "dudo", 2 "creo" or 3 "seguro" earns +1, +2,
+// +3 when right and 0, -2, -6 when wrong; a blank, or an answer without a certainty, 0.
+int CertaintyMark(bool right, std::uint8_t certainty);
+
+// Answers given at each certainty: index 0 "dudo", 1 "creo", 2 "seguro".
+struct CertaintyLevel {
+    int answered = 0;
+    int right = 0;
+};
+using CertaintyLevels = std::array<CertaintyLevel, 3>;
+void CountCertainty(CertaintyLevels& levels, bool right, std::uint8_t certainty);
+
+// "Puntuación por seguridad: 7 de 12 posibles" (3 a question at most). UTF-8.
+std::string CertaintyScoreText(int score, int questions);
+// "Aciertos según tu seguridad: dudo 40 % (2 de 5), creo sin respuestas, seguro 80 % (8 de
+// 10)", the shares rounded to whole percents. UTF-8.
+std::string CertaintySharesText(const CertaintyLevels& levels);
+
 } // namespace vexamo

@@ -104,5 +104,40 @@ TEST(CorrectAnswerOfKey, FirstLetterFromA) {
     EXPECT_EQ(CorrectAnswerOfKey(""), kNoAnswer);
 }
 
+TEST(CertaintyMark, RightAndWrongAtEachLevel) {
+    struct Case {
+        bool right;
+        std::uint8_t certainty;
+        int mark;
+    };
+    const Case cases[] = {{true, 1, 1},   {true, 2, 2},   {true, 3, 3}, {false, 1, 0},
+                          {false, 2, -2}, {false, 3, -6}, {true, 0, 0}, {false, 0, 0},
+                          {true, 4, 0},   {false, 255, 0}};
+    for (const Case& c : cases)
+        EXPECT_EQ(CertaintyMark(c.right, c.certainty), c.mark)
+            << c.right << " " << int(c.certainty);
+}
+
+TEST(CertaintyTexts, ScoreAndSharesPerLevel) {
+    EXPECT_EQ(CertaintyScoreText(7, 4), "Puntuación por seguridad: 7 de 12 posibles");
+    EXPECT_EQ(CertaintyScoreText(-8, 2), "Puntuación por seguridad: -8 de 6 posibles");
+    CertaintyLevels levels{};
+    // dudo: 2 of 3; creo: none; seguro: 4 of 5; no certainty and out-of-range are not counted.
+    for (const bool right : {true, true, false})
+        CountCertainty(levels, right, 1);
+    for (const bool right : {true, true, true, true, false})
+        CountCertainty(levels, right, 3);
+    CountCertainty(levels, true, 0);
+    CountCertainty(levels, false, 7);
+    EXPECT_EQ(levels[0].answered, 3);
+    EXPECT_EQ(levels[0].right, 2);
+    EXPECT_EQ(levels[1].answered, 0);
+    EXPECT_EQ(levels[2].answered, 5);
+    EXPECT_EQ(levels[2].right, 4);
+    EXPECT_EQ(CertaintySharesText(levels),
+              "Aciertos según tu seguridad: dudo 67 % (2 de 3), creo sin respuestas, seguro 80 % "
+              "(4 de 5)");
+}
+
 } // namespace
 } // namespace vexamo

@@ -247,6 +247,8 @@ void TFormPregunta::BuildControls() {
                           QStringLiteral("Teclado: 1-5 o A-E responde; 0 o espacio, sin contestar; "
                                          "flechas e Intro eligen"),
                           QRect(24, 502, 466, 16));
+    footKeys_->setToolTip(QStringLiteral("X y después 1-5 o A-E tacha una respuesta o la recupera; "
+                                         "también Mayúsculas y clic"));
 
     // Right pane.
     imagenDecorativa_ =
@@ -288,6 +290,24 @@ void TFormPregunta::BuildControls() {
     botonTerminar_->setObjectName(QStringLiteral("BotonTerminar"));
     botonTerminar_->setAutoDefault(false);
     botonTerminar_->setGeometry(544, 520, 104, 30);
+    // "Indicar seguridad": how sure the student is of the answer just chosen.
+    panelSeguridad_ = new QFrame(this);
+    panelSeguridad_->setObjectName(QStringLiteral("PanelSeguridad"));
+    panelSeguridad_->setGeometry(24, 446, 466, 52);
+    panelSeguridad_->setAccessibleName(QStringLiteral("Seguridad"));
+    MakeLabel(panelSeguridad_, QString(), QStringLiteral("¿Qué seguridad tienes?"),
+              QRect(0, 0, 466, 18));
+    const char* certaintyNames[] = {"SeguridadDudo", "SeguridadCreo", "SeguridadSeguro"};
+    const char* certaintyCaptions[] = {"F1  Dudo", "F2  Creo", "F3  Seguro"};
+    for (int level = 1; level <= 3; ++level) {
+        auto* button =
+            new QPushButton(QString::fromUtf8(certaintyCaptions[level - 1]), panelSeguridad_);
+        button->setObjectName(QString::fromLatin1(certaintyNames[level - 1]));
+        button->setGeometry(8 + (level - 1) * 152, 20, 144, 30);
+        button->setFocusPolicy(Qt::NoFocus); // the keys keep reaching Terminar
+        connect(button, &QPushButton::clicked, this, [this, level] { CertaintyClick(level); });
+    }
+    panelSeguridad_->hide();
     // Terminar holds the focus between answers; the answer keys must reach the window first
     // (the space bar would press the button).
     botonTerminar_->installEventFilter(this);
@@ -336,6 +356,11 @@ void TFormPregunta::BuildEndPanels() {
     MakeLabel(panelFinTest_, QString(), QStringLiteral("Nota sobre 10"), QRect(260, 220, 150, 20));
     nota1_ = MakeGradeBox(panelFinTest_, QStringLiteral("Nota1"), QRect(60, 244, 150, 40));
     nota2_ = MakeGradeBox(panelFinTest_, QStringLiteral("Nota2"), QRect(260, 244, 150, 40));
+    labelSeguridad_ = MakeLabel(panelFinTest_, QStringLiteral("LabelSeguridad"), QString(),
+                                QRect(20, 288, 434, 40));
+    labelSeguridad_->setWordWrap(true);
+    labelSeguridad_->setAlignment(Qt::AlignCenter);
+    labelSeguridad_->hide();
     MakeLabel(panelFinTest_, QString(), QStringLiteral("Clic con el ratón para"),
               QRect(60, 330, 180, 24));
     labelRevisarSalir_ = MakeLabel(panelFinTest_, QStringLiteral("LabelRevisarSalir"), QString(),
@@ -446,6 +471,10 @@ void TFormPregunta::BuildReviewPanel() {
     modificarPregunta_->setToolTip(QStringLiteral("Editar el contenido de esta pregunta"));
     modificarPregunta_->setAutoDefault(false);
     modificarPregunta_->setGeometry(24, 442, 100, 28);
+    seguridadRevision_ = MakeLabel(panelRevisar_, QStringLiteral("SeguridadRevision"), QString(),
+                                   QRect(4, 474, 140, 32));
+    seguridadRevision_->setWordWrap(true);
+    seguridadRevision_->hide();
     connect(modificarPregunta_, &QPushButton::clicked, this,
             &TFormPregunta::ModificarPreguntaClick);
 }
@@ -509,6 +538,16 @@ void TFormPregunta::StyleAnswer(int answer, const QColor& background, const QCol
 // The normal look: no border, alternating backgrounds, window text colour, at its own row.
 void TFormPregunta::SetAnswerLook(int answer, bool highlighted) {
     QLabel* box = respuestas_[answer];
+    const bool struck = state_ == State::Running && (struckOut_ & (1u << answer));
+    if (box->font().strikeOut() != struck) {
+        QFont font = box->font();
+        font.setStrikeOut(struck);
+        box->setFont(font);
+    }
+    if (state_ == State::Running && answer < answerCount_) {
+        box->setAccessibleName(LetterText(static_cast<std::uint8_t>(answer)) + QLatin1Char(' ') +
+                               box->text() + (struck ? QStringLiteral(" (tachada)") : QString()));
+    }
     const int x = fontSize_ == 12 ? 55 : 50;
     const int width = fontSize_ == 12 ? 435 : 440;
     if (highlighted) {
@@ -664,7 +703,13 @@ bool TFormPregunta::eventFilter(QObject* watched, QEvent* event) {
             return false;
         }
         if (event->type() == QEvent::MouseButtonPress) {
-            RespuestaMouseDown(i, static_cast<QMouseEvent*>(event)->button());
+            const auto* mouse = static_cast<QMouseEvent*>(event);
+            if (mouse->button() == Qt::LeftButton && (mouse->modifiers() & Qt::ShiftModifier) &&
+                state_ == State::Running) {
+                ToggleStruckOut(i);
+                return true;
+            }
+            RespuestaMouseDown(i, mouse->button());
             return true;
         }
         if (event->type() == QEvent::MouseMove) {

@@ -108,6 +108,16 @@ class TFormPregunta : public QDialog {
     bool AnswerKey(int key, Qt::KeyboardModifiers modifiers);
     // The answer that has the keyboard focus, or -1.
     int KeyboardAnswer() const { return keyboardAnswer_; }
+    // Striking answers out of the question on screen: Shift+click, or X then the answer's key,
+    // strikes an answer out or brings it back. A struck answer is drawn struck through and
+    // skipped by the arrows but can still be chosen. Bit i: answer i.
+    void ToggleStruckOut(int answer); // answer 0..4
+    std::uint8_t StruckOut() const { return struckOut_; }
+    // "Indicar seguridad": a chosen answer waits for the student's certainty, given with F1
+    // "dudo", F2 "creo", F3 "seguro" or the three buttons, before the test moves on.
+    int PendingAnswer() const { return pendingAnswer_; } // -1 when none waits
+    void CertaintyClick(int certainty);                  // 1..3
+    std::uint8_t CertaintyAt(int position) const;        // 0 when none was given
     void FormMouseDown(Qt::MouseButton button);
     void FormMouseMove();
     void BotonTerminarClick();
@@ -156,6 +166,8 @@ class TFormPregunta : public QDialog {
     void BuildEndPanels();
     void BuildReviewPanel();
     void Advance(std::uint8_t answer);
+    void ChooseAnswer(int answer); // a valid answer chosen by click or key
+    void ShowCertaintyResults();
     // The learning row of the question on screen, given `answer`; once per showing.
     void RecordShowing(std::uint8_t answer);
     void FlushRecording();
@@ -206,6 +218,11 @@ class TFormPregunta : public QDialog {
     int position_ = -1;
     int highlighted_ = -1;
     int keyboardAnswer_ = -1;
+    std::uint8_t struckOut_ = 0;      // the answers struck out on the question on screen
+    bool strikeKeyDown_ = false;      // X was pressed: the next answer key strikes out
+    int pendingAnswer_ = -1;          // chosen, waiting for its certainty
+    std::uint8_t givenCertainty_ = 0; // the certainty of the answer being recorded
+    std::array<std::uint8_t, kAnswerSheetSize> certainties_{}; // per position, first showing
     float questionStep_ = 0, questionBar_ = 0;
     float timeStep_ = 0, timeBar_ = 0;
 
@@ -264,6 +281,9 @@ class TFormPregunta : public QDialog {
     QToolButton* pause_ = nullptr;
     QCheckBox* verProgreso_ = nullptr;
     QPushButton* botonTerminar_ = nullptr;
+    QFrame* panelSeguridad_ = nullptr;
+    QLabel* labelSeguridad_ = nullptr;    // the certainty lines of the end panel
+    QLabel* seguridadRevision_ = nullptr; // the certainty-based score in the review
 
     QFrame* panelFinTest_ = nullptr;
     QLabel* numPreguntas_ = nullptr;

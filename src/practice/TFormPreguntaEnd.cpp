@@ -55,6 +55,8 @@ void TFormPregunta::EndTest() {
     state_ = State::Ended;
     footKeys_->hide();
     keyboardAnswer_ = -1;
+    pendingAnswer_ = -1; // an answer still without its certainty is not given
+    panelSeguridad_->hide();
     setWindowTitle(QStringLiteral("Test - Fin del test"));
     const int n = Length();
     counts_ = CountAnswers(sheet_, n, [this](int position) {
@@ -66,6 +68,7 @@ void TFormPregunta::EndTest() {
     numFallos_->setText(QString::number(counts_.wrong));
     numBlancos_->setText(QString::number(counts_.blank));
     ComputeGrades();
+    ShowCertaintyResults();
     if (session_.IsNamedUser()) {
         // The end panel shows whether or not the result could be recorded.
         try {
@@ -120,6 +123,43 @@ bool TFormPregunta::ComputeGrades() {
                          ? ParseWholeNumber(ToCp1252(numPreguntasRestar_->text())).value_or(0)
                          : 0);
     return true;
+}
+
+// "Indicar seguridad": the test's certainty-based score, and the share right at each certainty
+// over the user's whole record (this test alone without a record).
+void TFormPregunta::ShowCertaintyResults() {
+    labelSeguridad_->setVisible(options_.askCertainty);
+    seguridadRevision_->setVisible(options_.askCertainty);
+    if (!options_.askCertainty)
+        return;
+    const int n = std::min(Length(), kAnswerSheetSize);
+    int score = 0;
+    CertaintyLevels levels{};
+    for (int p = 0; p < n; ++p) {
+        const auto i = static_cast<std::size_t>(p);
+        if (sheet_.given[i] == kNoAnswer)
+            continue;
+        const bool right = sheet_.given[i] == sheet_.correct[i];
+        score += CertaintyMark(right, certainties_[i]);
+        CountCertainty(levels, right, certainties_[i]);
+    }
+    std::vector<AnswerRow> rows;
+    LearningStore* store = recording_ ? session_.Learning() : nullptr;
+    if (store && store->Rows(RowQuery{context_.user, {}, INT64_MIN}, rows)) {
+        levels = CertaintyLevels{};
+        for (const AnswerRow& row : rows) {
+            if (!row.IsBlank())
+                CountCertainty(levels, row.IsRight(), row.certainty);
+        }
+    }
+    labelSeguridad_->setText(QString::fromUtf8(CertaintyScoreText(score, counts_.presented)) +
+                             QLatin1Char('\n') + QString::fromUtf8(CertaintySharesText(levels)));
+    // The review's narrow column has the score alone; the whole text is its tooltip.
+    seguridadRevision_->setText(QStringLiteral("Por seguridad: %1 de %2")
+                                    .arg(score)
+                                    .arg(3 * std::max(counts_.presented, 0)));
+    seguridadRevision_->setToolTip(labelSeguridad_->text());
+    seguridadRevision_->setAccessibleDescription(labelSeguridad_->text());
 }
 
 void TFormPregunta::PanelFinTestClick() {

@@ -52,8 +52,11 @@ void TFormPregunta::RecordShowing(std::uint8_t answer) {
     shown.atMs = NowMs();
     shown.seconds =
         static_cast<double>(std::max<std::int64_t>(shown.atMs - shownAtMs_, 0)) / 1000.0;
-    if (std::optional<AnswerRow> row = MakeAnswerRow(context_, shown))
+    if (std::optional<AnswerRow> row = MakeAnswerRow(context_, shown)) {
+        row->struckOut = struckOut_; // only answers the question has can be struck
+        row->certainty = answer == kNoAnswer ? 0 : givenCertainty_;
         recorder_.Add(std::move(*row)); // refused: kept, and tried again with the next one
+    }
 }
 
 void TFormPregunta::FlushRecording() {

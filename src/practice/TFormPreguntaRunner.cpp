@@ -46,6 +46,10 @@ void TFormPregunta::FormShow() {
     play_->setEnabled(false);
     pause_->setEnabled(true);
     sheet_.Reset();
+    certainties_.fill(0);
+    pendingAnswer_ = -1;
+    givenCertainty_ = 0;
+    panelSeguridad_->hide();
     counts_ = TestCounts{};
     const int n = Length();
     questionStep_ = n > 0 ? static_cast<float>(kBarWidth) / static_cast<float>(n) : 0.0f;
@@ -135,6 +139,10 @@ void TFormPregunta::Advance(std::uint8_t answer) {
     shownAtMs_ = NowMs();
     showingRecorded_ = false;
     keyboardAnswer_ = -1;
+    struckOut_ = 0;
+    strikeKeyDown_ = false;
+    pendingAnswer_ = -1;
+    panelSeguridad_->hide();
     ResetAnswerLooks();
     UpdateQuestionLabels();
     if (noRepeat_ && !repeatOnScreen_) {
@@ -198,7 +206,7 @@ void TFormPregunta::RespuestaMouseDown(int answer, Qt::MouseButton button) {
     if (state_ == State::Running) {
         if (button == Qt::LeftButton) {
             if (answer >= 0 && answer < 5 && respuestas_[answer]->isEnabled())
-                Advance(static_cast<std::uint8_t>(answer));
+                ChooseAnswer(answer);
         } else if (button == Qt::RightButton) {
             Advance(kNoAnswer);
         }
@@ -213,6 +221,30 @@ bool TFormPregunta::AnswerKey(int key, Qt::KeyboardModifiers modifiers) {
     if (state_ != State::Running ||
         (modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)))
         return false;
+    if (key >= Qt::Key_F1 && key <= Qt::Key_F3) {
+        if (pendingAnswer_ < 0)
+            return false;
+        CertaintyClick(key - Qt::Key_F1 + 1);
+        return true;
+    }
+    // X then an answer key strikes that answer out (or back); X then any other key is that
+    // key alone.
+    if (key == Qt::Key_X) {
+        strikeKeyDown_ = true;
+        return true;
+    }
+    if (strikeKeyDown_) {
+        strikeKeyDown_ = false;
+        int answer = -1;
+        if (key >= Qt::Key_1 && key <= Qt::Key_5)
+            answer = key - Qt::Key_1;
+        else if (key >= Qt::Key_A && key <= Qt::Key_E)
+            answer = key - Qt::Key_A;
+        if (answer >= 0) {
+            ToggleStruckOut(answer);
+            return true;
+        }
+    }
     if (key >= Qt::Key_1 && key <= Qt::Key_5) {
         RespuestaMouseDown(key - Qt::Key_1, Qt::LeftButton);
         return true;
@@ -245,14 +277,61 @@ bool TFormPregunta::AnswerKey(int key, Qt::KeyboardModifiers modifiers) {
     }
 }
 
-// The arrows go round the answers the question has; the first press lands on a) going down
-// and on the last answer going up.
+void TFormPregunta::ChooseAnswer(int answer) {
+    if (!options_.askCertainty) {
+        Advance(static_cast<std::uint8_t>(answer));
+        return;
+    }
+    // The answer stays chosen (highlighted) until its certainty is given; another answer can
+    // still be chosen instead, and a blank moves on at once.
+    pendingAnswer_ = -1;
+    RespuestaMouseMove(answer);
+    pendingAnswer_ = answer;
+    panelSeguridad_->setAccessibleDescription(
+        QStringLiteral("Respuesta %1: ¿qué seguridad tienes?")
+            .arg(LetterText(static_cast<std::uint8_t>(answer))));
+    panelSeguridad_->show();
+}
+
+void TFormPregunta::CertaintyClick(int certainty) {
+    if (state_ != State::Running || pendingAnswer_ < 0 || certainty < 1 || certainty > 3)
+        return;
+    const auto answer = static_cast<std::uint8_t>(pendingAnswer_);
+    givenCertainty_ = static_cast<std::uint8_t>(certainty);
+    if (!repeatOnScreen_)
+        certainties_[static_cast<std::size_t>(position_)] = givenCertainty_;
+    Advance(answer);
+    givenCertainty_ = 0;
+    if (state_ == State::Running)
+        botonTerminar_->setFocus();
+}
+
+std::uint8_t TFormPregunta::CertaintyAt(int position) const {
+    return position >= 0 && position < kAnswerSheetSize
+               ? certainties_[static_cast<std::size_t>(position)]
+               : 0;
+}
+
+void TFormPregunta::ToggleStruckOut(int answer) {
+    if (state_ != State::Running || answer < 0 || answer >= answerCount_ ||
+        !respuestas_[answer]->isEnabled())
+        return;
+    struckOut_ ^= static_cast<std::uint8_t>(1u << answer);
+    SetAnswerLook(answer, answer == highlighted_);
+}
+
+// The arrows go round the answers the question has, passing over the struck ones unless every
+// answer is struck; the first press lands on a) going down and on the last answer going up.
 void TFormPregunta::MoveKeyboardFocus(int step) {
     const int count = answerCount_;
     if (count <= 0)
         return;
+    const std::uint8_t all = static_cast<std::uint8_t>((1u << count) - 1);
+    const bool skip = (struckOut_ & all) != all;
     int next = keyboardAnswer_ < 0 ? (step > 0 ? 0 : count - 1) : keyboardAnswer_ + step;
     next = (next % count + count) % count;
+    while (skip && (struckOut_ & (1u << next)))
+        next = ((next + step) % count + count) % count;
     keyboardAnswer_ = next;
     respuestas_[next]->setFocus(Qt::OtherFocusReason);
     RespuestaMouseMove(next);
@@ -270,7 +349,8 @@ void TFormPregunta::FormMouseDown(Qt::MouseButton button) {
 }
 
 void TFormPregunta::RespuestaMouseMove(int answer) {
-    if (state_ != State::Running || answer == highlighted_)
+    // An answer waiting for its certainty keeps the highlight.
+    if (state_ != State::Running || answer == highlighted_ || pendingAnswer_ >= 0)
         return;
     if (highlighted_ >= 0)
         SetAnswerLook(highlighted_, false);
@@ -279,7 +359,7 @@ void TFormPregunta::RespuestaMouseMove(int answer) {
 }
 
 void TFormPregunta::FormMouseMove() {
-    if (state_ != State::Running || highlighted_ < 0)
+    if (state_ != State::Running || highlighted_ < 0 || pendingAnswer_ >= 0)
         return;
     ResetAnswerLooks();
 }

@@ -62,8 +62,12 @@ TestWindowOptionsDialog::TestWindowOptionsDialog(const TestWindowOptions& option
         LaterOption(this, "PermitirVolver", "Permitir volver atrás", options.allowGoingBack));
     layout->addWidget(
         LaterOption(this, "BarajarRespuestas", "Barajar respuestas", options.shuffleAnswers));
-    layout->addWidget(
-        LaterOption(this, "IndicarSeguridad", "Indicar seguridad", options.askCertainty));
+    indicarSeguridad_ = new QCheckBox(QStringLiteral("Indicar &seguridad"), this);
+    indicarSeguridad_->setObjectName(QStringLiteral("IndicarSeguridad"));
+    indicarSeguridad_->setChecked(options.askCertainty);
+    indicarSeguridad_->setToolTip(
+        QStringLiteral("Tras cada respuesta, decir si dudas, crees o estás seguro (F1, F2, F3)"));
+    layout->addWidget(indicarSeguridad_);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("Aceptar"));
     buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Cancelar"));
@@ -77,6 +81,7 @@ TestWindowOptions TestWindowOptionsDialog::Options() const {
     const int index = adaptacionTiempo_->currentIndex();
     options.timeAdaptation = index >= 0 && index < 5 ? kAdaptations[index] : TimeAdaptation::None;
     options.highContrast = altoContraste_->isChecked();
+    options.askCertainty = indicarSeguridad_->isChecked();
     return options;
 }
 

@@ -141,14 +141,20 @@ TEST_F(TestWindowOptionsTest, DialogShowsTheOptionsAndGivesTheChoiceBack) {
     ASSERT_TRUE(combo && contrast);
     EXPECT_EQ(combo->currentText(), QStringLiteral("+100 %"));
     EXPECT_FALSE(contrast->isChecked());
-    for (const char* later : {"PermitirVolver", "BarajarRespuestas", "IndicarSeguridad"})
+    for (const char* later : {"PermitirVolver", "BarajarRespuestas"})
         EXPECT_FALSE(dialog.findChild<QCheckBox*>(QString::fromLatin1(later))->isEnabled())
             << later;
+    auto* certainty = dialog.findChild<QCheckBox*>(QStringLiteral("IndicarSeguridad"));
+    ASSERT_TRUE(certainty);
+    EXPECT_TRUE(certainty->isEnabled());
+    EXPECT_FALSE(certainty->isChecked());
     combo->setCurrentIndex(4);
     contrast->setChecked(true);
+    certainty->setChecked(true);
     const TestWindowOptions chosen = dialog.Options();
     EXPECT_EQ(chosen.timeAdaptation, TimeAdaptation::NoLimit);
     EXPECT_TRUE(chosen.highContrast);
+    EXPECT_TRUE(chosen.askCertainty);
     EXPECT_TRUE(chosen.shuffleAnswers); // kept as it was
 }
 

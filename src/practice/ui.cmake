@@ -12,6 +12,7 @@ vexamo_ui_test(practice_ui_tests
   SOURCES src/practice/TFormPreguntaTest.cpp src/practice/TFormPreguntaReviewTest.cpp
           src/practice/TFormPreguntaAccessTest.cpp src/practice/TestWindowOptionsTest.cpp
           src/practice/TestOptionsPanelTest.cpp src/practice/FailedQuestionsWindowTest.cpp
-          src/practice/TestOptionsPanelReviewTest.cpp
+          src/practice/TestOptionsPanelReviewTest.cpp src/practice/TFormPreguntaStrikeTest.cpp
+          src/practice/TFormPreguntaCertaintyTest.cpp
   DEPS vexamo_practice_ui vexamo_practice_core vexamo_authoring_ui vexamo_authoring_core vexamo_bank_ui
        vexamo_users_core)
