@@ -9,29 +9,7 @@
 namespace vexamo::testing {
 namespace {
 
-class TFormPreguntaAccessTest : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        historia = session.AddSubject("Historia", 5);
-        ciencias = session.AddSubject("Ciencias", 2, /*fiveAnswers=*/true);
-    }
-    void Plan(int subject, int n) {
-        std::vector<std::pair<int, int>> questions;
-        for (int q = 0; q < n; ++q)
-            questions.emplace_back(subject, q);
-        test.SetPlan(questions);
-    }
-    // Terminar holds the focus between answers, so the keys reach it first.
-    void Press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-        QTest::keyClick(test.Child("BotonTerminar"), static_cast<Qt::Key>(key), modifiers);
-    }
-
-    TestSession session;
-    TestWindow test{session};
-    TFormPregunta& window = test.window;
-    int historia = 0;
-    int ciencias = 0;
-};
+using TFormPreguntaAccessTest = KeyboardTestWindow;
 
 struct KeyCase {
     const char* name;

@@ -14,29 +14,9 @@
 namespace vexamo::testing {
 namespace {
 
-class TFormPreguntaStrikeTest : public ::testing::Test {
+class TFormPreguntaStrikeTest : public KeyboardTestWindow {
   protected:
-    void SetUp() override {
-        historia = session.AddSubject("Historia", 5);
-        ciencias = session.AddSubject("Ciencias", 2, /*fiveAnswers=*/true);
-    }
-    void Plan(int subject, int n) {
-        std::vector<std::pair<int, int>> questions;
-        for (int q = 0; q < n; ++q)
-            questions.emplace_back(subject, q);
-        test.SetPlan(questions);
-    }
-    void Press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-        QTest::keyClick(test.Child("BotonTerminar"), static_cast<Qt::Key>(key), modifiers);
-    }
     bool DrawnStruck(int answer) const { return test.Answer(answer)->font().strikeOut(); }
-
-    std::unique_ptr<LearningStore> store; // outlives the window that writes to it
-    TestSession session;
-    TestWindow test{session};
-    TFormPregunta& window = test.window;
-    int historia = 0;
-    int ciencias = 0;
 };
 
 struct StrikeCase {

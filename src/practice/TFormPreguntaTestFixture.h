@@ -8,6 +8,7 @@
 #include "authoring/TFormNuevaPregunta.h"
 #include "bank/Catalogue.h"
 #include "bank/SubjectFiles.h"
+#include "learning/LearningStore.h"
 #include "platform/Session.h"
 #include "practice/TFormPregunta.h"
 #include "users/UsersFile.h"
@@ -24,6 +25,7 @@
 #include <QTextEdit>
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -104,6 +106,34 @@ struct TestWindow {
 
     TFormNuevaPregunta editor;
     TFormPregunta window;
+};
+
+// A test window over two subjects, "Historia" (five questions, four answers) and "Ciencias"
+// (two questions, five answers), driven from the keyboard.
+class KeyboardTestWindow : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        historia = session.AddSubject("Historia", 5);
+        ciencias = session.AddSubject("Ciencias", 2, /*fiveAnswers=*/true);
+    }
+    // The first `n` questions of `subject`, in order.
+    void Plan(int subject, int n) {
+        std::vector<std::pair<int, int>> questions;
+        for (int q = 0; q < n; ++q)
+            questions.emplace_back(subject, q);
+        test.SetPlan(questions);
+    }
+    // Terminar holds the focus between answers, so the keys reach it first.
+    void Press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QTest::keyClick(test.Child("BotonTerminar"), static_cast<Qt::Key>(key), modifiers);
+    }
+
+    std::unique_ptr<LearningStore> store; // a record, when a test gives one: outlives the window
+    TestSession session;
+    TestWindow test{session};
+    TFormPregunta& window = test.window;
+    int historia = 0;
+    int ciencias = 0;
 };
 
 } // namespace vexamo::testing
