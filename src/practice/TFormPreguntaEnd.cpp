@@ -82,6 +82,8 @@ void TFormPregunta::EndTest() {
     const int failures = counts_.Failures();
     labelRevisarSalir_->setText(failures > 0 ? QStringLiteral("revisar los fallos")
                                              : QStringLiteral("volver al menú principal"));
+    panelFinTest_->setAccessibleDescription(QStringLiteral("Intro o espacio para ") +
+                                            labelRevisarSalir_->text());
     movingSlider_ = true;
     trackBar_->setRange(0, std::max(0, failures - 1));
     trackBar_->setValue(0);
