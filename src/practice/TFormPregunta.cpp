@@ -368,7 +368,7 @@ void TFormPregunta::BuildEndPanels() {
     // The panel answers the keyboard as it answers the click.
     MakeLabel(panelFinTest_, QStringLiteral("LabelTeclaFin"),
               QStringLiteral("o con la tecla Intro o la barra espaciadora"),
-              QRect(60, 356, 400, 24));
+              QRect(60, 354, 400, 18));
 
     panelFinTest2_ = new QFrame(this);
     panelFinTest2_->setObjectName(QStringLiteral("PanelFinTest2"));
