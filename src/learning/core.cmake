@@ -1,6 +1,7 @@
 find_package(SQLite3 REQUIRED)
 find_package(PostgreSQL REQUIRED)
 vexamo_core_library(learning SOURCES
+  src/learning/AnswerChance.cpp
   src/learning/ExamForecast.cpp
   src/learning/Fsrs.cpp
   src/learning/GuessAdvice.cpp
