@@ -194,8 +194,9 @@ Scores Score(std::vector<Prediction> predictions) {
 struct ForecastFigures {
     int exams = 0;
     int inside = 0;
-    double absoluteError = 0; // net points per 100 questions, summed
-    double oracleError = 0;   // of the student's true expected net: the exam's own luck
+    double absoluteError = 0;      // net points per 100 questions, summed
+    double oracleError = 0;        // of the student's true expected net: the exam's own luck
+    double subjectOracleError = 0; // of the median from the true chances per subject
 };
 
 struct Simulation {
@@ -263,6 +264,22 @@ Simulation Simulate() {
                     const char c = world.Answer(s, q, unseen, at).chosen;
                     net += c == 'A' ? 1.0 : c == kBlankAnswer ? 0.0 : -1.0 / kDivisor;
                 }
+                // The same forecast from the student's true chances of a right, wrong and blank
+                // answer in each subject (over the subject's questions, weighed so heavily that
+                // the posterior is those chances): the best a forecast can do without knowing
+                // which questions the exam draws.
+                std::map<std::string, AnswerTally> trueShares;
+                for (int q = 0; q < kQuestions; ++q) {
+                    const double knows = world.KnowsUnseen(s, q);
+                    const double lucky = 1.0 / world.QuestionAt(q).answers;
+                    AnswerTally& t = trueShares[std::to_string(world.QuestionAt(q).subject)];
+                    t.right +=
+                        static_cast<int>(std::lround(1e5 * (knows + (1 - knows) * 0.8 * lucky)));
+                    t.wrong += static_cast<int>(std::lround(1e5 * (1 - knows) * 0.8 * (1 - lucky)));
+                    t.blank += static_cast<int>(std::lround(1e5 * (1 - knows) * 0.2));
+                }
+                sim.forecast.subjectOracleError +=
+                    std::abs(ExamForecast(exam, kDivisor, trueShares).Median() * 10 - net);
                 const double median = f.Median() * 10; // over 10 → net points per 100
                 ++sim.forecast.exams;
                 const double mark = net / 10.0;
@@ -436,6 +453,9 @@ int main(int argc, char** argv) {
         std::printf("goal: mean absolute error of the median %.2f net points per 100 questions "
                     "(goal <= 5); a forecast knowing each student's true chances: %.2f\n",
                     fc.absoluteError / fc.exams, fc.oracleError / fc.exams);
+        std::printf("Knowing the student's true chances per subject but not the exam's questions "
+                    "(the least error of any forecast that cannot know them): %.2f\n",
+                    fc.subjectOracleError / fc.exams);
     }
     const double rebuild = collector.Seconds("BM_RebuildMemoryStates");
     const double read = collector.Seconds("BM_ReadRowsOnce");
