@@ -1,14 +1,19 @@
 // How good the study coach's predictions are, on simulated students whose memory does not
 // follow the coach's model: power-law forgetting with its own shape, a difficulty per question,
-// an ability per student and per subject, lucky guesses at 1/k and a few blanks.
+// an ability per student and per subject, lucky guesses at 1/k and a few blanks. One student in
+// three tells how sure each answer is (sure when known, unsure when guessed), so the memory model
+// also gets Hard and Easy grades.
 //
-// 200 students practise daily for 60 days on a bank of 2,000 questions in 10 subjects. Every
-// answer of the last 30 % of the days is predicted from what came before it only, by the coach
-// (the memory model's recall, calibrated on the student's earlier answers, with the chance of a
-// lucky guess, for a question seen before; the student's share right on first-seen questions of
-// its subject for a new one) and by the baseline (the student's share right so far). Then 1,000
-// exams of 100 unseen questions are forecast and sat. Last, the time to rebuild every memory state
-// of a user with 100,000 answers from the store, against reading those rows once.
+// 200 students practise daily for 60 days on a bank of 2,000 questions in 10 subjects. The
+// simulation runs day by day with every student side by side, each answer a little after the one
+// before it, so that a prediction uses only answers given before it, by this student or anybody
+// else. Every answer of the last 30 % of the days is predicted by the coach (AnswerChance: the
+// question's ease from every student's first answers so far, the student's share right on
+// first-seen questions of its subject and, for a question seen before, the memory model's recall,
+// reviews and last result, with weights fitted each day on the student's earlier answers) and by
+// the baseline (the student's share right so far). Then 1,000 exams of 100 unseen questions are
+// forecast from first-seen answers and sat. Last, the time to rebuild every memory state of a
+// user with 100,000 answers from the store, against reading those rows once.
 
 #include "BenchSupport.h"
 #include "learning/AnswerChance.h"
