@@ -161,6 +161,29 @@ TEST(AnswerChance, FittedChanceIsCalibratedOnItsOwnAnswers) {
     EXPECT_NEAR(mean / samples.size(), right / samples.size(), 0.005);
 }
 
+TEST(AnswerChance, EveryAnswerRightStillGivesAChanceBelowOne) {
+    // Without a single wrong answer the likelihood alone would push the weights to infinity; the
+    // prior keeps them finite and the chance a little below 1.
+    std::vector<AnswerSample> samples;
+    for (int i = 0; i < 500; ++i) {
+        AnswerContext c;
+        c.seen = i % 2 == 1;
+        c.ownChance = 0.9;
+        c.recall = 0.5 + 0.001 * i;
+        c.reviews = 1 + i % 3;
+        samples.push_back({c, true});
+    }
+    const AnswerChanceModel fit = AnswerChanceModel::Fit(samples);
+    ASSERT_TRUE(fit.NewFitted());
+    ASSERT_TRUE(fit.SeenFitted());
+    for (const AnswerSample& s : {samples[0], samples[1]}) {
+        const double p = fit.Chance(s.context);
+        EXPECT_TRUE(std::isfinite(p));
+        EXPECT_GT(p, AnswerChanceModel().Chance(s.context));
+        EXPECT_LT(p, 1.0);
+    }
+}
+
 TEST(AnswerChanceTracker, ContextsFromEarlierRowsOfEveryUser) {
     const Fsrs fsrs;
     AnswerChanceTracker tracker;
