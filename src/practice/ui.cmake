@@ -5,6 +5,7 @@ vexamo_ui_library(practice SOURCES
   src/practice/TFormPreguntaEnd.cpp
   src/practice/TFormPreguntaReview.cpp
   src/practice/TFormPreguntaLearning.cpp
+  src/practice/TFormPreguntaAnswerOrder.cpp
   src/practice/TestWindowOptionsDialog.cpp
   DEPS vexamo_practice_core vexamo_learning_core vexamo_bank_ui vexamo_authoring_ui vexamo_users_core vexamo_platform_ui)
 
