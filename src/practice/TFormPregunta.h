@@ -180,8 +180,9 @@ class TFormPregunta : public QDialog {
     void FlushRecording();
     std::int64_t NowMs() const;
     void ShowQuestion(int position);
-    void ShuffleAnswersOfTest();     // draws the plan's answer orders, or drops them
-    int OriginalAt(int shown) const; // the question's answer shown at row `shown`
+    void ShuffleAnswersOfTest();          // draws the plan's answer orders, or drops them
+    void KeepOrderIfPinned(int position); // after an edit: an answer about the others pins it
+    int OriginalAt(int shown) const;      // the question's answer shown at row `shown`
     QString ShownLetterText(std::uint8_t original) const;
     std::uint8_t ReadCorrect(int position); // reads the question's key letter
     int SubjectAt(int position) const;

@@ -47,6 +47,19 @@ void TFormPregunta::ShuffleAnswersOfTest() {
         rng);
 }
 
+// An edit from the review may give the question an answer that refers to the others: from then
+// on the question is shown, and printed, in its own order. Any other edit keeps the order drawn
+// (one that changes the number of answers loses it by itself, see TestPlan::AnswersAt).
+void TFormPregunta::KeepOrderIfPinned(int position) {
+    if (position < 0 || position >= static_cast<int>(plan_->answerOrders.size()))
+        return;
+    const std::optional<QuestionRecord> question =
+        ReadQuestion(PathsOf(session_.GetCatalogue(), SubjectAt(position)),
+                     static_cast<std::uint32_t>(QuestionAt(position)));
+    if (!question || MustKeepOrder(question->answers))
+        plan_->answerOrders[static_cast<std::size_t>(position)] = AnswerOrder{};
+}
+
 int TFormPregunta::OriginalAt(int shown) const {
     const int original = shownOrder_.OriginalOf(shown);
     return original >= 0 ? original : shown;

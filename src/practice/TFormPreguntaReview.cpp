@@ -201,6 +201,7 @@ void TFormPregunta::ModificarPreguntaClick() {
         return;
     if (editor_.EditQuestion(SubjectAt(position), QuestionAt(position)) != QDialog::Accepted)
         return;
+    KeepOrderIfPinned(position);
     const std::uint8_t letter = ReadCorrect(position);
     if (letter == sheet_.correct[static_cast<std::size_t>(position)]) {
         ShowReviewedQuestion(position);

@@ -297,5 +297,53 @@ TEST_F(TFormPreguntaShuffleTest, AQuestionWithAnAnswerAboutTheOthersKeepsItsOrde
     EXPECT_TRUE(plainShuffled); // the question beside it is shuffled in the same tests
 }
 
+// The administrator edits the reviewed question: an answer about the others written into it
+// pins its order from then on; any other edit leaves the order drawn.
+TEST_F(TFormPreguntaShuffleTest, AnEditInTheReviewThatPinsTheQuestionRestoresItsOrder) {
+    struct Case {
+        const char* name;
+        int q; // the Historia question edited
+        const char* fourthAnswer;
+        bool pinned;
+    };
+    const Case cases[] = {{"answer about the others", 0, "Ninguna de las anteriores", true},
+                          {"plain answer", 1, "Otra respuesta", false}};
+    session.SignInAs(kRoleAdministrator);
+    TestWindowOptions options;
+    options.shuffleAnswers = true;
+    std::string error;
+    ASSERT_TRUE(SaveTestWindowOptions(session.dir.Path(), "*administrador*", options, &error))
+        << error;
+    for (const Case& c : cases) {
+        test.SetPlan({{historia, c.q}, {historia, 4}});
+        window.show();
+        const AnswerOrder drawn = OrderAt(0);
+        ASSERT_FALSE(drawn.IsIdentity()) << c.name;
+        Press(AnswerKeyOf((drawn.PositionOf(Right(c.q)) + 1) % 4)); // wrong
+        Press(AnswerKeyOf(OrderAt(1).PositionOf(Right(4))));
+        ASSERT_EQ(window.CurrentState(), TFormPregunta::State::Ended);
+        QTest::mouseClick(test.Child("PanelFinTest"), Qt::LeftButton, {}, QPoint(5, 5));
+        ASSERT_EQ(window.Position(), 0) << c.name;
+        session.dialogs.ExpectExec([&c](QDialog* dialog) {
+            dialog->show();
+            dialog->findChild<QLineEdit*>("Respuesta4")->setText(QString::fromUtf8(c.fourthAnswer));
+            QTest::mouseClick(dialog->findChild<QPushButton*>("Ok"), Qt::LeftButton);
+            return dialog->result();
+        });
+        window.ModificarPreguntaClick();
+        ASSERT_EQ(window.Position(), 0) << c.name;
+        const AnswerOrder shown = window.Plan().AnswersAt(0, 4);
+        EXPECT_EQ(shown.IsIdentity(), c.pinned) << c.name;
+        EXPECT_EQ(shown.shown, c.pinned ? AnswerOrder::Identity(4).shown : drawn.shown) << c.name;
+        std::vector<std::string> expected = HistoriaInOrder(c.q, shown);
+        std::replace(expected.begin(), expected.end(), "Historia " + std::to_string(c.q) + " d",
+                     std::string(c.fourthAnswer));
+        EXPECT_EQ(Rows(4), expected) << c.name;
+        // The colours follow: the right answer framed on its row of the order now shown.
+        EXPECT_EQ(test.Answer(shown.PositionOf(Right(c.q)))->frameShape(), QFrame::Box) << c.name;
+        window.close();
+    }
+}
+
 } // namespace
 } // namespace vexamo::testing
