@@ -163,15 +163,20 @@ TestDocument ComposeTestDocument(const TestPlan& plan, const QuestionReader& rea
         std::optional<QuestionRecord> question;
         if (reader && slot.subjectNumber >= 0 && slot.questionNumber >= 0)
             question = reader(slot.subjectNumber, static_cast<std::uint32_t>(slot.questionNumber));
-        if (question)
-            keys[static_cast<std::size_t>(p)] = CorrectAnswerOfKey(question->key);
+        // The order the test shows; with shuffled answers the grid gives the shown letters.
+        const std::size_t count = question ? std::min<std::size_t>(question->answers.size(), 5) : 0;
+        const AnswerOrder shown = plan.AnswersAt(p, static_cast<int>(count));
+        if (question) {
+            const std::uint8_t key = CorrectAnswerOfKey(question->key);
+            keys[static_cast<std::size_t>(p)] =
+                key <= 4 ? static_cast<std::uint8_t>(shown.ShownLetterOf(key)) : key;
+        }
 
         out.format.bold = true;
         out.format.italic = true;
         out.format.colour = options.questionColour;
         out.format.size = options.questionSize;
         // Two blanks line one-digit numbers up with two-digit ones.
-        const std::size_t count = question ? std::min<std::size_t>(question->answers.size(), 5) : 0;
         // A question is kept whole, its statement in the column of its answers.
         Paragraph& statement = out.Append((n <= 9 ? "  " : "") + std::to_string(n) + ". " +
                                           (question ? Cp1252ToUtf8(question->text) : ""));
@@ -186,7 +191,8 @@ TestDocument ComposeTestDocument(const TestPlan& plan, const QuestionReader& rea
             out.format.bold = false;
             std::string text(1, static_cast<char>('a' + a));
             text += ") ";
-            text += Cp1252ToUtf8(question->answers[a]);
+            text += Cp1252ToUtf8(
+                question->answers[static_cast<std::size_t>(shown.OriginalOf(static_cast<int>(a)))]);
             Paragraph& answer = out.Append(std::move(text));
             MakeLeadBold(answer, 3);
             answer.keepTogether = true;

@@ -159,6 +159,62 @@ TEST(ComposeTestDocument, FollowsTheScreenOrderAndItsOwnKeys) {
     EXPECT_EQ(grid[2]->Text(), "    3. a");
 }
 
+// The answers of each question in the plan's order ("Barajar respuestas"), lettered by their
+// place, and the grid with the shown letter of each key.
+TEST(ComposeTestDocument, ShuffledAnswersPrintInTheShownOrderWithTheShownKeys) {
+    struct Case {
+        int q; // the question at this position (MadeUp: four answers when even, five when odd)
+        std::vector<int> order;
+        std::vector<std::string> answers; // as printed
+        std::string gridRow;
+    };
+    const Case cases[] = {
+        // Key "A" (q 0) is shown second.
+        {0, {2, 0, 3, 1}, {"a) A0c", "b) A0a", "c) A0d", "d) A0b"}, "    1. b"},
+        // No order drawn: its own order, key "b".
+        {1, {}, {"a) A1a", "b) A1b", "c) A1c", "d) A1d", "e) A1e"}, "    2. b"},
+        // Key "c" (q 2) shown first.
+        {2, {2, 3, 0, 1}, {"a) A2c", "b) A2d", "c) A2a", "d) A2b"}, "    3. a"},
+        // Five answers, key "D" (q 3) shown third.
+        {3, {1, 2, 3, 0, 4}, {"a) A3b", "b) A3c", "c) A3d", "d) A3a", "e) A3e"}, "    4. c"},
+        // An order of five for a question of four: the question's own order, key "a".
+        {4, {4, 3, 2, 1, 0}, {"a) A4a", "b) A4b", "c) A4c", "d) A4d"}, "    5. a"},
+    };
+    TestPlan plan = PlanOf(5);
+    for (const Case& c : cases)
+        plan.answerOrders.push_back(AnswerOrder{c.order});
+    const TestDocument d = ComposeTestDocument(plan, MadeUp, DocumentOptions{}, kClock);
+    const auto questions =
+        Paragraphs(d, d.Find(BlockKind::EndOfHeading), d.Find(BlockKind::EndOfQuestions));
+    const auto grid = Grid(d);
+    ASSERT_EQ(grid.size(), 5u);
+    std::size_t k = 0;
+    for (const Case& c : cases) {
+        ASSERT_LT(k + c.answers.size() + 1, questions.size() + 1);
+        EXPECT_EQ(questions[k]->Text(),
+                  "  " + std::to_string(c.q + 1) + ". Q" + std::to_string(c.q));
+        for (std::size_t a = 0; a < c.answers.size(); ++a) {
+            const Paragraph& answer = *questions[k + 1 + a];
+            EXPECT_EQ(answer.Text(), c.answers[a]) << "question " << c.q;
+            ASSERT_EQ(answer.runs.size(), 2u);
+            EXPECT_TRUE(answer.runs[0].format.bold); // the shown letter, in bold
+            EXPECT_EQ(answer.keepWithNext, a + 1 < c.answers.size());
+        }
+        EXPECT_EQ(questions[k + 1 + c.answers.size()]->Text(), "");
+        k += c.answers.size() + 2;
+        EXPECT_EQ(grid[static_cast<std::size_t>(c.q)]->Text(), c.gridRow);
+    }
+    EXPECT_EQ(k, questions.size());
+
+    // Without orders the same test prints every question in its own order.
+    plan.answerOrders.clear();
+    const auto plain = Grid(ComposeTestDocument(plan, MadeUp, DocumentOptions{}, kClock));
+    ASSERT_EQ(plain.size(), 5u);
+    EXPECT_EQ(plain[0]->Text(), "    1. a");
+    EXPECT_EQ(plain[2]->Text(), "    3. c");
+    EXPECT_EQ(plain[3]->Text(), "    4. d");
+}
+
 TEST(ComposeTestDocument, UnreadableQuestionAndUnknownKeyPrintAQuestionMark) {
     const QuestionReader reader = [](int, std::uint32_t q) -> std::optional<QuestionRecord> {
         if (q == 1)

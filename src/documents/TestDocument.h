@@ -153,6 +153,8 @@ inline constexpr int kAnswerIndent = 20;    // points, first line of every answe
 // question that cannot be read shows its number with empty text and a "?" in the grid; so
 // does a key that is not a letter a to e. `background` (already washed) is used only when the
 // options ask for the watermark. The clock is read once: both headings show the same moment.
+// Answers come in the plan's order for each question (TestPlan::AnswersAt), lettered by the
+// place they are shown at, and the grid gives the key's shown letter.
 TestDocument ComposeTestDocument(const TestPlan& plan, const QuestionReader& reader,
                                  const DocumentOptions& options, const Clock& clock,
                                  std::optional<BackgroundPicture> background = std::nullopt);

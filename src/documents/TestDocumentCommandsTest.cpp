@@ -7,6 +7,7 @@
 #include "documents/DocumentOptionsPanel.h"
 #include "documents/ExportFolder.h"
 #include "practice/TFormPreguntaTestFixture.h"
+#include "practice/TestWindowOptionsFile.h"
 
 #include <QFontComboBox>
 #include <QFontDatabase>
@@ -137,6 +138,67 @@ TEST_F(TestDocumentCommandsTest, ExportPrintAndPdfMidTestThenGivingUpRecordsOnly
     QTest::keyClick(&window, Qt::Key_Escape);
     ASSERT_EQ(window.CurrentState(), TFormPregunta::State::Ended);
     EXPECT_EQ(session.users.ReadHistory("ana"), (std::vector<HistoryEntry>{{5, 3, 1}}));
+}
+
+// "Barajar respuestas": the document of the running test prints each question's answers in
+// the order the window shows them, and the grid gives the letter the right answer is shown at.
+TEST_F(TestDocumentCommandsTest, ARunningTestWithShuffledAnswersIsExportedInTheShownOrder) {
+    session.SignInAs(0, QStringLiteral("ana"));
+    TestWindowOptions options;
+    options.shuffleAnswers = true;
+    std::string error;
+    ASSERT_TRUE(SaveTestWindowOptions(session.dir.Path(), "ana", options, &error)) << error;
+    window.SetShuffleSeed([] { return 5; });
+    PlanHistoria(3);
+    window.show();
+    std::vector<std::vector<std::string>> shown; // the rows of each question, a) first
+    for (int p = 0; p < 3; ++p) {
+        shown.emplace_back();
+        for (int row = 0; row < 4; ++row)
+            shown.back().push_back(test.Answer(row)->text().toStdString());
+        if (p < 2)
+            test.ClickAnswer(0);
+    }
+    ASSERT_EQ(window.Position(), 2);
+    const AnswerSheet before = window.Sheet();
+
+    QTest::mouseClick(test.Child<QToolButton>("TestWord"), Qt::LeftButton);
+    ASSERT_EQ(opened.size(), 1u);
+    const std::string rtf = ReadBytes(opened[0]);
+    std::size_t at = 0;
+    for (const auto& rows : shown) {
+        for (const std::string& row : rows) {
+            const std::size_t found = rtf.find(row, at);
+            ASSERT_NE(found, std::string::npos) << row << " after byte " << at;
+            at = found + row.size();
+        }
+    }
+
+    const TestDocument document = commands.Compose(window.Plan());
+    std::vector<std::string> texts;
+    for (const Block& block : document.blocks)
+        if (block.kind == BlockKind::Paragraph)
+            texts.push_back(block.paragraph.Text());
+    bool anyKeyMoved = false;
+    for (int p = 0; p < 3; ++p) {
+        const int key = TestSession::KeyOf(p, false);
+        const AnswerOrder& order = window.Plan().answerOrders.at(static_cast<std::size_t>(p));
+        for (int row = 0; row < 4; ++row) {
+            const std::string paragraph =
+                std::string(1, static_cast<char>('a' + row)) + ") " +
+                shown[static_cast<std::size_t>(p)][static_cast<std::size_t>(row)];
+            EXPECT_NE(std::find(texts.begin(), texts.end(), paragraph), texts.end()) << paragraph;
+        }
+        const char letter = static_cast<char>('a' + order.PositionOf(key));
+        anyKeyMoved |= order.PositionOf(key) != key;
+        const std::string gridRow = "    " + std::to_string(p + 1) + ". " + letter;
+        EXPECT_NE(std::find(texts.begin(), texts.end(), gridRow), texts.end()) << gridRow;
+    }
+    EXPECT_TRUE(anyKeyMoved) << "seed 5 must move a right answer to another letter";
+    // The running test is as it was.
+    EXPECT_EQ(window.Position(), 2);
+    EXPECT_EQ(window.Sheet().given, before.given);
+    EXPECT_EQ(window.Sheet().correct, before.correct);
 }
 
 TEST_F(TestDocumentCommandsTest, EachExportGoesIntoAPrivateFolderOfItsOwnAndOldOnesAreCleared) {

@@ -155,6 +155,11 @@ int AnswerOrder::PositionOf(int original) const {
     return it == shown.end() ? -1 : static_cast<int>(it - shown.begin());
 }
 
+int AnswerOrder::ShownLetterOf(int original) const {
+    const int position = PositionOf(original);
+    return position >= 0 ? position : original;
+}
+
 AnswerOrder ShuffledOrder(const std::vector<std::string>& answers, std::mt19937_64& rng) {
     AnswerOrder order = AnswerOrder::Identity(static_cast<int>(answers.size()));
     if (MustKeepOrder(answers))

@@ -26,6 +26,10 @@ struct AnswerOrder {
     bool IsIdentity() const;
     int OriginalOf(int position) const; // -1 outside
     int PositionOf(int original) const; // -1 when not shown
+    // The letter shown for `original` (a key, a chosen answer): its position, or `original`
+    // itself when the order does not hold it (no key, a key past the answers), which then
+    // reads as it always did.
+    int ShownLetterOf(int original) const;
 };
 
 // A random order of the answers, or their own order when MustKeepOrder.

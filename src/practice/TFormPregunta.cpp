@@ -542,7 +542,7 @@ void TFormPregunta::StyleAnswer(int answer, const QColor& background, const QCol
 // The normal look: no border, alternating backgrounds, window text colour, at its own row.
 void TFormPregunta::SetAnswerLook(int answer, bool highlighted) {
     QLabel* box = respuestas_[answer];
-    const bool struck = state_ == State::Running && (struckOut_ & (1u << answer));
+    const bool struck = state_ == State::Running && (struckOut_ & (1u << OriginalAt(answer)));
     if (box->font().strikeOut() != struck) {
         QFont font = box->font();
         font.setStrikeOut(struck);

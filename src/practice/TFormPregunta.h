@@ -11,6 +11,7 @@
 #include "learning/AnswerRecording.h"
 #include "learning/FailedRelearning.h"
 #include "learning/LearningStore.h"
+#include "practice/AnswerOrder.h"
 #include "practice/Scoring.h"
 #include "practice/TestPalette.h"
 #include "practice/TestWindowOptions.h"
@@ -77,6 +78,9 @@ class TFormPregunta : public QDialog {
     void SetClock(std::function<std::int64_t()> nowMs);
     // The question on screen is shown again after a wrong answer.
     bool RepeatOnScreen() const { return repeatOnScreen_; }
+    // "Barajar respuestas": the seed of the answers' orders drawn when the window opens (a
+    // random device's, unless a test fixes it). The orders are kept in the plan.
+    void SetShuffleSeed(std::function<std::uint64_t()> seed);
     // The test: filled by the assembly, read by the test document.
     TestPlan& Plan() { return *plan_; }
     const TestPlan& Plan() const { return *plan_; }
@@ -102,6 +106,9 @@ class TFormPregunta : public QDialog {
     void PauseClick();
     void RespuestaMouseDown(int answer, Qt::MouseButton button); // answer 0..4
     void RespuestaMouseMove(int answer);
+    // Answers are named by the place they are shown at (0 for the row "a)"), which with
+    // "Barajar respuestas" need not be their place in the question; the answer sheet, the
+    // struck-out bits and the learning record keep the question's own letters.
     // The answer keys of the running test: 1-5 or A-E choose as a left click on that answer,
     // 0 or the space bar leave the question blank as the right button does, the arrows move
     // the keyboard focus over the answers and Enter chooses the focused one. True when the key
@@ -111,12 +118,12 @@ class TFormPregunta : public QDialog {
     int KeyboardAnswer() const { return keyboardAnswer_; }
     // Striking answers out of the question on screen: Shift+click, or X then the answer's key,
     // strikes an answer out or brings it back. A struck answer is drawn struck through and
-    // skipped by the arrows but can still be chosen. Bit i: answer i.
+    // skipped by the arrows but can still be chosen. Bit i: the question's answer i.
     void ToggleStruckOut(int answer); // answer 0..4
     std::uint8_t StruckOut() const { return struckOut_; }
     // "Indicar seguridad": a chosen answer waits for the student's certainty, given with F1
     // "dudo", F2 "creo", F3 "seguro" or the three buttons, before the test moves on.
-    int PendingAnswer() const { return pendingAnswer_; } // -1 when none waits
+    int PendingAnswer() const { return pendingAnswer_; } // shown place; -1 when none waits
     void CertaintyClick(int certainty);                  // 1..3
     std::uint8_t CertaintyAt(int position) const;        // 0 when none was given
     void FormMouseDown(Qt::MouseButton button);
@@ -174,6 +181,10 @@ class TFormPregunta : public QDialog {
     void FlushRecording();
     std::int64_t NowMs() const;
     void ShowQuestion(int position);
+    void ShuffleAnswersOfTest();          // draws the plan's answer orders, or drops them
+    void KeepOrderIfPinned(int position); // after an edit: an answer about the others pins it
+    int OriginalAt(int shown) const;      // the question's answer shown at row `shown`
+    QString ShownLetterText(std::uint8_t original) const;
     std::uint8_t ReadCorrect(int position); // reads the question's key letter
     int SubjectAt(int position) const;
     int QuestionAt(int position) const;
@@ -231,6 +242,8 @@ class TFormPregunta : public QDialog {
     QString questionText_;
     std::array<QString, 5> answerTexts_;
     int answerCount_ = 0;
+    AnswerOrder shownOrder_; // the order of its answers on screen
+    std::function<std::uint64_t()> shuffleSeed_;
 
     // The learning record: the kind of test, its turns, and the rows of a named user.
     LearningMode mode_ = LearningMode::General;

@@ -138,19 +138,21 @@ void TFormPregunta::ShowReviewedQuestion(int position) {
     const auto i = static_cast<std::size_t>(position);
     const std::uint8_t given = sheet_.given[i];
     const std::uint8_t correct = sheet_.correct[i];
-    respuestaMal_->setText(given == kNoAnswer ? QStringLiteral("Nada") : LetterText(given));
-    respuestaBien_->setText(LetterText(correct));
     ShowQuestion(position);
+    // The letters and colours of the order shown; the sheet holds the question's own letters.
+    respuestaMal_->setText(given == kNoAnswer ? QStringLiteral("Nada") : ShownLetterText(given));
+    respuestaBien_->setText(ShownLetterText(correct));
     highlighted_ = -1;
-    for (int n = 0; n < 5; ++n) {
-        SetAnswerLook(n, false);
+    for (int s = 0; s < 5; ++s) {
+        const int n = OriginalAt(s);
+        SetAnswerLook(s, false);
         if (n == correct) {
             const QColor text = given == correct     ? palette_.rightText
                                 : given == kNoAnswer ? palette_.blankText
                                                      : palette_.wrongText;
-            StyleAnswer(n, palette_.reviewedBack, text, true);
+            StyleAnswer(s, palette_.reviewedBack, text, true);
         } else if (n == given) {
-            StyleAnswer(n, palette_.givenWrongBack, palette_.givenWrongText, false);
+            StyleAnswer(s, palette_.givenWrongBack, palette_.givenWrongText, false);
         }
     }
     position_ = position;
@@ -199,6 +201,7 @@ void TFormPregunta::ModificarPreguntaClick() {
         return;
     if (editor_.EditQuestion(SubjectAt(position), QuestionAt(position)) != QDialog::Accepted)
         return;
+    KeepOrderIfPinned(position);
     const std::uint8_t letter = ReadCorrect(position);
     if (letter == sheet_.correct[static_cast<std::size_t>(position)]) {
         ShowReviewedQuestion(position);

@@ -107,6 +107,7 @@ void TFormPregunta::FormShow() {
     turns_.emplace(n, mode_ == LearningMode::Failed);
     repeatOnScreen_ = false;
     showingRecorded_ = true;
+    ShuffleAnswersOfTest();
     state_ = State::Running;
     position_ = -1;
     Advance(kNoAnswer);
@@ -187,10 +188,12 @@ void TFormPregunta::ShowQuestion(int position) {
     memoPregunta_->setText(question ? ToQString(question->text) : QString());
     const int count = question ? std::min(question->AnswerCount(), 5) : 0;
     answerCount_ = count;
+    shownOrder_ = plan_->AnswersAt(position, count);
     for (int i = 0; i < 5; ++i) {
         const bool present = i < count;
-        respuestas_[i]->setText(present ? ToQString(question->answers[static_cast<std::size_t>(i)])
-                                        : QString());
+        respuestas_[i]->setText(
+            present ? ToQString(question->answers[static_cast<std::size_t>(OriginalAt(i))])
+                    : QString());
         // Rows a) to d) always show; e) only for a five-answer question. A damaged record with
         // fewer answers hides the rows it lacks, so no click can choose a missing answer.
         respuestas_[i]->setAccessibleName(present ? LetterText(static_cast<std::uint8_t>(i)) +
@@ -280,7 +283,7 @@ bool TFormPregunta::AnswerKey(int key, Qt::KeyboardModifiers modifiers) {
 
 void TFormPregunta::ChooseAnswer(int answer) {
     if (!options_.askCertainty) {
-        Advance(static_cast<std::uint8_t>(answer));
+        Advance(static_cast<std::uint8_t>(OriginalAt(answer)));
         return;
     }
     // The answer stays chosen (highlighted) until its certainty is given; another answer can
@@ -297,7 +300,7 @@ void TFormPregunta::ChooseAnswer(int answer) {
 void TFormPregunta::CertaintyClick(int certainty) {
     if (state_ != State::Running || pendingAnswer_ < 0 || certainty < 1 || certainty > 3)
         return;
-    const auto answer = static_cast<std::uint8_t>(pendingAnswer_);
+    const auto answer = static_cast<std::uint8_t>(OriginalAt(pendingAnswer_));
     givenCertainty_ = static_cast<std::uint8_t>(certainty);
     if (!repeatOnScreen_)
         certainties_[static_cast<std::size_t>(position_)] = givenCertainty_;
@@ -317,7 +320,7 @@ void TFormPregunta::ToggleStruckOut(int answer) {
     if (state_ != State::Running || answer < 0 || answer >= answerCount_ ||
         !respuestas_[answer]->isEnabled())
         return;
-    struckOut_ ^= static_cast<std::uint8_t>(1u << answer);
+    struckOut_ ^= static_cast<std::uint8_t>(1u << OriginalAt(answer));
     SetAnswerLook(answer, answer == highlighted_);
 }
 
@@ -331,7 +334,7 @@ void TFormPregunta::MoveKeyboardFocus(int step) {
     const bool skip = (struckOut_ & all) != all;
     int next = keyboardAnswer_ < 0 ? (step > 0 ? 0 : count - 1) : keyboardAnswer_ + step;
     next = (next % count + count) % count;
-    while (skip && (struckOut_ & (1u << next)))
+    while (skip && (struckOut_ & (1u << OriginalAt(next))))
         next = ((next + step) % count + count) % count;
     keyboardAnswer_ = next;
     respuestas_[next]->setFocus(Qt::OtherFocusReason);

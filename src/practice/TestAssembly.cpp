@@ -428,6 +428,22 @@ CandidatePool FilterByTopics(SubjectAccess& bank, int subject, const TopicOption
 }
 
 // ---------------------------------------------------------------------------------------------
+// TestPlan
+
+AnswerOrder TestPlan::AnswersAt(int position, int count) const {
+    if (position >= 0 && position < static_cast<int>(answerOrders.size())) {
+        const AnswerOrder& drawnOrder = answerOrders[static_cast<std::size_t>(position)];
+        // Only an order of exactly these answers, each once.
+        bool fits = static_cast<int>(drawnOrder.shown.size()) == count;
+        for (int a = 0; fits && a < count; ++a)
+            fits = drawnOrder.PositionOf(a) >= 0;
+        if (fits)
+            return drawnOrder;
+    }
+    return AnswerOrder::Identity(count);
+}
+
+// ---------------------------------------------------------------------------------------------
 // DrawQuestions and OrderQuestions
 
 void DrawQuestions(std::span<const DrawSource> sources, bool noRepeat, SubjectAccess& bank,
@@ -470,6 +486,7 @@ void DrawQuestions(std::span<const DrawSource> sources, bool noRepeat, SubjectAc
 
 void OrderQuestions(bool inDrawingOrder, RandomSource& random, TestPlan& plan) {
     plan.order.fill(-1);
+    plan.answerOrders.clear();
     const int n = std::clamp(plan.length, 0, kMaxTestQuestions);
     for (int i = 0; i < n; ++i) {
         if (inDrawingOrder) {
@@ -482,6 +499,23 @@ void OrderQuestions(bool inDrawingOrder, RandomSource& random, TestPlan& plan) {
         } while (std::find(plan.order.begin(), plan.order.begin() + i, r) !=
                  plan.order.begin() + i);
         plan.order[static_cast<std::size_t>(i)] = r;
+    }
+}
+
+void DrawAnswerOrders(TestPlan& plan, const AnswersReader& answersOf, std::mt19937_64& rng) {
+    const int n = std::clamp(plan.length, 0, kMaxTestQuestions);
+    plan.answerOrders.assign(static_cast<std::size_t>(n), AnswerOrder{});
+    for (int p = 0; p < n; ++p) {
+        const std::int32_t slot = plan.order[static_cast<std::size_t>(p)];
+        if (slot < 0 || slot >= kMaxTestQuestions || !answersOf)
+            continue;
+        std::optional<std::vector<std::string>> answers =
+            answersOf(plan.drawn[static_cast<std::size_t>(slot)]);
+        if (!answers)
+            continue; // no order: the question shows its own, whatever it holds later
+        if (answers->size() > 5)
+            answers->resize(5);
+        plan.answerOrders[static_cast<std::size_t>(p)] = ShuffledOrder(*answers, rng);
     }
 }
 

@@ -7,6 +7,7 @@
 // Message texts are UTF-8 (convert with QString::fromUtf8); question text is Windows-1252.
 
 #include "bank/SubjectFiles.h"
+#include "practice/AnswerOrder.h"
 
 #include <array>
 #include <cstdint>
@@ -108,6 +109,14 @@ struct TestPlan {
     std::array<std::int32_t, kMaxTestQuestions> order; // screen position -> slot; -1 beyond length
     // The slot shown at screen position `position` (0 .. length-1).
     const TestSlot& AtPosition(int position) const { return drawn[order[position]]; }
+
+    // "Barajar respuestas": the order of the answers at each screen position, drawn when the
+    // test starts; empty when the answers keep their own order. The window, its review and the
+    // documents of the test all show this order.
+    std::vector<AnswerOrder> answerOrders;
+    // The order of the `count` answers of the question at `position`: its drawn order, or
+    // their own order when none was drawn or the question no longer has that many answers.
+    AnswerOrder AnswersAt(int position, int count) const;
 };
 
 // One row of ListaMateriasIn: the subject and its "Num. preguntas" (a cell without a number
@@ -184,8 +193,15 @@ struct DrawSource {
 void DrawQuestions(std::span<const DrawSource> sources, bool noRepeat, SubjectAccess& bank,
                    RandomSource& random, TestPlan& plan);
 
-// Fills plan.order: drawing order when `inDrawingOrder`, else a random permutation.
+// Fills plan.order: drawing order when `inDrawingOrder`, else a random permutation. The answer
+// orders belonged to the former screen positions: they are dropped.
 void OrderQuestions(bool inDrawingOrder, RandomSource& random, TestPlan& plan);
+
+// "Barajar respuestas": draws the order of the answers (the first five, as many as are shown)
+// of the question at every screen position. A question whose answers refer to others keeps
+// its order (see MustKeepOrder); so does one that cannot be read (nullopt).
+using AnswersReader = std::function<std::optional<std::vector<std::string>>(const TestSlot&)>;
+void DrawAnswerOrders(TestPlan& plan, const AnswersReader& answersOf, std::mt19937_64& rng);
 
 // ---------------------------------------------------------------------------------------------
 // The whole assembly.

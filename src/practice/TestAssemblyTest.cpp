@@ -622,6 +622,109 @@ TEST(OrderQuestions, DrawingOrderOrRandomPermutation) {
 }
 
 // ---------------------------------------------------------------------------------------------
+// Answer orders ("Barajar respuestas")
+
+// A plan of `n` questions of subject 0, question p at screen position p.
+TestPlan PlanOfQuestions(int n) {
+    TestPlan plan;
+    plan.length = n;
+    for (int i = 0; i < n; ++i) {
+        plan.drawn[static_cast<std::size_t>(i)] = {0, i};
+        plan.order[static_cast<std::size_t>(i)] = i;
+    }
+    return plan;
+}
+
+TEST(DrawAnswerOrders, EveryPositionGetsAnOrderOfItsOwnAnswers) {
+    // Question 0: four plain answers; 1: five, the fifth pinning the order; 2: unreadable;
+    // 3: six lines (a damaged record), of which five are shown.
+    const std::map<int, std::vector<std::string>> bank = {
+        {0, {"Madrid", "Sevilla", "Bilbao", "Vigo"}},
+        {1, {"uno", "dos", "tres", "cuatro", "Todas las anteriores son correctas"}},
+        {3, {"p", "q", "r", "s", "t", "u"}},
+    };
+    TestPlan plan = PlanOfQuestions(4);
+    // Screen position 0 shows drawn slot 3 and position 3 slot 0: the orders follow the screen.
+    std::swap(plan.order[0], plan.order[3]);
+    std::vector<int> asked;
+    std::mt19937_64 rng(11);
+    DrawAnswerOrders(
+        plan,
+        [&](const TestSlot& slot) -> std::optional<std::vector<std::string>> {
+            asked.push_back(slot.questionNumber);
+            const auto it = bank.find(slot.questionNumber);
+            if (it == bank.end())
+                return std::nullopt;
+            return it->second;
+        },
+        rng);
+    EXPECT_THAT(asked, ElementsAre(3, 1, 2, 0));
+    ASSERT_EQ(plan.answerOrders.size(), 4u);
+    EXPECT_EQ(plan.answerOrders[0].shown.size(), 5u); // the sixth line is never shown
+    EXPECT_FALSE(plan.answerOrders[0].IsIdentity());  // seed 11
+    EXPECT_THAT(plan.answerOrders[1].shown, ElementsAre(0, 1, 2, 3, 4));
+    EXPECT_TRUE(plan.answerOrders[2].shown.empty());
+    EXPECT_EQ(plan.answerOrders[3].shown.size(), 4u);
+    EXPECT_FALSE(plan.answerOrders[3].IsIdentity());
+    for (const AnswerOrder& order : plan.answerOrders) {
+        std::vector<int> sorted = order.shown;
+        std::sort(sorted.begin(), sorted.end());
+        EXPECT_EQ(sorted, AnswerOrder::Identity(static_cast<int>(sorted.size())).shown);
+    }
+}
+
+struct AnswersAtCase {
+    const char* name;
+    std::vector<int> drawn; // the order kept for position 0
+    int count;              // the answers the question has when shown
+    std::vector<int> expected;
+};
+
+TEST(TestPlan, AnswersAtGivesTheDrawnOrderOnlyWhenItFitsTheQuestion) {
+    const AnswersAtCase cases[] = {
+        {"drawn order", {2, 0, 3, 1}, 4, {2, 0, 3, 1}},
+        {"no order drawn", {}, 4, {0, 1, 2, 3}},
+        {"question now has five answers", {2, 0, 3, 1}, 5, {0, 1, 2, 3, 4}},
+        {"question now has four answers", {4, 0, 3, 1, 2}, 4, {0, 1, 2, 3}},
+        {"not an order of these answers", {2, 2, 3, 1}, 4, {0, 1, 2, 3}},
+        {"answer past the question", {5, 0, 3, 1}, 4, {0, 1, 2, 3}},
+        {"unreadable question", {2, 0, 3, 1}, 0, {}},
+    };
+    for (const AnswersAtCase& c : cases) {
+        TestPlan plan = PlanOfQuestions(2);
+        plan.answerOrders = {AnswerOrder{c.drawn}, AnswerOrder{}};
+        EXPECT_EQ(plan.AnswersAt(0, c.count).shown, c.expected) << c.name;
+        EXPECT_TRUE(plan.AnswersAt(1, 4).IsIdentity()) << c.name;
+        EXPECT_TRUE(plan.AnswersAt(5, 4).IsIdentity()) << c.name; // past the orders
+    }
+}
+
+TEST(TestPlan, ANewOrderOfTheQuestionsDropsTheAnswerOrders) {
+    TestPlan plan = PlanOfQuestions(3);
+    std::mt19937_64 rng(2);
+    DrawAnswerOrders(
+        plan,
+        [](const TestSlot&) {
+            return std::vector<std::string>{"a", "b", "c", "d"};
+        },
+        rng);
+    ASSERT_EQ(plan.answerOrders.size(), 3u);
+    Mt19937Random random(1);
+    OrderQuestions(false, random, plan);
+    EXPECT_TRUE(plan.answerOrders.empty());
+    // Nor does a later assembly into the same plan inherit them.
+    DrawAnswerOrders(
+        plan,
+        [](const TestSlot&) {
+            return std::vector<std::string>{"a", "b", "c", "d"};
+        },
+        rng);
+    FakeBank bank({10});
+    ASSERT_TRUE(AssembleTest(General({{0, 3}}), bank, random, NoQuestionExpected(), plan).ok());
+    EXPECT_TRUE(plan.answerOrders.empty());
+}
+
+// ---------------------------------------------------------------------------------------------
 // AssembleTest
 
 std::map<int, int> PerSubject(const TestPlan& plan) {

@@ -60,8 +60,13 @@ TestWindowOptionsDialog::TestWindowOptionsDialog(const TestWindowOptions& option
     layout->addWidget(altoContraste_);
     layout->addWidget(
         LaterOption(this, "PermitirVolver", "Permitir volver atrás", options.allowGoingBack));
-    layout->addWidget(
-        LaterOption(this, "BarajarRespuestas", "Barajar respuestas", options.shuffleAnswers));
+    barajarRespuestas_ = new QCheckBox(QStringLiteral("&Barajar respuestas"), this);
+    barajarRespuestas_->setObjectName(QStringLiteral("BarajarRespuestas"));
+    barajarRespuestas_->setChecked(options.shuffleAnswers);
+    barajarRespuestas_->setToolTip(
+        QStringLiteral("Las respuestas de cada pregunta en otro orden; una pregunta con "
+                       "respuestas como «Todas las anteriores» conserva el suyo"));
+    layout->addWidget(barajarRespuestas_);
     indicarSeguridad_ = new QCheckBox(QStringLiteral("Indicar &seguridad"), this);
     indicarSeguridad_->setObjectName(QStringLiteral("IndicarSeguridad"));
     indicarSeguridad_->setChecked(options.askCertainty);
@@ -81,6 +86,7 @@ TestWindowOptions TestWindowOptionsDialog::Options() const {
     const int index = adaptacionTiempo_->currentIndex();
     options.timeAdaptation = index >= 0 && index < 5 ? kAdaptations[index] : TimeAdaptation::None;
     options.highContrast = altoContraste_->isChecked();
+    options.shuffleAnswers = barajarRespuestas_->isChecked();
     options.askCertainty = indicarSeguridad_->isChecked();
     return options;
 }

@@ -141,9 +141,13 @@ TEST_F(TestWindowOptionsTest, DialogShowsTheOptionsAndGivesTheChoiceBack) {
     ASSERT_TRUE(combo && contrast);
     EXPECT_EQ(combo->currentText(), QStringLiteral("+100 %"));
     EXPECT_FALSE(contrast->isChecked());
-    for (const char* later : {"PermitirVolver", "BarajarRespuestas"})
+    for (const char* later : {"PermitirVolver"})
         EXPECT_FALSE(dialog.findChild<QCheckBox*>(QString::fromLatin1(later))->isEnabled())
             << later;
+    auto* shuffle = dialog.findChild<QCheckBox*>(QStringLiteral("BarajarRespuestas"));
+    ASSERT_TRUE(shuffle);
+    EXPECT_TRUE(shuffle->isEnabled());
+    EXPECT_TRUE(shuffle->isChecked());
     auto* certainty = dialog.findChild<QCheckBox*>(QStringLiteral("IndicarSeguridad"));
     ASSERT_TRUE(certainty);
     EXPECT_TRUE(certainty->isEnabled());
@@ -155,7 +159,9 @@ TEST_F(TestWindowOptionsTest, DialogShowsTheOptionsAndGivesTheChoiceBack) {
     EXPECT_EQ(chosen.timeAdaptation, TimeAdaptation::NoLimit);
     EXPECT_TRUE(chosen.highContrast);
     EXPECT_TRUE(chosen.askCertainty);
-    EXPECT_TRUE(chosen.shuffleAnswers); // kept as it was
+    EXPECT_TRUE(chosen.shuffleAnswers);
+    shuffle->setChecked(false);
+    EXPECT_FALSE(dialog.Options().shuffleAnswers);
 }
 
 TEST_F(TestWindowOptionsTest, EditingSavesOnAcceptOnlyForTheSignedInUser) {
