@@ -58,8 +58,13 @@ TestWindowOptionsDialog::TestWindowOptionsDialog(const TestWindowOptions& option
     altoContraste_->setObjectName(QStringLiteral("AltoContraste"));
     altoContraste_->setChecked(options.highContrast);
     layout->addWidget(altoContraste_);
-    layout->addWidget(
-        LaterOption(this, "PermitirVolver", "Permitir volver atrás", options.allowGoingBack));
+    permitirVolver_ = new QCheckBox(QStringLiteral("Permitir &volver atrás"), this);
+    permitirVolver_->setObjectName(QStringLiteral("PermitirVolver"));
+    permitirVolver_->setChecked(options.allowGoingBack);
+    permitirVolver_->setToolTip(
+        QStringLiteral("Marcar preguntas (F) y moverse entre ellas (Re Pág, Av Pág) para cambiar "
+                       "las respuestas hasta terminar"));
+    layout->addWidget(permitirVolver_);
     layout->addWidget(
         LaterOption(this, "BarajarRespuestas", "Barajar respuestas", options.shuffleAnswers));
     indicarSeguridad_ = new QCheckBox(QStringLiteral("Indicar &seguridad"), this);
@@ -81,6 +86,7 @@ TestWindowOptions TestWindowOptionsDialog::Options() const {
     const int index = adaptacionTiempo_->currentIndex();
     options.timeAdaptation = index >= 0 && index < 5 ? kAdaptations[index] : TimeAdaptation::None;
     options.highContrast = altoContraste_->isChecked();
+    options.allowGoingBack = permitirVolver_->isChecked();
     options.askCertainty = indicarSeguridad_->isChecked();
     return options;
 }

@@ -141,9 +141,13 @@ TEST_F(TestWindowOptionsTest, DialogShowsTheOptionsAndGivesTheChoiceBack) {
     ASSERT_TRUE(combo && contrast);
     EXPECT_EQ(combo->currentText(), QStringLiteral("+100 %"));
     EXPECT_FALSE(contrast->isChecked());
-    for (const char* later : {"PermitirVolver", "BarajarRespuestas"})
+    for (const char* later : {"BarajarRespuestas"})
         EXPECT_FALSE(dialog.findChild<QCheckBox*>(QString::fromLatin1(later))->isEnabled())
             << later;
+    auto* goingBack = dialog.findChild<QCheckBox*>(QStringLiteral("PermitirVolver"));
+    ASSERT_TRUE(goingBack);
+    EXPECT_TRUE(goingBack->isEnabled());
+    EXPECT_FALSE(goingBack->isChecked());
     auto* certainty = dialog.findChild<QCheckBox*>(QStringLiteral("IndicarSeguridad"));
     ASSERT_TRUE(certainty);
     EXPECT_TRUE(certainty->isEnabled());
@@ -151,10 +155,12 @@ TEST_F(TestWindowOptionsTest, DialogShowsTheOptionsAndGivesTheChoiceBack) {
     combo->setCurrentIndex(4);
     contrast->setChecked(true);
     certainty->setChecked(true);
+    goingBack->setChecked(true);
     const TestWindowOptions chosen = dialog.Options();
     EXPECT_EQ(chosen.timeAdaptation, TimeAdaptation::NoLimit);
     EXPECT_TRUE(chosen.highContrast);
     EXPECT_TRUE(chosen.askCertainty);
+    EXPECT_TRUE(chosen.allowGoingBack);
     EXPECT_TRUE(chosen.shuffleAnswers); // kept as it was
 }
 
