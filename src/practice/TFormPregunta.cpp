@@ -321,7 +321,8 @@ void TFormPregunta::BuildControls() {
 namespace {
 
 constexpr int kStripHeight = 40; // the strip of questions under the window's classic area
-constexpr int kCellWidth = 32;
+constexpr int kCellWidth = 32;   // a cell and the gap after it
+constexpr int kCellsInView = 12; // cells the strip shows at once
 
 } // namespace
 
@@ -330,7 +331,7 @@ constexpr int kCellWidth = 32;
 void TFormPregunta::BuildQuestionStrip() {
     panelCeldas_ = new QFrame(this);
     panelCeldas_->setObjectName(QStringLiteral("PanelCeldas"));
-    panelCeldas_->setGeometry(24, kClientHeight + 6, 372, 28);
+    panelCeldas_->setGeometry(24, kClientHeight + 6, kCellsInView * kCellWidth - 2, 28);
     panelCeldas_->setAccessibleName(QStringLiteral("Preguntas del test"));
     panelCeldas_->setToolTip(
         QStringLiteral("Re Pág y Av Pág: pregunta anterior y siguiente; clic en una casilla: "
@@ -341,7 +342,7 @@ void TFormPregunta::BuildQuestionStrip() {
     botonMarcar_->setCheckable(true);
     botonMarcar_->setAutoDefault(false);
     botonMarcar_->setFocusPolicy(Qt::TabFocus);
-    botonMarcar_->setGeometry(404, kClientHeight + 5, 86, 30);
+    botonMarcar_->setGeometry(24 + kCellsInView * kCellWidth + 4, kClientHeight + 5, 82, 30);
     botonMarcar_->setToolTip(QStringLiteral("Marcar esta pregunta para volver a ella (F)"));
     botonMarcar_->setAccessibleName(QStringLiteral("Marcar pregunta"));
     connect(botonMarcar_, &QPushButton::clicked, this, [this] {
@@ -415,8 +416,8 @@ void TFormPregunta::ShowStripCell(int position) {
     const int left = position * kCellWidth;
     if (left < stripOffset_)
         stripOffset_ = left;
-    else if (left + kCellWidth > stripOffset_ + width)
-        stripOffset_ = left + kCellWidth - width;
+    else if (left + kCellWidth - 2 > stripOffset_ + width)
+        stripOffset_ = left + kCellWidth - 2 - width;
     else
         return;
     for (int i = 0; i < static_cast<int>(celdas_.size()); ++i)
