@@ -1,19 +1,24 @@
 // How good the study coach's predictions are, on simulated students whose memory does not
 // follow the coach's model: power-law forgetting with its own shape, a difficulty per question,
-// an ability per student and per subject, lucky guesses at 1/k and a few blanks.
+// an ability per student and per subject, lucky guesses at 1/k and a few blanks. One student in
+// three tells how sure each answer is (sure when known, unsure when guessed), so the memory model
+// also gets Hard and Easy grades.
 //
-// 200 students practise daily for 60 days on a bank of 2,000 questions in 10 subjects. Every
-// answer of the last 30 % of the days is predicted from what came before it only, by the coach
-// (the memory model's recall, calibrated on the student's earlier answers, with the chance of a
-// lucky guess, for a question seen before; the student's share right on first-seen questions of
-// its subject for a new one) and by the baseline (the student's share right so far). Then 1,000
-// exams of 100 unseen questions are forecast and sat. Last, the time to rebuild every memory state
-// of a user with 100,000 answers from the store, against reading those rows once.
+// 200 students practise daily for 60 days on a bank of 2,000 questions in 10 subjects. The
+// simulation runs day by day with every student side by side, each answer a little after the one
+// before it, so that a prediction uses only answers given before it, by this student or anybody
+// else. Every answer of the last 30 % of the days is predicted by the coach (AnswerChance: the
+// question's ease from every student's first answers so far, the student's share right on
+// first-seen questions of its subject and, for a question seen before, the memory model's recall,
+// reviews and last result, with weights fitted each day on the student's earlier answers) and by
+// the baseline (the student's share right so far). Then 1,000 exams of 100 unseen questions are
+// forecast from first-seen answers and sat. Last, the time to rebuild every memory state of a
+// user with 100,000 answers from the store, against reading those rows once.
 
 #include "BenchSupport.h"
+#include "learning/AnswerChance.h"
 #include "learning/ExamForecast.h"
 #include "learning/Fsrs.h"
-#include "learning/RecallCalibration.h"
 #include "learning/SqliteStore.h"
 
 #include <benchmark/benchmark.h>
@@ -55,6 +60,11 @@ struct Student {
     std::array<double, kSubjects> subjectSkill;
 };
 
+struct Answered {
+    char chosen;
+    bool recalled;
+};
+
 // What the simulated student really remembers of a question.
 struct TrueMemory {
     bool seen = false;
@@ -93,8 +103,9 @@ class World {
         return std::pow(1.0 + t / m.halfLife, -0.3);
     }
 
-    // One answer: the letter chosen (or blank) and the memory after the feedback.
-    char Answer(int s, int q, TrueMemory& m, std::int64_t nowMs) {
+    // One answer: the letter chosen (or blank), whether it was known, and the memory after the
+    // feedback.
+    Answered Answer(int s, int q, TrueMemory& m, std::int64_t nowMs) {
         const Question& qu = QuestionAt(q);
         const double recall = m.seen ? TrueRecall(m, nowMs) : KnowsUnseen(s, q);
         std::uniform_real_distribution<> u(0, 1);
@@ -117,7 +128,7 @@ class World {
             m.halfLife = std::max(m.halfLife * 0.5, 0.3 * base);
         m.seen = true;
         m.lastMs = nowMs;
-        return chosen;
+        return {chosen, recalled};
     }
 
   private:
@@ -188,8 +199,9 @@ Scores Score(std::vector<Prediction> predictions) {
 struct ForecastFigures {
     int exams = 0;
     int inside = 0;
-    double absoluteError = 0; // net points per 100 questions, summed
-    double oracleError = 0;   // of the student's true expected net: the exam's own luck
+    double absoluteError = 0;      // net points per 100 questions, summed
+    double oracleError = 0;        // of the student's true expected net: the exam's own luck
+    double subjectOracleError = 0; // of the median from the true chances per subject
 };
 
 struct Simulation {
@@ -199,42 +211,53 @@ struct Simulation {
     long long answers = 0;
 };
 
+// What the simulation keeps of one student.
+struct StudentRun {
+    std::string name;
+    std::vector<TrueMemory> truth;
+    std::vector<int> order; // the questions in the order the student meets them
+    std::size_t nextNew = 0;
+    std::vector<int> seen;
+    int rightSoFar = 0, answeredSoFar = 0, firstSeen = 0;
+    std::map<std::string, AnswerTally> tallies; // first-seen answers by subject
+    std::vector<AnswerSample> past;             // every earlier answer with its context then
+    AnswerChanceModel model;
+    std::vector<int> today;
+};
+
 Simulation Simulate() {
     World world;
     Simulation sim;
     std::vector<Prediction> coach, baseline;
-    const Fsrs model;
-    constexpr int kExamDays[] = {21, 30, 40, 50, 60};
+    AnswerChanceTracker tracker; // every student's rows, in time order
+    std::vector<StudentRun> runs(kStudents);
     for (int s = 0; s < kStudents; ++s) {
-        std::vector<TrueMemory> truth(kQuestions);
-        std::vector<AnswerRow> rows;
-        std::map<std::string, MemoryState> states;
-        std::vector<int> order(kQuestions);
+        StudentRun& run = runs[static_cast<std::size_t>(s)];
+        run.name = "s" + std::to_string(s);
+        run.truth.resize(kQuestions);
+        run.order.resize(kQuestions);
         for (int q = 0; q < kQuestions; ++q)
-            order[static_cast<std::size_t>(q)] = q;
-        std::shuffle(order.begin(), order.end(), world.Rng());
-        std::size_t nextNew = 0;
-        std::vector<int> seen;
-        int rightSoFar = 0, answeredSoFar = 0, firstSeen = 0;
-        // The calibration is fitted on the student's answers before the predicted days only.
-        std::vector<CalibrationSample> past;
-        std::map<std::string, AnswerTally> tallies; // first-seen answers by subject
-        RecallCalibration calibration;
-        for (int day = 0; day < kDays; ++day) {
+            run.order[static_cast<std::size_t>(q)] = q;
+        std::shuffle(run.order.begin(), run.order.end(), world.Rng());
+    }
+    constexpr int kExamDays[] = {21, 30, 40, 50, 60};
+    for (int day = 0; day < kDays; ++day) {
+        for (int s = 0; s < kStudents; ++s) {
+            StudentRun& run = runs[static_cast<std::size_t>(s)];
             for (int examDay : kExamDays) {
-                if (examDay != day + 1 || firstSeen < 400)
+                if (examDay != day + 1 || run.firstSeen < 400)
                     continue;
                 // An exam of 10 unseen questions per subject, forecast from first-seen answers.
                 std::vector<SubjectDraw> exam;
                 for (int j = 0; j < kSubjects; ++j)
                     exam.push_back({std::to_string(j), 10});
-                const ExamForecast f(exam, kDivisor, FirstSeenTallies(rows));
+                const ExamForecast f(exam, kDivisor, run.tallies);
                 std::array<int, kSubjects> drawn{};
                 double net = 0;
                 double expected = 0; // what the simulation knows the student would score on average
                 const std::int64_t at = (day + 1) * kDayMs - 1000;
-                for (std::size_t k = nextNew; k < order.size(); ++k) {
-                    const int q = order[k];
+                for (std::size_t k = run.nextNew; k < run.order.size(); ++k) {
+                    const int q = run.order[k];
                     const int subject = world.QuestionAt(q).subject;
                     if (drawn[static_cast<std::size_t>(subject)] == 10)
                         continue;
@@ -243,9 +266,25 @@ Simulation Simulate() {
                     const double lucky = 1.0 / world.QuestionAt(q).answers;
                     expected += knows + (1 - knows) * 0.8 * (lucky - (1 - lucky) / kDivisor);
                     TrueMemory unseen; // the exam does not teach
-                    const char c = world.Answer(s, q, unseen, at);
+                    const char c = world.Answer(s, q, unseen, at).chosen;
                     net += c == 'A' ? 1.0 : c == kBlankAnswer ? 0.0 : -1.0 / kDivisor;
                 }
+                // The same forecast from the student's true chances of a right, wrong and blank
+                // answer in each subject (over the subject's questions, weighed so heavily that
+                // the posterior is those chances): the best a forecast can do without knowing
+                // which questions the exam draws.
+                std::map<std::string, AnswerTally> trueShares;
+                for (int q = 0; q < kQuestions; ++q) {
+                    const double knows = world.KnowsUnseen(s, q);
+                    const double lucky = 1.0 / world.QuestionAt(q).answers;
+                    AnswerTally& t = trueShares[std::to_string(world.QuestionAt(q).subject)];
+                    t.right +=
+                        static_cast<int>(std::lround(1e5 * (knows + (1 - knows) * 0.8 * lucky)));
+                    t.wrong += static_cast<int>(std::lround(1e5 * (1 - knows) * 0.8 * (1 - lucky)));
+                    t.blank += static_cast<int>(std::lround(1e5 * (1 - knows) * 0.2));
+                }
+                sim.forecast.subjectOracleError +=
+                    std::abs(ExamForecast(exam, kDivisor, trueShares).Median() * 10 - net);
                 const double median = f.Median() * 10; // over 10 → net points per 100
                 ++sim.forecast.exams;
                 const double mark = net / 10.0;
@@ -254,55 +293,70 @@ Simulation Simulate() {
                 sim.forecast.absoluteError += std::abs(median - net);
                 sim.forecast.oracleError += std::abs(expected - net);
             }
-            if (day == kPredictFromDay)
-                calibration = RecallCalibration::Fit(past);
-            std::vector<int> today;
-            for (int i = 0; i < kNewPerDay && nextNew < order.size(); ++i)
-                today.push_back(order[nextNew++]);
-            for (int i = 0; i < kReviewsPerDay && !seen.empty(); ++i)
-                today.push_back(seen[std::uniform_int_distribution<std::size_t>(0, seen.size() - 1)(
-                    world.Rng())]);
-            std::shuffle(today.begin(), today.end(), world.Rng());
-            for (std::size_t i = 0; i < today.size(); ++i) {
-                const int q = today[i];
+            // The weights are fitted again each day on every answer before it.
+            if (day >= kPredictFromDay)
+                run.model = AnswerChanceModel::Fit(run.past, &run.model);
+            run.today.clear();
+            for (int i = 0; i < kNewPerDay && run.nextNew < run.order.size(); ++i)
+                run.today.push_back(run.order[run.nextNew++]);
+            for (int i = 0; i < kReviewsPerDay && !run.seen.empty(); ++i)
+                run.today.push_back(run.seen[std::uniform_int_distribution<std::size_t>(
+                    0, run.seen.size() - 1)(world.Rng())]);
+            std::shuffle(run.today.begin(), run.today.end(), world.Rng());
+        }
+        // The students answer side by side, each answer a little after the one before it, so
+        // every prediction sees only the answers given before it, by anybody.
+        std::size_t longest = 0;
+        for (const StudentRun& run : runs)
+            longest = std::max(longest, run.today.size());
+        for (std::size_t i = 0; i < longest; ++i) {
+            for (int s = 0; s < kStudents; ++s) {
+                StudentRun& run = runs[static_cast<std::size_t>(s)];
+                if (i >= run.today.size())
+                    continue;
+                const int q = run.today[i];
                 const Question& qu = world.QuestionAt(q);
-                const std::int64_t at = day * kDayMs + 8 * 3'600'000 + static_cast<int>(i) * 30'000;
+                const std::int64_t at =
+                    day * kDayMs + 8 * 3'600'000 + static_cast<std::int64_t>(i) * 30'000 + s * 100;
                 const std::string key = std::to_string(q);
-                TrueMemory& m = truth[static_cast<std::size_t>(q)];
+                const std::string subject = std::to_string(qu.subject);
+                TrueMemory& m = run.truth[static_cast<std::size_t>(q)];
                 const bool wasSeen = m.seen;
-                const char chosen = world.Answer(s, q, m, at);
+                const AnswerContext context =
+                    tracker.ContextOf(run.name, key, subject, qu.answers, 0, at);
+                const Answered answered = world.Answer(s, q, m, at);
+                const char chosen = answered.chosen;
                 const bool right = chosen == 'A';
-                const double guess = 1.0 / qu.answers;
-                if (wasSeen && day < kPredictFromDay)
-                    past.push_back({model.RecallAt(states[key], at), guess, right});
                 if (day >= kPredictFromDay) {
-                    const double p = wasSeen ? calibration.ChanceOfRightAnswer(
-                                                   model.RecallAt(states[key], at), guess)
-                                             : FirstSeenChance(tallies, std::to_string(qu.subject));
-                    coach.push_back({p, right});
-                    baseline.push_back({(rightSoFar + 1.0) / (answeredSoFar + 2.0), right});
+                    coach.push_back({run.model.Chance(context), right});
+                    baseline.push_back({(run.rightSoFar + 1.0) / (run.answeredSoFar + 2.0), right});
                 }
+                run.past.push_back({context, right});
                 AnswerRow row;
+                row.user = run.name;
                 row.questionKey = key;
-                row.subject = std::to_string(qu.subject);
+                row.subject = subject;
                 row.answerCount = qu.answers;
                 row.right = 'A';
                 row.chosen = chosen;
                 row.answeredAtMs = at;
                 row.mode = LearningMode::General;
-                rows.push_back(row);
-                states[key] = model.Review(states[key], GradeOfRow(row), at);
+                // One student in three tells how sure each answer is: sure when the answer was
+                // known, unsure when it was a guess.
+                if (s % 3 == 0 && chosen != kBlankAnswer)
+                    row.certainty = answered.recalled ? 3 : 1;
+                tracker.Add(row);
                 if (!wasSeen) {
-                    AnswerTally& t = tallies[std::to_string(qu.subject)];
+                    AnswerTally& t = run.tallies[subject];
                     (chosen == kBlankAnswer ? t.blank : right ? t.right : t.wrong) += 1;
-                    seen.push_back(q);
-                    ++firstSeen;
+                    run.seen.push_back(q);
+                    ++run.firstSeen;
                 }
-                ++answeredSoFar;
-                rightSoFar += right ? 1 : 0;
+                ++run.answeredSoFar;
+                run.rightSoFar += right ? 1 : 0;
+                ++sim.answers;
             }
         }
-        sim.answers += static_cast<long long>(rows.size());
     }
     sim.coach = Score(coach);
     sim.baseline = Score(baseline);
@@ -404,6 +458,9 @@ int main(int argc, char** argv) {
         std::printf("goal: mean absolute error of the median %.2f net points per 100 questions "
                     "(goal <= 5); a forecast knowing each student's true chances: %.2f\n",
                     fc.absoluteError / fc.exams, fc.oracleError / fc.exams);
+        std::printf("Knowing the student's true chances per subject but not the exam's questions "
+                    "(the least error of any forecast that cannot know them): %.2f\n",
+                    fc.subjectOracleError / fc.exams);
     }
     const double rebuild = collector.Seconds("BM_RebuildMemoryStates");
     const double read = collector.Seconds("BM_ReadRowsOnce");

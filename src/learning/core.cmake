@@ -1,6 +1,7 @@
 find_package(SQLite3 REQUIRED)
 find_package(PostgreSQL REQUIRED)
 vexamo_core_library(learning SOURCES
+  src/learning/AnswerChance.cpp
   src/learning/ExamForecast.cpp
   src/learning/Fsrs.cpp
   src/learning/GuessAdvice.cpp
@@ -32,7 +33,7 @@ vexamo_core_test(learning_core_tests
   EXTERNAL "*/PostgreSQL:PostgresServer.*")
 
 vexamo_core_test(coach_core_tests
-  SOURCES src/learning/CoachMathTest.cpp
+  SOURCES src/learning/CoachMathTest.cpp src/learning/AnswerChanceTest.cpp
   DEPS vexamo_learning_core)
 
 vexamo_core_test(failed_core_tests

@@ -248,8 +248,8 @@ void TFormPregunta::BuildControls() {
                   QStringLiteral("Botón derecho del ratón para dejar la pregunta sin contestar"),
                   QRect(24, 538, 466, 16));
     footKeys_ = MakeLabel(this, QStringLiteral("LabelTeclas"),
-                          QStringLiteral("Teclado: 1-5 o A-E responde; 0 o espacio, sin contestar; "
-                                         "flechas e Intro eligen"),
+                          QStringLiteral("Teclas: 1-5/A-E responde, 0/espacio sin contestar, "
+                                         "X+letra tacha, flechas+Intro"),
                           QRect(24, 502, 466, 16));
     footKeys_->setToolTip(QStringLiteral("X y después 1-5 o A-E tacha una respuesta o la recupera; "
                                          "también Mayúsculas y clic"));
@@ -475,6 +475,10 @@ void TFormPregunta::BuildEndPanels() {
               QRect(60, 330, 180, 24));
     labelRevisarSalir_ = MakeLabel(panelFinTest_, QStringLiteral("LabelRevisarSalir"), QString(),
                                    QRect(240, 330, 220, 24));
+    // The panel answers the keyboard as it answers the click.
+    MakeLabel(panelFinTest_, QStringLiteral("LabelTeclaFin"),
+              QStringLiteral("o con la tecla Intro o la barra espaciadora"),
+              QRect(60, 354, 400, 18));
 
     panelFinTest2_ = new QFrame(this);
     panelFinTest2_->setObjectName(QStringLiteral("PanelFinTest2"));

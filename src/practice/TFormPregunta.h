@@ -270,6 +270,10 @@ class TFormPregunta : public QDialog {
     std::int64_t shownAtMs_ = 0;
     RecordingContext context_;
     AnswerRecorder recorder_;
+    // The user's rows, read once when the test ends for the end panel's lines: editing the
+    // penalty recomputes the grades without reading the record again.
+    std::optional<std::vector<AnswerRow>> userRows_;
+    const std::vector<AnswerRow>* RowsOfTheUser();
 
     // Scoring.
     TestCounts counts_;

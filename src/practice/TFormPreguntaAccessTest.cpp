@@ -112,6 +112,9 @@ TEST_F(TFormPreguntaAccessTest, EnterOrSpaceOnTheEndPanelActsAsItsClick) {
         QWidget* panel = caseTest.Child("PanelFinTest");
         ASSERT_EQ(caseTest.window.focusWidget(), panel);
         EXPECT_EQ(panel->accessibleName(), QStringLiteral("Fin del Test"));
+        EXPECT_TRUE(caseTest.Child("LabelTeclaFin")->isVisible());
+        EXPECT_EQ(panel->accessibleDescription(),
+                  QStringLiteral("Intro o espacio para ") + caseTest.Text("LabelRevisarSalir"));
         QTest::keyClick(panel, static_cast<Qt::Key>(c.key));
         EXPECT_EQ(caseTest.window.CurrentState(), c.after);
     }

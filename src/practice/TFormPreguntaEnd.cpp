@@ -26,25 +26,37 @@ namespace {
 
 // The end panel's line on the blanks guessed at the user's own rate, from the learning record;
 // hidden for anyone without a record, or when nothing can be said.
-void ShowBlankGuesses(QFrame* panel, LearningStore* store, const RecordingContext& context,
-                      int divisor) {
+void ShowBlankGuesses(QFrame* panel, const std::vector<AnswerRow>* rows,
+                      const RecordingContext& context, int divisor) {
     auto* line = panel->findChild<QLabel*>(QStringLiteral("LabelAzar"));
     if (!line) {
         line = new QLabel(panel);
         line->setObjectName(QStringLiteral("LabelAzar"));
-        line->setGeometry(20, 364, 434, 56);
+        line->setGeometry(20, 374, 434, 50);
         line->setWordWrap(true);
         line->setAlignment(Qt::AlignCenter);
     }
-    std::vector<AnswerRow> rows;
     std::optional<TestBlankGuesses> guesses;
-    if (store && store->Rows(RowQuery{context.user, {}, INT64_MIN}, rows))
-        guesses = GuessTheBlanks(rows, context.testId, divisor);
+    if (rows)
+        guesses = GuessTheBlanks(*rows, context.testId, divisor);
     line->setText(guesses ? QString::fromUtf8(BlankGuessesText(*guesses)) : QString());
     line->setVisible(guesses.has_value());
 }
 
 } // namespace
+
+const std::vector<AnswerRow>* TFormPregunta::RowsOfTheUser() {
+    LearningStore* store = recording_ ? session_.Learning() : nullptr;
+    if (!store)
+        return nullptr;
+    if (!userRows_) {
+        std::vector<AnswerRow> rows;
+        if (!store->Rows(RowQuery{context_.user, {}, INT64_MIN}, rows))
+            return nullptr; // tried again on the next recomputation
+        userRows_ = std::move(rows);
+    }
+    return &*userRows_;
+}
 
 void TFormPregunta::EndTest() {
     timer_->stop();
@@ -87,6 +99,8 @@ void TFormPregunta::EndTest() {
     const int failures = counts_.Failures();
     labelRevisarSalir_->setText(failures > 0 ? QStringLiteral("revisar los fallos")
                                              : QStringLiteral("volver al menú principal"));
+    panelFinTest_->setAccessibleDescription(QStringLiteral("Intro o espacio para ") +
+                                            labelRevisarSalir_->text());
     movingSlider_ = true;
     trackBar_->setRange(0, std::max(0, failures - 1));
     trackBar_->setValue(0);
@@ -123,7 +137,7 @@ bool TFormPregunta::ComputeGrades() {
     nota1b_->setText(net);
     nota2_->setText(overTen);
     nota2b_->setText(overTen);
-    ShowBlankGuesses(panelFinTest_, recording_ ? session_.Learning() : nullptr, context_,
+    ShowBlankGuesses(panelFinTest_, RowsOfTheUser(), context_,
                      restar_->isChecked()
                          ? ParseWholeNumber(ToCp1252(numPreguntasRestar_->text())).value_or(0)
                          : 0);
@@ -148,11 +162,9 @@ void TFormPregunta::ShowCertaintyResults() {
         score += CertaintyMark(right, certainties_[i]);
         CountCertainty(levels, right, certainties_[i]);
     }
-    std::vector<AnswerRow> rows;
-    LearningStore* store = recording_ ? session_.Learning() : nullptr;
-    if (store && store->Rows(RowQuery{context_.user, {}, INT64_MIN}, rows)) {
+    if (const std::vector<AnswerRow>* rows = RowsOfTheUser()) {
         levels = CertaintyLevels{};
-        for (const AnswerRow& row : rows) {
+        for (const AnswerRow& row : *rows) {
             if (!row.IsBlank())
                 CountCertainty(levels, row.IsRight(), row.certainty);
         }

@@ -114,6 +114,7 @@ void TFormPregunta::FormShow() {
     recording_ = store && session_.IsNamedUser();
     recorder_.SetStore(store);
     context_ = RecordingContext{ToCp1252(session_.CurrentUserName()), examType_, mode_, NewUuid()};
+    userRows_.reset();
     turns_.emplace(n, mode_ == LearningMode::Failed);
     repeatOnScreen_ = false;
     showingRecorded_ = true;

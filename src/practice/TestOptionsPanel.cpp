@@ -740,7 +740,7 @@ bool TestOptionsPanel::StartTestOfQuestions(const QStringList& keys, const std::
         return false;
     testWindow_.SetTestKind(LearningMode::Failed, QString());
     session_.GetDialogs().Exec(&testWindow_);
-    UpdateDueCount(); // the answers just given
+    AfterTest();
     return true;
 }
 
@@ -768,7 +768,18 @@ void TestOptionsPanel::StartTest() {
             ? ToQString(catalogue.examTypes[static_cast<std::size_t>(examType)].Name())
             : QString());
     dialogs.Exec(&testWindow_);
+    AfterTest();
+}
+
+void TestOptionsPanel::AfterTest() {
     UpdateDueCount(); // the answers just given
+    // The window manager may leave no window active when the test window closes; the keyboard
+    // then goes nowhere until a click, so the main window takes it back.
+    QWidget* main = window();
+    if (main->isVisible()) {
+        main->raise();
+        main->activateWindow();
+    }
 }
 
 } // namespace vexamo

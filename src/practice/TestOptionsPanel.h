@@ -110,6 +110,7 @@ class TestOptionsPanel : public QWidget {
     // The chosen subjects' names (Windows-1252) and what the exam draws from each.
     std::vector<std::pair<int, int>> ReviewSubjects() const;
     void UpdateDueCount();
+    void AfterTest(); // the main window becomes active again and the due count is refreshed
     // Brings the fields into range and writes them for the user logged in.
     void ReviewFieldsEdited();
     double Retention() const;
