@@ -304,8 +304,13 @@ TEST_F(TFormPreguntaGoBackTest, EveryAnswerGivenIsARowWithItsOwnSeconds) {
     Press(Qt::Key_PageUp);
     at(17);
     Press(Qt::Key_0); // blank again: nothing changed, no row
+    at(18);
+    Press(Qt::Key_PageUp);
+    Press(Qt::Key_PageUp);
+    at(19);
+    Press(Qt::Key_Space); // the answer of question 2 taken away: row 1, blank, 1 s
     at(20);
-    Finish(); // question 4 was seen for 1 + 3 s: a blank row
+    Finish(); // question 4 was seen for 1 + 1 s and has no row: a blank one
     std::vector<AnswerRow> rows;
     ASSERT_TRUE(store->Rows({"ana", {}, INT64_MIN}, rows)) << store->ErrorText();
     const auto letter = [](int answer) { return static_cast<char>('A' + answer); };
@@ -316,7 +321,7 @@ TEST_F(TFormPreguntaGoBackTest, EveryAnswerGivenIsARowWithItsOwnSeconds) {
         int atSeconds;
     } expected[] = {
         {0, letter(Wrong(0)), 5, 5}, {0, letter(Right(0)), 3, 10}, {1, letter(Right(1)), 6, 14},
-        {2, kBlankAnswer, 1, 15},    {3, kBlankAnswer, 4, 20},
+        {2, kBlankAnswer, 1, 15},    {1, kBlankAnswer, 1, 19},     {3, kBlankAnswer, 2, 20},
     };
     ASSERT_EQ(rows.size(), std::size(expected));
     for (std::size_t i = 0; i < rows.size(); ++i) {
@@ -326,8 +331,8 @@ TEST_F(TFormPreguntaGoBackTest, EveryAnswerGivenIsARowWithItsOwnSeconds) {
         EXPECT_EQ(rows[i].answeredAtMs, 1'000'000 + expected[i].atSeconds * 1000) << i;
         EXPECT_EQ(rows[i].testId, rows[0].testId) << i;
     }
-    EXPECT_EQ(window.Counts().right, 2);
-    EXPECT_EQ(window.Counts().blank, 2);
+    EXPECT_EQ(window.Counts().right, 1);
+    EXPECT_EQ(window.Counts().blank, 3);
     EXPECT_EQ(window.Counts().presented, 4);
 }
 
