@@ -4,7 +4,10 @@
 // Tab.
 
 #include "MainWindowTestSupport.h"
+#include "practice/TFormPregunta.h"
+#include "practice/TestAssembly.h"
 #include "practice/TestWindowOptionsDialog.h"
+#include "practice/TestWindowOptionsFile.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -79,6 +82,20 @@ void Audit(QWidget* window, std::vector<std::string>* unnamed,
 
 TEST_F(MainWindowTest, EveryControlOfEveryWindowHasANameAndIsReachedWithTab) {
     std::unique_ptr<ObservedForm1> form = AdministratorWindow();
+    // The strip of questions and the flag button of the test window show only in a test with
+    // "Permitir volver atrás": the test window runs one while it is walked.
+    TestWindowOptions goingBack;
+    goingBack.allowGoingBack = true;
+    std::string error;
+    ASSERT_TRUE(SaveTestWindowOptions(dir.Path(), "*administrador*", goingBack, &error)) << error;
+    TFormPregunta& test = form->FormPregunta();
+    test.Plan() = TestPlan();
+    test.Plan().length = 3;
+    for (int position = 0; position < 3; ++position)
+        test.Plan().order[static_cast<std::size_t>(position)] = position;
+    test.show();
+    ASSERT_TRUE(test.GoingBack());
+    ASSERT_NE(test.findChild<QWidget*>(QStringLiteral("Celda3")), nullptr);
     // The options dialog is made when its button is pressed; one is made here the same way.
     TestWindowOptionsDialog options({}, form.get());
     form->SetOptionsOpen(true);
@@ -107,6 +124,7 @@ TEST_F(MainWindowTest, EveryControlOfEveryWindowHasANameAndIsReachedWithTab) {
     };
     EXPECT_TRUE(unnamed.empty()) << "without a name:" << list(unnamed);
     EXPECT_TRUE(unreachable.empty()) << "not reached with Tab:" << list(unreachable);
+    test.close();
 }
 
 } // namespace

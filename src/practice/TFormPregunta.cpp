@@ -30,6 +30,9 @@
 #include <QTextLayout>
 #include <QTimer>
 #include <QToolButton>
+#include <QWheelEvent>
+
+#include <algorithm>
 
 #include "practice/TestAssembly.h"
 
@@ -143,6 +146,7 @@ TFormPregunta::TFormPregunta(Session& session, TFormNuevaPregunta& editor, QWidg
     timer_->setInterval(1000);
     connect(timer_, &QTimer::timeout, this, &TFormPregunta::TimerTimer);
     BuildControls();
+    BuildQuestionStrip();
     BuildEndPanels();
     BuildReviewPanel();
     ApplyOptionsToggle();
@@ -312,6 +316,112 @@ void TFormPregunta::BuildControls() {
     // (the space bar would press the button).
     botonTerminar_->installEventFilter(this);
     connect(botonTerminar_, &QPushButton::clicked, this, &TFormPregunta::BotonTerminarClick);
+}
+
+namespace {
+
+constexpr int kStripHeight = 40; // the strip of questions under the window's classic area
+constexpr int kCellWidth = 32;   // a cell and the gap after it
+constexpr int kCellsInView = 12; // cells the strip shows at once
+
+} // namespace
+
+// "Permitir volver atrás": the strip of numbered cells (made for each test by
+// UpdateQuestionStrip) and the flag button, below the foot texts.
+void TFormPregunta::BuildQuestionStrip() {
+    panelCeldas_ = new QFrame(this);
+    panelCeldas_->setObjectName(QStringLiteral("PanelCeldas"));
+    panelCeldas_->setGeometry(24, kClientHeight + 6, kCellsInView * kCellWidth - 2, 28);
+    panelCeldas_->setAccessibleName(QStringLiteral("Preguntas del test"));
+    panelCeldas_->setToolTip(
+        QStringLiteral("Re Pág y Av Pág: pregunta anterior y siguiente; clic en una casilla: "
+                       "ir a esa pregunta"));
+    panelCeldas_->installEventFilter(this);
+    botonMarcar_ = new QPushButton(QStringLiteral("F  Marcar"), this);
+    botonMarcar_->setObjectName(QStringLiteral("BotonMarcar"));
+    botonMarcar_->setCheckable(true);
+    botonMarcar_->setAutoDefault(false);
+    botonMarcar_->setFocusPolicy(Qt::TabFocus);
+    botonMarcar_->setGeometry(24 + kCellsInView * kCellWidth + 4, kClientHeight + 5, 82, 30);
+    botonMarcar_->setToolTip(QStringLiteral("Marcar esta pregunta para volver a ella (F)"));
+    botonMarcar_->setAccessibleName(QStringLiteral("Marcar pregunta"));
+    connect(botonMarcar_, &QPushButton::clicked, this, [this] {
+        ToggleFlag();
+        if (state_ == State::Running)
+            botonTerminar_->setFocus();
+    });
+    panelCeldas_->hide();
+    botonMarcar_->hide();
+}
+
+int TFormPregunta::ClientHeight() const {
+    return kClientHeight + (goingBack_ ? kStripHeight : 0);
+}
+
+// One cell per question of the test: its number, its state in colour (and a star when
+// flagged), the one on screen in bold and underlined; the name says it all to a screen reader.
+void TFormPregunta::UpdateQuestionStrip() {
+    const int n = goingBack_ ? std::min(Length(), kAnswerSheetSize) : 0;
+    while (static_cast<int>(celdas_.size()) < n) {
+        const int cell = static_cast<int>(celdas_.size());
+        auto* button = new QPushButton(panelCeldas_);
+        button->setObjectName(QStringLiteral("Celda%1").arg(cell + 1));
+        button->setAutoDefault(false);
+        button->setFocusPolicy(Qt::TabFocus);
+        button->installEventFilter(this);
+        connect(button, &QPushButton::clicked, this, [this, cell] {
+            GoToQuestion(cell);
+            if (state_ == State::Running)
+                botonTerminar_->setFocus();
+        });
+        celdas_.push_back(button);
+    }
+    for (int i = 0; i < static_cast<int>(celdas_.size()); ++i) {
+        QPushButton* cell = celdas_[static_cast<std::size_t>(i)];
+        if (i >= n) {
+            cell->hide();
+            continue;
+        }
+        const auto p = static_cast<std::size_t>(i);
+        const bool answered = sheet_.given[p] != kNoAnswer;
+        const bool onScreen = i == position_;
+        cell->setText(QString::number(i + 1) + (flagged_[p] ? QStringLiteral("*") : QString()));
+        QPalette colours = cell->palette();
+        colours.setColor(QPalette::Button, flagged_[p] ? palette_.cellFlaggedBack
+                                           : answered  ? palette_.cellAnsweredBack
+                                                       : palette_.cellBlankBack);
+        colours.setColor(QPalette::ButtonText, flagged_[p] ? palette_.cellFlaggedText
+                                               : answered  ? palette_.cellAnsweredText
+                                                           : palette_.cellBlankText);
+        cell->setPalette(colours);
+        QFont font = cell->font();
+        font.setBold(onScreen);
+        font.setUnderline(onScreen);
+        cell->setFont(font);
+        cell->setAccessibleName(
+            QStringLiteral("Pregunta %1: %2%3%4")
+                .arg(i + 1)
+                .arg(answered ? QStringLiteral("contestada") : QStringLiteral("en blanco"))
+                .arg(flagged_[p] ? QStringLiteral(", marcada") : QString())
+                .arg(onScreen ? QStringLiteral(", en pantalla") : QString()));
+        cell->setGeometry(i * kCellWidth - stripOffset_, 0, kCellWidth - 2, 28);
+        cell->show();
+    }
+    if (goingBack_ && position_ >= 0 && position_ < n)
+        botonMarcar_->setChecked(flagged_[static_cast<std::size_t>(position_)]);
+}
+
+void TFormPregunta::ShowStripCell(int position) {
+    const int width = panelCeldas_->width();
+    const int left = position * kCellWidth;
+    if (left < stripOffset_)
+        stripOffset_ = left;
+    else if (left + kCellWidth - 2 > stripOffset_ + width)
+        stripOffset_ = left + kCellWidth - 2 - width;
+    else
+        return;
+    for (int i = 0; i < static_cast<int>(celdas_.size()); ++i)
+        celdas_[static_cast<std::size_t>(i)]->move(i * kCellWidth - stripOffset_, 0);
 }
 
 void TFormPregunta::BuildEndPanels() {
@@ -502,7 +612,7 @@ void TFormPregunta::BotonOpcionesClick() {
 void TFormPregunta::ApplyOptionsToggle() {
     const bool down = botonOpciones_->isChecked();
     botonOpciones_->setText(down ? QStringLiteral("Opciones  <<") : QStringLiteral("Opciones  >>"));
-    setFixedSize(down ? kExpandedWidth : kCollapsedWidth, kClientHeight);
+    setFixedSize(down ? kExpandedWidth : kCollapsedWidth, ClientHeight());
 }
 
 void TFormPregunta::VerProgresoClick() {
@@ -548,9 +658,18 @@ void TFormPregunta::SetAnswerLook(int answer, bool highlighted) {
         font.setStrikeOut(struck);
         box->setFont(font);
     }
+    // Going back: the answer given to a question shown again is bold and framed.
+    const bool chosen = goingBack_ && state_ == State::Running && position_ >= 0 &&
+                        sheet_.given[static_cast<std::size_t>(position_)] == OriginalAt(answer);
+    if (box->font().bold() != chosen) {
+        QFont font = box->font();
+        font.setBold(chosen);
+        box->setFont(font);
+    }
     if (state_ == State::Running && answer < answerCount_) {
         box->setAccessibleName(LetterText(static_cast<std::uint8_t>(answer)) + QLatin1Char(' ') +
-                               box->text() + (struck ? QStringLiteral(" (tachada)") : QString()));
+                               box->text() + (struck ? QStringLiteral(" (tachada)") : QString()) +
+                               (chosen ? QStringLiteral(" (elegida)") : QString()));
     }
     const int x = fontSize_ == 12 ? 55 : 50;
     const int width = fontSize_ == 12 ? 435 : 440;
@@ -559,7 +678,7 @@ void TFormPregunta::SetAnswerLook(int answer, bool highlighted) {
         box->setGeometry(x - 2, rowTop_[answer] - 2, width + 4, rowHeight_[answer] + 2);
     } else {
         StyleAnswer(answer, answer % 2 == 0 ? palette_.answerFace : palette_.answerLight,
-                    palette_.answerText, false);
+                    palette_.answerText, chosen);
         box->setGeometry(x, rowTop_[answer], width, rowHeight_[answer]);
     }
 }
@@ -597,6 +716,7 @@ void TFormPregunta::ApplyPalette() {
         Paint(box, palette_.gradeBack, palette_.gradeText);
     Paint(textoNumFallo_, palette_.failureBoxBack, palette_.gradeText);
     ResetAnswerLooks();
+    UpdateQuestionStrip();
 }
 
 void TFormPregunta::ResetAnswerLooks() {
@@ -690,6 +810,27 @@ void TFormPregunta::mouseMoveEvent(QMouseEvent* event) {
 }
 
 bool TFormPregunta::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == panelCeldas_) {
+        // The strip is no background: a click on it leaves the question as it is, and the
+        // wheel scrolls the cells.
+        if (event->type() == QEvent::MouseButtonPress)
+            return true;
+        if (event->type() == QEvent::Wheel && !celdas_.empty()) {
+            const int step = static_cast<QWheelEvent*>(event)->angleDelta().y() > 0 ? -3 : 3;
+            const int last = std::min(Length(), static_cast<int>(celdas_.size())) - 1;
+            ShowStripCell(std::clamp(
+                (step < 0 ? stripOffset_ : stripOffset_ + panelCeldas_->width() - 1) / kCellWidth +
+                    step,
+                0, std::max(last, 0)));
+            return true;
+        }
+    }
+    if (event->type() == QEvent::FocusIn) {
+        for (std::size_t i = 0; i < celdas_.size(); ++i) {
+            if (watched == celdas_[i])
+                ShowStripCell(static_cast<int>(i));
+        }
+    }
     if (watched == botonTerminar_ && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         return AnswerKey(key->key(), key->modifiers());

@@ -126,6 +126,15 @@ class TFormPregunta : public QDialog {
     int PendingAnswer() const { return pendingAnswer_; } // shown place; -1 when none waits
     void CertaintyClick(int certainty);                  // 1..3
     std::uint8_t CertaintyAt(int position) const;        // 0 when none was given
+    // "Permitir volver atrás": a strip of numbered cells shows every question answered, blank
+    // or flagged; Page Up and Page Down or a click on a cell move between questions, and an
+    // answer can be changed until Terminar. Answering still moves on to the next question, but
+    // the last one stays on screen: the student ends the test with Terminar. Not offered in a
+    // "Preguntas falladas" test, whose failed questions come back on their own.
+    bool GoingBack() const { return goingBack_; }
+    void GoToQuestion(int position); // the question at `position` on screen
+    void ToggleFlag();               // F or "Marcar": the question on screen
+    bool FlaggedAt(int position) const;
     void FormMouseDown(Qt::MouseButton button);
     void FormMouseMove();
     void BotonTerminarClick();
@@ -209,6 +218,17 @@ class TFormPregunta : public QDialog {
     int FailurePlaceOf(int position) const;
     void MoveKeyboardFocus(int step);
     void AnnounceTime(int minutes, int seconds);
+    // Going back.
+    void PutOnScreen(int position);       // shows a question and makes it the one being answered
+    void GiveAnswer(std::uint8_t answer); // an answer, or a blank, to the question on screen
+    void LeaveQuestion();                 // keeps its time on screen and its struck answers
+    void RecordUnansweredShowings();      // at the end: a blank row for each question shown
+    void WriteRow(int position, std::uint8_t answer, int answerCount, std::uint8_t struck,
+                  double seconds, std::int64_t atMs);
+    void BuildQuestionStrip();
+    void UpdateQuestionStrip();
+    void ShowStripCell(int position); // scrolls the strip so that the cell can be seen
+    int ClientHeight() const;
 
     Session& session_;
     TFormNuevaPregunta& editor_;
@@ -236,6 +256,13 @@ class TFormPregunta : public QDialog {
     std::uint8_t givenCertainty_ = 0; // the certainty of the answer being recorded
     std::array<std::uint8_t, kAnswerSheetSize> certainties_{}; // per position, first showing
     float questionStep_ = 0, questionBar_ = 0;
+    bool goingBack_ = false; // "Permitir volver atrás" in this test
+    std::array<bool, kAnswerSheetSize> flagged_{};
+    std::array<std::uint8_t, kAnswerSheetSize> struckAt_{};     // struck answers, kept per question
+    std::array<int, kAnswerSheetSize> answerCountAt_{};         // of each question shown
+    std::array<std::int64_t, kAnswerSheetSize> unrecordedMs_{}; // time on screen not yet in a row
+    std::array<bool, kAnswerSheetSize> hasRow_{};
+    int stripOffset_ = 0; // pixels of the strip scrolled out on the left
     float timeStep_ = 0, timeBar_ = 0;
 
     // The question on screen.
@@ -302,6 +329,9 @@ class TFormPregunta : public QDialog {
     QFrame* panelSeguridad_ = nullptr;
     QLabel* labelSeguridad_ = nullptr;    // the certainty lines of the end panel
     QLabel* seguridadRevision_ = nullptr; // the certainty-based score in the review
+    QFrame* panelCeldas_ = nullptr;       // the strip of question cells
+    std::vector<QPushButton*> celdas_;
+    QPushButton* botonMarcar_ = nullptr;
 
     QFrame* panelFinTest_ = nullptr;
     QLabel* numPreguntas_ = nullptr;

@@ -13,6 +13,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSlider>
 #include <QTimer>
 
@@ -62,6 +63,8 @@ void TFormPregunta::EndTest() {
     if (state_ != State::Running)
         return;
     // The question on screen when the test ends (given up, out of time) was seen: blank.
+    if (goingBack_)
+        RecordUnansweredShowings();
     RecordShowing(kNoAnswer);
     repeatOnScreen_ = false;
     state_ = State::Ended;
@@ -69,6 +72,8 @@ void TFormPregunta::EndTest() {
     keyboardAnswer_ = -1;
     pendingAnswer_ = -1; // an answer still without its certainty is not given
     panelSeguridad_->hide();
+    panelCeldas_->hide();
+    botonMarcar_->hide();
     setWindowTitle(QStringLiteral("Test - Fin del test"));
     const int n = Length();
     counts_ = CountAnswers(sheet_, n, [this](int position) {

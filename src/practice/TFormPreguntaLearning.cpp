@@ -34,28 +34,52 @@ void TFormPregunta::RecordShowing(std::uint8_t answer) {
     if (showingRecorded_ || position_ < 0)
         return;
     showingRecorded_ = true;
+    const std::int64_t now = NowMs();
+    WriteRow(position_, answer, answerCount_, struckOut_,
+             static_cast<double>(std::max<std::int64_t>(now - shownAtMs_, 0)) / 1000.0, now);
+}
+
+// The row of the question at `position` given `answer`, for a named user with a record.
+void TFormPregunta::WriteRow(int position, std::uint8_t answer, int answerCount,
+                             std::uint8_t struck, double seconds, std::int64_t atMs) {
     if (!recording_)
         return;
     const Catalogue& catalogue = session_.GetCatalogue();
-    const int subject = SubjectAt(position_);
+    const int subject = SubjectAt(position);
     if (subject < 0 || subject >= catalogue.SubjectCount())
         return;
-    const auto number = static_cast<std::uint32_t>(QuestionAt(position_));
+    const auto number = static_cast<std::uint32_t>(QuestionAt(position));
     ShownQuestion shown;
     shown.subject = catalogue.subjects[static_cast<std::size_t>(subject)].Name();
     shown.questionNumber = static_cast<std::int32_t>(number);
-    shown.position = position_;
+    shown.position = position;
     shown.questionKey = QuestionKeyAt(PathsOf(catalogue, subject), number).value_or(std::string());
-    shown.answerCount = answerCount_;
-    shown.correct = sheet_.correct[static_cast<std::size_t>(position_)];
+    shown.answerCount = answerCount;
+    shown.correct = sheet_.correct[static_cast<std::size_t>(position)];
     shown.given = answer;
-    shown.atMs = NowMs();
-    shown.seconds =
-        static_cast<double>(std::max<std::int64_t>(shown.atMs - shownAtMs_, 0)) / 1000.0;
+    shown.atMs = atMs;
+    shown.seconds = seconds;
     if (std::optional<AnswerRow> row = MakeAnswerRow(context_, shown)) {
-        row->struckOut = struckOut_; // only answers the question has can be struck
+        row->struckOut = struck; // only answers the question has can be struck
         row->certainty = answer == kNoAnswer ? 0 : givenCertainty_;
         recorder_.Add(std::move(*row)); // refused: kept, and tried again with the next one
+    }
+}
+
+// Going back, at the end of the test: each question shown that has no row yet gets a blank
+// one with its time on screen.
+void TFormPregunta::RecordUnansweredShowings() {
+    LeaveQuestion();
+    showingRecorded_ = true;
+    const std::int64_t now = NowMs();
+    const int n = std::min(Length(), kAnswerSheetSize);
+    for (int p = 0; p < n; ++p) {
+        const auto i = static_cast<std::size_t>(p);
+        if (sheet_.correct[i] == kNoAnswer || hasRow_[i])
+            continue;
+        WriteRow(p, kNoAnswer, answerCountAt_[i], struckAt_[i],
+                 static_cast<double>(unrecordedMs_[i]) / 1000.0, now);
+        hasRow_[i] = true;
     }
 }
 

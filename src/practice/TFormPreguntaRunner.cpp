@@ -20,6 +20,8 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <algorithm>
+
 namespace vexamo {
 
 void TFormPregunta::SetTimeLimit(bool armed, const QString& minutesText) {
@@ -39,6 +41,15 @@ void TFormPregunta::FormShow() {
         OptionsUserKey(session_.CurrentUserName().toStdString(), session_.IsAdministrator()));
     palette_ =
         options_.highContrast ? TestPalette::HighContrast() : TestPalette::Normal(systemPalette_);
+    goingBack_ = options_.allowGoingBack && mode_ != LearningMode::Failed;
+    flagged_.fill(false);
+    struckAt_.fill(0);
+    answerCountAt_.fill(0);
+    unrecordedMs_.fill(0);
+    hasRow_.fill(false);
+    stripOffset_ = 0;
+    panelCeldas_->setVisible(goingBack_);
+    botonMarcar_->setVisible(goingBack_);
     ApplyPalette();
     reloj_->setText(minutesText_ + QStringLiteral(":00"));
     reloj_->setAccessibleName(QStringLiteral("Tiempo restante"));
@@ -116,6 +127,10 @@ void TFormPregunta::FormShow() {
 }
 
 void TFormPregunta::Advance(std::uint8_t answer) {
+    if (goingBack_ && position_ >= 0) {
+        GiveAnswer(answer);
+        return;
+    }
     if (!turns_)
         turns_.emplace(Length(), false);
     if (position_ >= 0) {
@@ -135,23 +150,103 @@ void TFormPregunta::Advance(std::uint8_t answer) {
         EndTest();
         return;
     }
-    position_ = turn->position;
     repeatOnScreen_ = turn->repeat;
+    PutOnScreen(turn->position);
+}
+
+void TFormPregunta::PutOnScreen(int position) {
+    const auto p = static_cast<std::size_t>(position);
+    const bool firstShowing = sheet_.correct[p] == kNoAnswer;
+    position_ = position;
     ShowQuestion(position_);
     shownAtMs_ = NowMs();
     showingRecorded_ = false;
     keyboardAnswer_ = -1;
-    struckOut_ = 0;
+    struckOut_ = goingBack_ ? struckAt_[p] : 0;
     strikeKeyDown_ = false;
     pendingAnswer_ = -1;
     panelSeguridad_->hide();
     ResetAnswerLooks();
     UpdateQuestionLabels();
-    if (noRepeat_ && !repeatOnScreen_) {
+    // A question shown again (going back) has its asked flag from its first showing.
+    if (noRepeat_ && !repeatOnScreen_ && firstShowing) {
         MarkAsked(PathsOf(session_.GetCatalogue(), SubjectAt(position_)),
                   static_cast<std::uint32_t>(QuestionAt(position_)));
     }
+    if (goingBack_) {
+        answerCountAt_[p] = answerCount_;
+        UpdateQuestionStrip();
+        ShowStripCell(position_);
+    }
     botonTerminar_->setFocus();
+}
+
+// Going back: every answer given is a row of the learning record, with the time the question
+// was on screen since its last row (over all its showings); a blank is a row when it takes an
+// answer away or the question has no row yet. The grade reads only the final answers.
+void TFormPregunta::GiveAnswer(std::uint8_t answer) {
+    const auto p = static_cast<std::size_t>(position_);
+    const bool row = answer != kNoAnswer || sheet_.given[p] != kNoAnswer || !hasRow_[p];
+    sheet_.given[p] = answer;
+    if (answer == kNoAnswer)
+        certainties_[p] = 0;
+    if (row) {
+        const std::int64_t now = NowMs();
+        const std::int64_t ms = unrecordedMs_[p] + std::max<std::int64_t>(now - shownAtMs_, 0);
+        WriteRow(position_, answer, answerCount_, struckOut_, static_cast<double>(ms) / 1000.0,
+                 now);
+        hasRow_[p] = true;
+        unrecordedMs_[p] = 0;
+        shownAtMs_ = now;
+    }
+    const int n = std::min(Length(), kAnswerSheetSize);
+    const auto answered = std::count_if(sheet_.given.begin(), sheet_.given.begin() + n,
+                                        [](std::uint8_t given) { return given != kNoAnswer; });
+    questionBar_ = static_cast<float>(answered) * questionStep_;
+    progresoTest_->resize(static_cast<int>(questionBar_), progresoTest_->height());
+    if (position_ + 1 < Length()) {
+        LeaveQuestion();
+        PutOnScreen(position_ + 1);
+        return;
+    }
+    // The last question stays on screen, its answer shown; Terminar ends the test.
+    pendingAnswer_ = -1;
+    keyboardAnswer_ = -1;
+    panelSeguridad_->hide();
+    ResetAnswerLooks();
+    UpdateQuestionStrip();
+    botonTerminar_->setFocus();
+}
+
+void TFormPregunta::GoToQuestion(int position) {
+    if (!goingBack_ || state_ != State::Running || position < 0 || position >= Length() ||
+        position == position_)
+        return;
+    LeaveQuestion();
+    PutOnScreen(position);
+}
+
+void TFormPregunta::LeaveQuestion() {
+    if (position_ < 0)
+        return;
+    const auto p = static_cast<std::size_t>(position_);
+    const std::int64_t now = NowMs();
+    unrecordedMs_[p] += std::max<std::int64_t>(now - shownAtMs_, 0);
+    shownAtMs_ = now;
+    struckAt_[p] = struckOut_;
+}
+
+void TFormPregunta::ToggleFlag() {
+    if (!goingBack_ || state_ != State::Running || position_ < 0)
+        return;
+    const auto p = static_cast<std::size_t>(position_);
+    flagged_[p] = !flagged_[p];
+    UpdateQuestionStrip();
+}
+
+bool TFormPregunta::FlaggedAt(int position) const {
+    return position >= 0 && position < kAnswerSheetSize &&
+           flagged_[static_cast<std::size_t>(position)];
 }
 
 void TFormPregunta::UpdateQuestionLabels() {
@@ -275,6 +370,18 @@ bool TFormPregunta::AnswerKey(int key, Qt::KeyboardModifiers modifiers) {
         if (keyboardAnswer_ < 0)
             return false; // Enter on Terminar keeps its meaning
         RespuestaMouseDown(keyboardAnswer_, Qt::LeftButton);
+        return true;
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+        if (!goingBack_)
+            return false;
+        GoToQuestion(position_ + (key == Qt::Key_PageUp ? -1 : 1));
+        botonTerminar_->setFocus();
+        return true;
+    case Qt::Key_F:
+        if (!goingBack_)
+            return false;
+        ToggleFlag();
         return true;
     default:
         return false;

@@ -23,10 +23,11 @@ class TFormPreguntaShuffleTest : public KeyboardTestWindow {
         session.SignInAs(0, QStringLiteral("ana"));
         window.SetShuffleSeed([this] { return seed; });
     }
-    void SetOptions(bool shuffle, bool certainty = false) {
+    void SetOptions(bool shuffle, bool certainty = false, bool goingBack = false) {
         TestWindowOptions options;
         options.shuffleAnswers = shuffle;
         options.askCertainty = certainty;
+        options.allowGoingBack = goingBack;
         std::string error;
         ASSERT_TRUE(SaveTestWindowOptions(session.dir.Path(), "ana", options, &error)) << error;
     }
@@ -343,6 +344,37 @@ TEST_F(TFormPreguntaShuffleTest, AnEditInTheReviewThatPinsTheQuestionRestoresIts
         EXPECT_EQ(test.Answer(shown.PositionOf(Right(c.q)))->frameShape(), QFrame::Box) << c.name;
         window.close();
     }
+}
+
+// Going back to a shuffled question: the same order again, the answer given marked on the row
+// where it is shown, and a changed answer graded by the question's own letter.
+TEST_F(TFormPreguntaShuffleTest, GoingBackShowsTheSameOrderAndTheGivenAnswerOnItsRow) {
+    SetOptions(true, false, true);
+    Plan(historia, 2);
+    window.show();
+    ASSERT_TRUE(window.GoingBack());
+    const std::vector<std::string> first = Rows(4);
+    const int right = OrderAt(0).PositionOf(Right(0));
+    const int wrongRow = (right + 1) % 4;
+    Press(AnswerKeyOf(wrongRow));
+    ASSERT_EQ(window.Position(), 1);
+    Press(Qt::Key_PageUp);
+    ASSERT_EQ(window.Position(), 0);
+    EXPECT_EQ(Rows(4), first);
+    for (int row = 0; row < 4; ++row) {
+        SCOPED_TRACE(row);
+        EXPECT_EQ(test.Answer(row)->font().bold(), row == wrongRow);
+        EXPECT_EQ(test.Answer(row)->accessibleName().endsWith(QStringLiteral("(elegida)")),
+                  row == wrongRow);
+    }
+    Press(AnswerKeyOf(right)); // changed to the right one
+    EXPECT_EQ(window.Sheet().given[0], Right(0));
+    Press(AnswerKeyOf(OrderAt(1).PositionOf(Right(1))));
+    session.dialogs.ExpectMessage(Yes);
+    window.BotonTerminarClick();
+    ASSERT_EQ(window.CurrentState(), TFormPregunta::State::Ended);
+    EXPECT_EQ(window.Counts().right, 2);
+    EXPECT_EQ(window.Counts().wrong, 0);
 }
 
 } // namespace

@@ -21,6 +21,9 @@ struct TestPalette {
     QColor failureBoxBack;                      // TextoNumFallo
     QColor reviewedBack;                        // the correct answer in the review
     QColor givenWrongBack, givenWrongText;      // the wrong answer given, in the review
+    QColor cellAnsweredBack, cellAnsweredText;  // the strip of questions ("Permitir volver
+    QColor cellBlankBack, cellBlankText;        // atrás"): a question answered, blank,
+    QColor cellFlaggedBack, cellFlaggedText;    // flagged
 
     // The usual look: `system` is the window's palette before any change of ours.
     static TestPalette Normal(const QPalette& system) {
@@ -47,6 +50,12 @@ struct TestPalette {
         p.reviewedBack = Qt::white;
         p.givenWrongBack = QColor(80, 80, 80);
         p.givenWrongText = QColor(224, 224, 224);
+        p.cellAnsweredBack = QColor(0, 100, 0);
+        p.cellAnsweredText = Qt::white;
+        p.cellBlankBack = Qt::white;
+        p.cellBlankText = Qt::black;
+        p.cellFlaggedBack = QColor(255, 200, 0);
+        p.cellFlaggedText = Qt::black;
         return p;
     }
 
@@ -75,6 +84,12 @@ struct TestPalette {
         p.reviewedBack = Qt::black;
         p.givenWrongBack = QColor(64, 64, 64);
         p.givenWrongText = Qt::white;
+        p.cellAnsweredBack = QColor(0, 255, 255);
+        p.cellAnsweredText = Qt::black;
+        p.cellBlankBack = Qt::black;
+        p.cellBlankText = Qt::white;
+        p.cellFlaggedBack = QColor(255, 165, 0);
+        p.cellFlaggedText = Qt::black;
         return p;
     }
 

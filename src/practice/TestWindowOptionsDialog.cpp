@@ -21,15 +21,6 @@ const TimeAdaptation kAdaptations[] = {TimeAdaptation::None, TimeAdaptation::Plu
                                        TimeAdaptation::Plus50, TimeAdaptation::Plus100,
                                        TimeAdaptation::NoLimit};
 
-QCheckBox* LaterOption(QWidget* parent, const char* name, const char* caption, bool on) {
-    auto* check = new QCheckBox(QString::fromUtf8(caption), parent);
-    check->setObjectName(QString::fromLatin1(name));
-    check->setChecked(on);
-    check->setEnabled(false);
-    check->setToolTip(QStringLiteral("Disponible más adelante"));
-    return check;
-}
-
 } // namespace
 
 TestWindowOptionsDialog::TestWindowOptionsDialog(const TestWindowOptions& options, QWidget* parent)
@@ -58,8 +49,13 @@ TestWindowOptionsDialog::TestWindowOptionsDialog(const TestWindowOptions& option
     altoContraste_->setObjectName(QStringLiteral("AltoContraste"));
     altoContraste_->setChecked(options.highContrast);
     layout->addWidget(altoContraste_);
-    layout->addWidget(
-        LaterOption(this, "PermitirVolver", "Permitir volver atrás", options.allowGoingBack));
+    permitirVolver_ = new QCheckBox(QStringLiteral("Permitir &volver atrás"), this);
+    permitirVolver_->setObjectName(QStringLiteral("PermitirVolver"));
+    permitirVolver_->setChecked(options.allowGoingBack);
+    permitirVolver_->setToolTip(
+        QStringLiteral("Marcar preguntas (F) y moverse entre ellas (Re Pág, Av Pág) para cambiar "
+                       "las respuestas hasta terminar"));
+    layout->addWidget(permitirVolver_);
     barajarRespuestas_ = new QCheckBox(QStringLiteral("&Barajar respuestas"), this);
     barajarRespuestas_->setObjectName(QStringLiteral("BarajarRespuestas"));
     barajarRespuestas_->setChecked(options.shuffleAnswers);
@@ -86,6 +82,7 @@ TestWindowOptions TestWindowOptionsDialog::Options() const {
     const int index = adaptacionTiempo_->currentIndex();
     options.timeAdaptation = index >= 0 && index < 5 ? kAdaptations[index] : TimeAdaptation::None;
     options.highContrast = altoContraste_->isChecked();
+    options.allowGoingBack = permitirVolver_->isChecked();
     options.shuffleAnswers = barajarRespuestas_->isChecked();
     options.askCertainty = indicarSeguridad_->isChecked();
     return options;

@@ -27,6 +27,7 @@ class TestWindowOptionsDialog : public QDialog {
     TestWindowOptions initial_;
     QComboBox* adaptacionTiempo_ = nullptr;
     QCheckBox* altoContraste_ = nullptr;
+    QCheckBox* permitirVolver_ = nullptr;
     QCheckBox* barajarRespuestas_ = nullptr;
     QCheckBox* indicarSeguridad_ = nullptr;
 };

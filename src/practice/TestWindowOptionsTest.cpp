@@ -25,10 +25,12 @@ class TestWindowOptionsTest : public ::testing::Test {
             questions.emplace_back(historia, q);
         test.SetPlan(questions);
     }
-    void SaveFor(const char* user, TimeAdaptation adaptation, bool contrast = false) {
+    void SaveFor(const char* user, TimeAdaptation adaptation, bool contrast = false,
+                 bool goingBack = false) {
         TestWindowOptions options;
         options.timeAdaptation = adaptation;
         options.highContrast = contrast;
+        options.allowGoingBack = goingBack;
         std::string error;
         ASSERT_TRUE(SaveTestWindowOptions(session.dir.Path(), user, options, &error)) << error;
     }
@@ -141,13 +143,14 @@ TEST_F(TestWindowOptionsTest, DialogShowsTheOptionsAndGivesTheChoiceBack) {
     ASSERT_TRUE(combo && contrast);
     EXPECT_EQ(combo->currentText(), QStringLiteral("+100 %"));
     EXPECT_FALSE(contrast->isChecked());
-    for (const char* later : {"PermitirVolver"})
-        EXPECT_FALSE(dialog.findChild<QCheckBox*>(QString::fromLatin1(later))->isEnabled())
-            << later;
     auto* shuffle = dialog.findChild<QCheckBox*>(QStringLiteral("BarajarRespuestas"));
     ASSERT_TRUE(shuffle);
     EXPECT_TRUE(shuffle->isEnabled());
     EXPECT_TRUE(shuffle->isChecked());
+    auto* goingBack = dialog.findChild<QCheckBox*>(QStringLiteral("PermitirVolver"));
+    ASSERT_TRUE(goingBack);
+    EXPECT_TRUE(goingBack->isEnabled());
+    EXPECT_FALSE(goingBack->isChecked());
     auto* certainty = dialog.findChild<QCheckBox*>(QStringLiteral("IndicarSeguridad"));
     ASSERT_TRUE(certainty);
     EXPECT_TRUE(certainty->isEnabled());
@@ -155,10 +158,12 @@ TEST_F(TestWindowOptionsTest, DialogShowsTheOptionsAndGivesTheChoiceBack) {
     combo->setCurrentIndex(4);
     contrast->setChecked(true);
     certainty->setChecked(true);
+    goingBack->setChecked(true);
     const TestWindowOptions chosen = dialog.Options();
     EXPECT_EQ(chosen.timeAdaptation, TimeAdaptation::NoLimit);
     EXPECT_TRUE(chosen.highContrast);
     EXPECT_TRUE(chosen.askCertainty);
+    EXPECT_TRUE(chosen.allowGoingBack);
     EXPECT_TRUE(chosen.shuffleAnswers);
     shuffle->setChecked(false);
     EXPECT_FALSE(dialog.Options().shuffleAnswers);
@@ -247,13 +252,22 @@ std::vector<std::string> LowContrastTexts(const QWidget& window, double minimum,
     return low;
 }
 
-class Contrast : public TestWindowOptionsTest, public ::testing::WithParamInterface<bool> {};
+struct LookCase {
+    bool high;
+    bool goingBack; // the strip of question cells shows
+};
+
+void PrintTo(const LookCase& c, std::ostream* os) {
+    *os << (c.high ? "high contrast" : "normal") << (c.goingBack ? ", going back" : "");
+}
+
+class Contrast : public TestWindowOptionsTest, public ::testing::WithParamInterface<LookCase> {};
 
 TEST_P(Contrast, EveryTextOfTheTestAndItsReviewStandsOutFromItsBackground) {
-    const bool high = GetParam();
+    const bool high = GetParam().high;
     const double minimum = high ? kHighContrast : kMinimumContrast;
     session.SignInAs(0, QStringLiteral("ana"));
-    SaveFor("ana", TimeAdaptation::None, high);
+    SaveFor("ana", TimeAdaptation::None, high, GetParam().goingBack);
     Plan(4);
     window.SetTimeLimit(true, QStringLiteral("10"));
     window.show();
@@ -266,10 +280,21 @@ TEST_P(Contrast, EveryTextOfTheTestAndItsReviewStandsOutFromItsBackground) {
     };
     window.RespuestaMouseMove(1); // one answer highlighted
     check("running");
-    test.ClickAnswer(0); // right
-    test.ClickAnswer(0); // wrong
-    test.ClickAnswer(0, Qt::RightButton);
-    test.ClickAnswer(3); // right
+    if (GetParam().goingBack) {
+        // Every look of a cell: answered, flagged, blank, on screen; and a chosen answer.
+        test.ClickAnswer(0); // right
+        window.ToggleFlag();
+        QTest::keyClick(&window, Qt::Key_PageUp);
+        ASSERT_EQ(window.Position(), 0);
+        check("running, going back");
+        session.dialogs.ExpectMessage(Yes);
+        window.BotonTerminarClick();
+    } else {
+        test.ClickAnswer(0); // right
+        test.ClickAnswer(0); // wrong
+        test.ClickAnswer(0, Qt::RightButton);
+        test.ClickAnswer(3); // right
+    }
     ASSERT_EQ(window.CurrentState(), TFormPregunta::State::Ended);
     check("end panel");
     window.PanelFinTestClick();
@@ -280,8 +305,13 @@ TEST_P(Contrast, EveryTextOfTheTestAndItsReviewStandsOutFromItsBackground) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Looks, Contrast, ::testing::Values(false, true),
-                         [](const auto& info) { return info.param ? "High" : "Normal"; });
+INSTANTIATE_TEST_SUITE_P(Looks, Contrast,
+                         ::testing::Values(LookCase{false, false}, LookCase{true, false},
+                                           LookCase{false, true}, LookCase{true, true}),
+                         [](const auto& info) {
+                             return std::string(info.param.high ? "High" : "Normal") +
+                                    (info.param.goingBack ? "GoingBack" : "");
+                         });
 
 TEST_F(TestWindowOptionsTest, HighContrastLastsOnlyWhileTheUserHasItOn) {
     session.SignInAs(0, QStringLiteral("ana"));

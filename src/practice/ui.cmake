@@ -15,5 +15,6 @@ vexamo_ui_test(practice_ui_tests
           src/practice/TestOptionsPanelTest.cpp src/practice/FailedQuestionsWindowTest.cpp
           src/practice/TestOptionsPanelReviewTest.cpp src/practice/TFormPreguntaStrikeTest.cpp
           src/practice/TFormPreguntaCertaintyTest.cpp src/practice/TFormPreguntaShuffleTest.cpp
+          src/practice/TFormPreguntaGoBackTest.cpp
   DEPS vexamo_practice_ui vexamo_practice_core vexamo_authoring_ui vexamo_authoring_core vexamo_bank_ui
        vexamo_users_core)

@@ -1,0 +1,367 @@
+// "Permitir volver atrás" in the test window: the strip of question cells, flags with F and
+// "Marcar", moving between questions with Page Up / Page Down or a click on a cell, answers
+// changed until Terminar, the grade from the final answers and a learning row for every answer
+// given.
+
+#include "learning/SqliteStore.h"
+#include "practice/TFormPreguntaTestFixture.h"
+#include "practice/TestWindowOptionsFile.h"
+
+#include <QAccessible>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace vexamo::testing {
+namespace {
+
+class TFormPreguntaGoBackTest : public KeyboardTestWindow {
+  protected:
+    void SetUp() override {
+        KeyboardTestWindow::SetUp();
+        session.SignInAs(0, QStringLiteral("ana"));
+        SetGoingBack(true);
+        window.SetClock([this] { return nowMs; });
+    }
+    void SetGoingBack(bool on) {
+        TestWindowOptions options;
+        options.allowGoingBack = on;
+        std::string error;
+        ASSERT_TRUE(SaveTestWindowOptions(session.dir.Path(), "ana", options, &error)) << error;
+    }
+    void UseRecord() {
+        auto opened = OpenSqliteStore(session.dir / "Vexamo aprendizaje.sqlite");
+        ASSERT_EQ(opened.status, StoreOpenStatus::Ok) << opened.message;
+        store = std::move(opened.store);
+        session.learning = store.get();
+    }
+    QPushButton* Cell(int position) const {
+        return test.Child<QPushButton>(("Celda" + std::to_string(position + 1)).c_str());
+    }
+    static QString NameOf(QWidget* widget) {
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(widget);
+        return face ? face->text(QAccessible::Name) : QString();
+    }
+    // Terminar, and Yes to "¿Seguro que quieres dejar el test?".
+    void Finish() {
+        session.dialogs.ExpectMessage(Yes);
+        window.BotonTerminarClick();
+        ASSERT_EQ(window.CurrentState(), TFormPregunta::State::Ended);
+    }
+    // The focus moves only in the active window.
+    void Activate() {
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    }
+    static int Right(int q) { return TestSession::KeyOf(q, false); }
+    static int Wrong(int q) { return (Right(q) + 1) % 4; }
+
+    std::int64_t nowMs = 1'000'000;
+};
+
+TEST_F(TFormPreguntaGoBackTest, OptionOffShowsNoStripAndThePageKeysAndFDoNothing) {
+    SetGoingBack(false);
+    Plan(historia, 3);
+    window.show();
+    EXPECT_FALSE(window.GoingBack());
+    EXPECT_FALSE(test.Child("PanelCeldas")->isVisible());
+    EXPECT_FALSE(test.Child("BotonMarcar")->isVisible());
+    EXPECT_EQ(window.height(), TFormPregunta::kClientHeight);
+    Press(Qt::Key_1);
+    Press(Qt::Key_PageUp);
+    Press(Qt::Key_F);
+    EXPECT_EQ(window.Position(), 1);
+    EXPECT_FALSE(window.FlaggedAt(1));
+    Press(Qt::Key_1);
+    Press(Qt::Key_1); // the last answer ends the test as always
+    EXPECT_EQ(window.CurrentState(), TFormPregunta::State::Ended);
+}
+
+TEST_F(TFormPreguntaGoBackTest, NotOfferedInAFailedQuestionsTest) {
+    window.SetTestKind(LearningMode::Failed, QString());
+    Plan(historia, 2);
+    window.show();
+    EXPECT_FALSE(window.GoingBack());
+    EXPECT_FALSE(test.Child("PanelCeldas")->isVisible());
+}
+
+class GoBackWays;
+
+struct BackCase {
+    const char* name;
+    std::function<void(GoBackWays&)> toFirst; // from the third question
+};
+
+void PrintTo(const BackCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class GoBackWays : public TFormPreguntaGoBackTest, public ::testing::WithParamInterface<BackCase> {
+  public:
+    using TFormPreguntaGoBackTest::Cell;
+    using TFormPreguntaGoBackTest::Press;
+};
+
+TEST_P(GoBackWays, AChangedAnswerIsTheOneTheGradeUses) {
+    Plan(historia, 3);
+    window.show();
+    ASSERT_TRUE(window.GoingBack());
+    EXPECT_EQ(window.height(), TFormPregunta::kClientHeight + 40);
+    Press(Qt::Key_1 + Wrong(0));
+    Press(Qt::Key_1 + Right(1));
+    ASSERT_EQ(window.Position(), 2);
+    GetParam().toFirst(*this);
+    ASSERT_EQ(window.Position(), 0);
+    EXPECT_EQ(test.Text("LabelPregunta"), QStringLiteral("Pregunta 1 de 3"));
+    EXPECT_EQ(test.Text("MemoPregunta"), QStringLiteral("Historia 0"));
+    // The answer given before is shown as chosen.
+    EXPECT_TRUE(test.Answer(Wrong(0))->font().bold());
+    EXPECT_TRUE(NameOf(test.Answer(Wrong(0))).endsWith(QStringLiteral(" (elegida)")));
+    EXPECT_FALSE(test.Answer(Right(0))->font().bold());
+    Press(Qt::Key_1 + Right(0)); // changed; the test moves on to the next question
+    EXPECT_EQ(window.Position(), 1);
+    EXPECT_EQ(window.Sheet().given[0], Right(0));
+    Press(Qt::Key_PageDown);
+    Press(Qt::Key_1 + Wrong(2)); // the last question stays on screen
+    EXPECT_EQ(window.CurrentState(), TFormPregunta::State::Running);
+    EXPECT_EQ(window.Position(), 2);
+    EXPECT_TRUE(test.Answer(Wrong(2))->font().bold());
+    Press(Qt::Key_1 + Right(2)); // and can still be changed
+    EXPECT_EQ(window.CurrentState(), TFormPregunta::State::Running);
+    Finish();
+    EXPECT_EQ(test.Text("NumAciertos"), QStringLiteral("3"));
+    EXPECT_EQ(test.Text("NumFallos"), QStringLiteral("0"));
+    EXPECT_EQ(test.Text("NumBlancos"), QStringLiteral("0"));
+    EXPECT_EQ(test.Text("Nota2"), QStringLiteral("10,00"));
+    EXPECT_FALSE(test.Child("PanelCeldas")->isVisible());
+    const std::vector<HistoryEntry> history = session.users.ReadHistory("ana");
+    ASSERT_EQ(history.size(), 1u);
+    EXPECT_EQ(history[0], (HistoryEntry{3, 3, 0}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, GoBackWays,
+    ::testing::Values(BackCase{"page_up",
+                               [](GoBackWays& t) {
+                                   t.Press(Qt::Key_PageUp);
+                                   t.Press(Qt::Key_PageUp);
+                               }},
+                      BackCase{"click_on_the_cell",
+                               [](GoBackWays& t) { QTest::mouseClick(t.Cell(0), Qt::LeftButton); }},
+                      BackCase{"space_on_the_cell_reached_with_tab",
+                               [](GoBackWays& t) {
+                                   QPushButton* cell = t.Cell(0);
+                                   cell->setFocus(Qt::TabFocusReason);
+                                   QTest::keyClick(cell, Qt::Key_Space);
+                               }}),
+    [](const ::testing::TestParamInfo<BackCase>& info) { return std::string(info.param.name); });
+
+TEST_F(TFormPreguntaGoBackTest, PageKeysStopAtTheEndsAndABlankTakesAnAnswerAway) {
+    Plan(historia, 3);
+    window.show();
+    Press(Qt::Key_PageUp);
+    EXPECT_EQ(window.Position(), 0);
+    Press(Qt::Key_1 + Right(0));
+    Press(Qt::Key_PageDown);
+    Press(Qt::Key_PageDown);
+    EXPECT_EQ(window.Position(), 2);
+    Press(Qt::Key_PageUp);
+    Press(Qt::Key_PageUp);
+    EXPECT_EQ(window.Sheet().given[0], Right(0));
+    Press(Qt::Key_Space); // blank: the answer is gone, the test moves on
+    EXPECT_EQ(window.Sheet().given[0], kNoAnswer);
+    EXPECT_EQ(window.Position(), 1);
+    // A right click on the strip is no background: it leaves the question as it is.
+    QTest::mouseClick(test.Child("PanelCeldas"), Qt::RightButton, {}, QPoint(200, 5));
+    QTest::mouseClick(Cell(1), Qt::RightButton);
+    EXPECT_EQ(window.Position(), 1);
+    Finish();
+    EXPECT_EQ(test.Text("NumBlancos"), QStringLiteral("3"));
+}
+
+TEST_F(TFormPreguntaGoBackTest, FlagsWithTheKeyAndTheButtonAndTheStripTellsEachState) {
+    Plan(historia, 5);
+    window.show();
+    Activate();
+    auto* marcar = test.Child<QPushButton>("BotonMarcar");
+    Press(Qt::Key_1 + Right(0));               // 1 answered
+    QTest::mouseClick(marcar, Qt::LeftButton); // 2 flagged
+    EXPECT_TRUE(window.FlaggedAt(1));
+    EXPECT_TRUE(marcar->isChecked());
+    Press(Qt::Key_Space);        // 2 left blank
+    Press(Qt::Key_F);            // 3 flagged
+    Press(Qt::Key_1 + Wrong(2)); // 3 answered
+    Press(Qt::Key_F);            // 4 flagged
+    Press(Qt::Key_F);            // and not any more
+    EXPECT_FALSE(window.FlaggedAt(3));
+    EXPECT_FALSE(marcar->isChecked());
+    Press(Qt::Key_PageDown); // 5 on screen
+    EXPECT_EQ(window.Position(), 4);
+    EXPECT_FALSE(marcar->isChecked());
+    const struct {
+        const char* text;
+        const char* name;
+    } expected[] = {
+        {"1", "Pregunta 1: contestada"},
+        {"2*", "Pregunta 2: en blanco, marcada"},
+        {"3*", "Pregunta 3: contestada, marcada"},
+        {"4", "Pregunta 4: en blanco"},
+        {"5", "Pregunta 5: en blanco, en pantalla"},
+    };
+    const TestPalette& colours = window.Colours();
+    for (int i = 0; i < 5; ++i) {
+        QPushButton* cell = Cell(i);
+        EXPECT_EQ(cell->text(), QString::fromUtf8(expected[i].text)) << i;
+        EXPECT_EQ(NameOf(cell), QString::fromUtf8(expected[i].name)) << i;
+        EXPECT_EQ(cell->font().bold(), i == 4) << i;
+        const QColor back = cell->palette().color(QPalette::Button);
+        EXPECT_EQ(back, i == 1 || i == 2 ? colours.cellFlaggedBack
+                        : i == 0         ? colours.cellAnsweredBack
+                                         : colours.cellBlankBack)
+            << i;
+    }
+    // Going back with the marker on shows it on the button.
+    QTest::mouseClick(Cell(2), Qt::LeftButton);
+    EXPECT_TRUE(marcar->isChecked());
+    EXPECT_EQ(NameOf(Cell(2)), QStringLiteral("Pregunta 3: contestada, marcada, en pantalla"));
+    // The focus is back on Terminar, so the keys go on working.
+    EXPECT_TRUE(test.Child("BotonTerminar")->hasFocus());
+    Finish();
+    EXPECT_FALSE(marcar->isVisible());
+}
+
+TEST_F(TFormPreguntaGoBackTest, EveryCellIsAFocusableNamedControlReachedWithTab) {
+    Plan(historia, 5);
+    window.show();
+    std::set<QWidget*> chain;
+    for (QWidget* w = window.nextInFocusChain(); w != &window; w = w->nextInFocusChain())
+        chain.insert(w);
+    std::vector<QWidget*> controls{test.Child("BotonMarcar")};
+    for (int i = 0; i < 5; ++i)
+        controls.push_back(Cell(i));
+    for (QWidget* control : controls) {
+        const std::string name = control->objectName().toStdString();
+        EXPECT_TRUE(control->isVisible()) << name;
+        EXPECT_TRUE(control->focusPolicy() & Qt::TabFocus) << name;
+        EXPECT_TRUE(chain.count(control)) << name;
+        EXPECT_FALSE(NameOf(control).trimmed().isEmpty()) << name;
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(control);
+        ASSERT_NE(face, nullptr) << name;
+        // The flag button is a toggle: its state tells whether the question is flagged.
+        EXPECT_EQ(face->role(),
+                  control == controls[0] ? QAccessible::CheckBox : QAccessible::Button)
+            << name;
+    }
+    EXPECT_EQ(NameOf(Cell(0)), QStringLiteral("Pregunta 1: en blanco, en pantalla"));
+}
+
+TEST_F(TFormPreguntaGoBackTest, ALongTestScrollsTheStripToTheCellOnScreenOrInFocus) {
+    std::vector<std::pair<int, int>> questions;
+    for (int i = 0; i < 40; ++i)
+        questions.emplace_back(historia, i % 5);
+    test.SetPlan(questions);
+    window.show();
+    Activate();
+    QWidget* strip = test.Child("PanelCeldas");
+    const auto seen = [&](int position) {
+        const QRect cell = Cell(position)->geometry();
+        return cell.left() >= 0 && cell.right() < strip->width();
+    };
+    EXPECT_TRUE(seen(0));
+    EXPECT_FALSE(seen(39));
+    QTest::mouseClick(Cell(39), Qt::LeftButton);
+    EXPECT_EQ(window.Position(), 39);
+    EXPECT_TRUE(seen(39));
+    EXPECT_FALSE(seen(0));
+    Cell(0)->setFocus(Qt::TabFocusReason);
+    EXPECT_TRUE(seen(0));
+    EXPECT_EQ(window.Position(), 39);
+    Press(Qt::Key_PageUp);
+    EXPECT_EQ(window.Position(), 38);
+    EXPECT_TRUE(seen(38));
+}
+
+TEST_F(TFormPreguntaGoBackTest, EveryAnswerGivenIsARowWithItsOwnSeconds) {
+    UseRecord();
+    Plan(historia, 4);
+    window.show();
+    const auto at = [&](int seconds) { nowMs = 1'000'000 + seconds * 1000; };
+    at(5);
+    Press(Qt::Key_1 + Wrong(0)); // row: 0, wrong, 5 s
+    at(7);
+    Press(Qt::Key_PageUp); // 2 s on question 2, no row
+    at(10);
+    Press(Qt::Key_1 + Right(0)); // row: 0, right, 3 s
+    at(14);
+    Press(Qt::Key_1 + Right(1)); // row: 1, right, 2 + 4 s
+    at(15);
+    Press(Qt::Key_0); // row: 2, blank, 1 s
+    at(16);
+    Press(Qt::Key_PageUp);
+    at(17);
+    Press(Qt::Key_0); // blank again: nothing changed, no row
+    at(18);
+    Press(Qt::Key_PageUp);
+    Press(Qt::Key_PageUp);
+    at(19);
+    Press(Qt::Key_Space); // the answer of question 2 taken away: row 1, blank, 1 s
+    at(20);
+    Finish(); // question 4 was seen for 1 + 1 s and has no row: a blank one
+    std::vector<AnswerRow> rows;
+    ASSERT_TRUE(store->Rows({"ana", {}, INT64_MIN}, rows)) << store->ErrorText();
+    const auto letter = [](int answer) { return static_cast<char>('A' + answer); };
+    const struct {
+        int position;
+        char chosen;
+        double seconds;
+        int atSeconds;
+    } expected[] = {
+        {0, letter(Wrong(0)), 5, 5}, {0, letter(Right(0)), 3, 10}, {1, letter(Right(1)), 6, 14},
+        {2, kBlankAnswer, 1, 15},    {1, kBlankAnswer, 1, 19},     {3, kBlankAnswer, 2, 20},
+    };
+    ASSERT_EQ(rows.size(), std::size(expected));
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        EXPECT_EQ(rows[i].position, expected[i].position) << i;
+        EXPECT_EQ(rows[i].chosen, expected[i].chosen) << i;
+        EXPECT_DOUBLE_EQ(rows[i].seconds, expected[i].seconds) << i;
+        EXPECT_EQ(rows[i].answeredAtMs, 1'000'000 + expected[i].atSeconds * 1000) << i;
+        EXPECT_EQ(rows[i].testId, rows[0].testId) << i;
+    }
+    EXPECT_EQ(window.Counts().right, 1);
+    EXPECT_EQ(window.Counts().blank, 3);
+    EXPECT_EQ(window.Counts().presented, 4);
+}
+
+TEST_F(TFormPreguntaGoBackTest, StruckAnswersAndCertaintyStayWithTheirQuestion) {
+    TestWindowOptions options;
+    options.allowGoingBack = true;
+    options.askCertainty = true;
+    std::string error;
+    ASSERT_TRUE(SaveTestWindowOptions(session.dir.Path(), "ana", options, &error)) << error;
+    Plan(historia, 3);
+    window.show();
+    Press(Qt::Key_X);
+    Press(Qt::Key_C);
+    EXPECT_EQ(window.StruckOut(), 0b100);
+    Press(Qt::Key_1 + Wrong(0));
+    Press(Qt::Key_F3);
+    EXPECT_EQ(window.Position(), 1);
+    EXPECT_EQ(window.StruckOut(), 0);
+    Press(Qt::Key_PageUp);
+    EXPECT_EQ(window.StruckOut(), 0b100);
+    EXPECT_EQ(window.CertaintyAt(0), 3);
+    Press(Qt::Key_1 + Right(0));
+    Press(Qt::Key_F1);
+    EXPECT_EQ(window.Sheet().given[0], Right(0));
+    EXPECT_EQ(window.CertaintyAt(0), 1);
+    Press(Qt::Key_PageUp);
+    Press(Qt::Key_Space); // a blank has no certainty
+    EXPECT_EQ(window.CertaintyAt(0), 0);
+}
+
+} // namespace
+} // namespace vexamo::testing
