@@ -64,11 +64,7 @@ FailedDrawResult DrawFailedTest(LearningStore& store, const FailedTestOptions& o
     }
 
     std::vector<std::optional<QuestionFinder>> finders(options.subjects.size());
-    struct Drawn {
-        std::size_t place;
-        TestSlot slot;
-    };
-    std::vector<Drawn> drawn;
+    std::vector<PlacedSlot> drawn;
     // Random picks without replacement; a question no longer found gives way to another.
     while (static_cast<int>(drawn.size()) < wanted && !candidates.empty()) {
         const std::size_t i = random.Below(static_cast<std::uint32_t>(candidates.size()));
@@ -83,7 +79,7 @@ FailedDrawResult DrawFailedTest(LearningStore& store, const FailedTestOptions& o
         if (!n)
             continue;
         const TestSlot slot{options.subjects[c.place].subject, static_cast<std::int32_t>(*n)};
-        const bool twice = std::any_of(drawn.begin(), drawn.end(), [&](const Drawn& d) {
+        const bool twice = std::any_of(drawn.begin(), drawn.end(), [&](const PlacedSlot& d) {
             return d.slot.subjectNumber == slot.subjectNumber &&
                    d.slot.questionNumber == slot.questionNumber;
         });
@@ -96,16 +92,9 @@ FailedDrawResult DrawFailedTest(LearningStore& store, const FailedTestOptions& o
         result.status = FailedDrawStatus::NoneFailed;
         return result;
     }
-    if (options.grouping)
-        std::stable_sort(drawn.begin(), drawn.end(),
-                         [](const Drawn& a, const Drawn& b) { return a.place < b.place; });
-    TestPlan next;
-    next.length = static_cast<std::int32_t>(drawn.size());
-    for (std::size_t k = 0; k < drawn.size(); ++k)
-        next.drawn[k] = drawn[k].slot;
-    OrderQuestions(options.grouping, random, next);
-    plan = next;
-    result.drawn = next.length;
+    // Grouped, shown subject after subject; otherwise in a random order.
+    plan = PlanOfDrawn(std::move(drawn), options.grouping, options.grouping, random);
+    result.drawn = plan.length;
     return result;
 }
 

@@ -13,30 +13,21 @@ namespace vexamo {
 namespace {
 
 using namespace failedtest;
-using vexamo::testing::TempDir;
 
-class FailedTestDraw : public ::testing::Test {
+class FailedTestDraw : public TwoSubjects {
   protected:
     void SetUp() override {
-        store = OpenStore(dir.Path());
-        ASSERT_NE(store, nullptr);
-        for (const char* name : {"Historia", "Ciencias"}) {
-            subjects.push_back(
-                {static_cast<int>(subjects.size()),
-                 name,
-                 {dir / name / (std::string(name) + ".txt"), dir / name / "Off_Materia.bin", {}}});
-            records.push_back(Questions(name, 10));
-            WriteSubject(subjects.back().paths, records.back());
-        }
+        SetUpSubjects(10);
+        for (std::size_t s = 0; s < names.size(); ++s)
+            subjects.push_back({static_cast<int>(s), names[s], paths[s]});
         options.user = "ana";
         options.subjects = subjects;
     }
     // A wrong answer of ana to question q of subject s, given when it was number `number`.
     void Fail(int s, int q, int number = -1, const std::string& user = "ana") {
-        rows.push_back(
-            Answer(KeyOf(records[static_cast<std::size_t>(s)][static_cast<std::size_t>(q)]), 'B',
-                   Noon(0) + static_cast<std::int64_t>(rows.size()), "t1",
-                   subjects[static_cast<std::size_t>(s)].name, number < 0 ? q : number, user));
+        rows.push_back(Answer(Key(s, q), 'B', Noon(0) + static_cast<std::int64_t>(rows.size()),
+                              "t1", names[static_cast<std::size_t>(s)], number < 0 ? q : number,
+                              user));
     }
     FailedDrawResult Draw() {
         EXPECT_TRUE(store->Record(rows)) << store->ErrorText();
@@ -45,17 +36,11 @@ class FailedTestDraw : public ::testing::Test {
         return DrawFailedTest(*store, options, random, plan);
     }
     std::set<std::pair<int, int>> Drawn() const {
-        std::set<std::pair<int, int>> slots;
-        for (int p = 0; p < plan.length; ++p)
-            slots.insert({plan.AtPosition(p).subjectNumber, plan.AtPosition(p).questionNumber});
-        return slots;
+        const auto shown = Shown(plan);
+        return {shown.begin(), shown.end()};
     }
 
-    TempDir dir;
-    std::unique_ptr<LearningStore> store;
     std::vector<FailedSubject> subjects;
-    std::vector<std::vector<QuestionRecord>> records;
-    std::vector<AnswerRow> rows;
     FailedTestOptions options;
     TestPlan plan;
 };

@@ -187,6 +187,18 @@ void DrawQuestions(std::span<const DrawSource> sources, bool noRepeat, SubjectAc
 // Fills plan.order: drawing order when `inDrawingOrder`, else a random permutation.
 void OrderQuestions(bool inDrawingOrder, RandomSource& random, TestPlan& plan);
 
+// A drawn question with the place of its subject in the exam list.
+struct PlacedSlot {
+    std::size_t place = 0;
+    TestSlot slot;
+};
+
+// The plan of `drawn` (at most kMaxTestQuestions): with `grouping`, subject after subject in
+// the list's order, each subject's questions in drawing order; shown in that order when
+// `inDrawingOrder`, else in a random order.
+TestPlan PlanOfDrawn(std::vector<PlacedSlot> drawn, bool grouping, bool inDrawingOrder,
+                     RandomSource& random);
+
 // ---------------------------------------------------------------------------------------------
 // The whole assembly.
 
