@@ -116,6 +116,7 @@ ReviewDrawResult DrawReviewTest(LearningStore& store, const ReviewTestOptions& o
         drawn.insert(drawn.end(), fresh.begin(), fresh.end());
     }
 
+    KeepComputedKeys(store, indexes);
     if (drawn.empty()) {
         result.status = ReviewDrawStatus::NothingToReview;
         return result;

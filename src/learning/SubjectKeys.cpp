@@ -142,11 +142,31 @@ std::optional<std::uint32_t> QuestionFinder::Find(const std::string& key, std::i
         if (at && *at == key)
             return n;
     }
+    keyed_ = true;
+    if (!keys_ && StoredKeysFresh()) {
+        std::optional<std::uint32_t> number;
+        if (store_->FindQuestionNumber(subject_, key, number))
+            return number;
+        storedFresh_ = false; // the store failed: the keys are computed instead
+    }
     const auto& numbers = Numbers();
     const auto it = numbers.find(key);
     if (it == numbers.end())
         return std::nullopt;
     return it->second;
+}
+
+bool QuestionFinder::StoredKeysFresh() {
+    if (!storedFresh_) {
+        storedFresh_ = false;
+        const std::optional<FileStamp> stamp = QuestionFileStamp(paths_);
+        SubjectStamp stored;
+        bool found = false;
+        if (store_ && stamp && store_->LoadSubjectStamp(subject_, stored, found) && found)
+            storedFresh_ = FileStamp{stored.fileSize, stored.fileTimeNs} == *stamp &&
+                           stored.count == IndexCount(paths_);
+    }
+    return *storedFresh_;
 }
 
 std::vector<std::uint32_t> QuestionFinder::Unseen(const std::unordered_set<std::string>& seen) {
@@ -162,15 +182,50 @@ std::vector<std::uint32_t> QuestionFinder::Unseen(const std::unordered_set<std::
     return unseen;
 }
 
+void QuestionFinder::Compute() {
+    if (StoredKeysFresh()) {
+        SubjectKeys stored;
+        bool found = false;
+        if (store_->LoadSubjectKeys(subject_, stored, found) && found &&
+            stored.keys.size() == IndexCount(paths_)) {
+            keys_ = std::move(stored);
+            return;
+        }
+    }
+    const std::optional<FileStamp> stamp = QuestionFileStamp(paths_);
+    keys_ = ComputeSubjectKeys(paths_);
+    // Keys read while the file was being written belong to no version of it: not kept.
+    toStore_ = keys_ && store_ && stamp && QuestionFileStamp(paths_) == stamp &&
+               FileStamp{keys_->fileSize, keys_->fileTimeNs} == *stamp;
+}
+
 const std::unordered_map<std::string_view, std::uint32_t>& QuestionFinder::Numbers() {
-    if (!keyed_) {
+    if (!computed_) {
+        computed_ = true;
         keyed_ = true;
-        keys_ = KeysOfSubject(store_, subject_, paths_);
+        Compute();
         if (keys_)
             for (std::uint32_t n = 0; n < keys_->keys.size(); ++n)
                 numbers_.try_emplace(keys_->keys[n], n); // a duplicate: its first place
     }
     return numbers_;
+}
+
+std::optional<NamedSubjectKeys> QuestionFinder::TakeComputedKeys() {
+    if (!toStore_ || !keys_)
+        return std::nullopt;
+    toStore_ = false;
+    return NamedSubjectKeys{subject_, *keys_};
+}
+
+void KeepComputedKeys(LearningStore& store, std::span<std::optional<QuestionFinder>> finders) {
+    std::vector<NamedSubjectKeys> computed;
+    for (std::optional<QuestionFinder>& finder : finders)
+        if (finder)
+            if (auto keys = finder->TakeComputedKeys())
+                computed.push_back(std::move(*keys));
+    if (!computed.empty())
+        store.SaveKeysOfSubjects(computed);
 }
 
 } // namespace vexamo

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -46,7 +47,9 @@ std::optional<SubjectKeys> KeysOfSubject(LearningStore* store, std::string_view 
                                          const SubjectPaths& paths, KeysOrigin* origin = nullptr);
 
 // Where a subject's questions are now, by key: at the number a question last had while its
-// key is still there (one record read), otherwise through the subject's keys, fetched once.
+// key is still there (one record read); otherwise among the subject's stored keys, one lookup
+// each, while they were computed from the question file as it is; otherwise the keys are
+// computed once, and kept for KeepComputedKeys to store.
 class QuestionFinder {
   public:
     QuestionFinder(LearningStore* store, std::string subject, SubjectPaths paths)
@@ -57,16 +60,27 @@ class QuestionFinder {
     std::vector<std::uint32_t> Unseen(const std::unordered_set<std::string>& seen);
     // Whether the subject's keys had to be looked at.
     bool Keyed() const { return keyed_; }
+    // Keys computed here that the store does not hold yet (once: they are handed over).
+    std::optional<NamedSubjectKeys> TakeComputedKeys();
 
   private:
     const std::unordered_map<std::string_view, std::uint32_t>& Numbers();
+    bool StoredKeysFresh();
+    void Compute();
 
     LearningStore* store_;
     std::string subject_;
     SubjectPaths paths_;
     bool keyed_ = false;
+    std::optional<bool> storedFresh_;
+    bool computed_ = false;
+    bool toStore_ = false;
     std::optional<SubjectKeys> keys_;
     std::unordered_map<std::string_view, std::uint32_t> numbers_;
 };
+
+// Stores, in one transaction, the keys the finders computed; a store that cannot write them
+// only costs computing them again next time.
+void KeepComputedKeys(LearningStore& store, std::span<std::optional<QuestionFinder>> finders);
 
 } // namespace vexamo
