@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <tuple>
 #include <unordered_map>
 
 namespace vexamo {
@@ -99,6 +100,11 @@ bool UpdateFailedEntry(FailedSetTable& table, const std::string& user, const std
     std::optional<FailedEntry> member;
     if (!table.KeyRows(user, key, rows) || !table.Member(user, key, member))
         return false;
+    // In the order every reader of the record takes the rows in.
+    std::sort(rows.begin(), rows.end(), [](const AnswerRow& a, const AnswerRow& b) {
+        return std::tie(a.answeredAtMs, a.testId, a.position) <
+               std::tie(b.answeredAtMs, b.testId, b.position);
+    });
     const std::vector<FailedQuestion> failed = FailedQuestions(rows);
     if (failed.empty())
         return !member || TakeOut(table, user, key, *member);

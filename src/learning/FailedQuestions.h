@@ -34,7 +34,9 @@ std::vector<FailedQuestion> FailedQuestions(std::span<const AnswerRow> rows);
 class FailedSetTable {
   public:
     virtual ~FailedSetTable() = default;
-    // The user's rows of one question, or all of them, in time order (then test, position).
+    // The user's rows of one question, in any order (read along the index by question, not
+    // the one by time, which would visit every row of the user); all the user's rows in time
+    // order (then test, position).
     virtual bool KeyRows(const std::string& user, const std::string& key,
                          std::vector<AnswerRow>& out) = 0;
     virtual bool UserRows(const std::string& user, std::vector<AnswerRow>& out) = 0;

@@ -65,6 +65,7 @@ FailedDrawResult DrawFailedTest(LearningStore& store, const FailedTestOptions& o
 
     // The candidates, numbered 0 .. count-1: the given keys found, or the members of the
     // failed set of each chosen subject one after another, each fetched only when drawn.
+    ReadingTogether reading(store);
     std::vector<Candidate> given;
     std::vector<std::size_t> firstOf; // failed set: where each subject's members begin
     std::size_t count = 0;
@@ -140,6 +141,7 @@ FailedDrawResult DrawFailedTest(LearningStore& store, const FailedTestOptions& o
     }
     for (const auto& finder : finders)
         result.subjectsKeyed += finder && finder->Keyed() ? 1 : 0;
+    reading.Finish();
     KeepComputedKeys(store, finders);
     if (drawn.empty()) {
         result.status = FailedDrawStatus::NoneFailed;

@@ -62,7 +62,8 @@ constexpr std::array<std::string_view, 6> kVersion3 = {
     " question_number INTEGER NOT NULL,"
     " question_key BYTEA NOT NULL,"
     " PRIMARY KEY (subject, question_number))",
-    "CREATE INDEX question_numbers_by_key ON question_numbers (subject, question_key)",
+    "CREATE INDEX question_numbers_by_key ON question_numbers (subject, question_key, "
+    "question_number)",
     "DELETE FROM subject_keys",
     "ALTER TABLE subject_keys ADD COLUMN key_count INTEGER NOT NULL DEFAULT 0",
 };

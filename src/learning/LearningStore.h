@@ -118,10 +118,33 @@ class LearningStore {
         return SaveKeysOfSubjects({&one, 1});
     }
 
+    // Reads between these two see the record as it was at the first of them and cost one
+    // lock of the file instead of one each (SQLite); nothing may be written in between.
+    // Without them every call reads on its own.
+    virtual void BeginReading() {}
+    virtual void EndReading() {}
+
     // Why the last call failed (Spanish, UTF-8).
     virtual std::string ErrorText() const = 0;
     // "SQLite: <file>" or "PostgreSQL: <server>", for messages.
     virtual std::string Where() const = 0;
+};
+
+// BeginReading for the life of the object, EndReading at its end (or at Finish).
+class ReadingTogether {
+  public:
+    explicit ReadingTogether(LearningStore& store) : store_(&store) { store.BeginReading(); }
+    ~ReadingTogether() { Finish(); }
+    ReadingTogether(const ReadingTogether&) = delete;
+    ReadingTogether& operator=(const ReadingTogether&) = delete;
+    void Finish() {
+        if (store_)
+            store_->EndReading();
+        store_ = nullptr;
+    }
+
+  private:
+    LearningStore* store_;
 };
 
 // A key's 64 hexadecimal digits as the 32 bytes the engines store; nullopt when it is not 64

@@ -456,8 +456,7 @@ class PostgresStore final : public LearningStore, private FailedSetTable {
         p.Add(Cp1252ToUtf8(user));
         p.Add(key);
         Result result = Query(("SELECT " + std::string(kAnswerColumns) +
-                               " FROM answers WHERE user_name = $1 AND question_key = $2 "
-                               "ORDER BY answered_at, test_id, position")
+                               " FROM answers WHERE user_name = $1 AND question_key = $2")
                                   .c_str(),
                               p);
         return Succeeded(result) ? ReadRows(result.get(), out) : Fail();

@@ -353,6 +353,16 @@ class SqliteStore final : public LearningStore, private FailedSetTable {
         return Execute("COMMIT") || Rollback();
     }
 
+    void BeginReading() override {
+        reading_ = sqlite3_get_autocommit(db_) &&
+                   sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
+    void EndReading() override {
+        if (reading_)
+            sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+        reading_ = false;
+    }
+
     std::string ErrorText() const override { return error_; }
     std::string Where() const override { return "SQLite: " + file_.string(); }
 
@@ -379,8 +389,7 @@ class SqliteStore final : public LearningStore, private FailedSetTable {
     bool KeyRows(const std::string& user, const std::string& key,
                  std::vector<AnswerRow>& out) override {
         Statement& select = Cached("SELECT " + std::string(kAnswerColumns) +
-                                   " FROM answers WHERE user_name = ? AND question_key = ? "
-                                   "ORDER BY answered_at, test_id, position");
+                                   " FROM answers WHERE user_name = ? AND question_key = ?");
         if (!select.ok())
             return Fail();
         select.Text(1, ToUtf8(user));
@@ -522,6 +531,7 @@ class SqliteStore final : public LearningStore, private FailedSetTable {
     sqlite3* db_;
     fs::path file_;
     bool owned_;
+    bool reading_ = false;
     std::string error_;
     std::unordered_map<std::string, std::unique_ptr<Statement>> cache_;
 };

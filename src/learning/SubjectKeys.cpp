@@ -1,6 +1,7 @@
 #include "learning/SubjectKeys.h"
 
 #include "bank/SubjectFiles.h"
+#include "platform/LittleEndian.h"
 #include "platform/RawFile.h"
 
 #include <fcntl.h>
@@ -38,38 +39,50 @@ std::optional<FileStamp> QuestionFileStamp(const SubjectPaths& paths) {
                          info.st_mtim.tv_nsec};
 }
 
-std::optional<std::string> QuestionKeyAt(const SubjectPaths& paths, std::uint32_t n) {
-    std::array<std::uint32_t, 2> offsets{};
-    const std::size_t read = ReadIndexOffsets(paths, n, offsets);
-    if (read == 0)
+SubjectFilesOpen::SubjectFilesOpen(const SubjectPaths& paths)
+    : paths_(paths), index_(paths.indexFile, O_RDONLY | O_CLOEXEC),
+      questions_(paths.questionFile, O_RDONLY | O_CLOEXEC) {
+    const std::int64_t indexSize = index_.ok() ? index_.Size() : -1;
+    unsigned char b[4];
+    if (indexSize >= 4 && index_.ReadAt(0, b, 4))
+        count_ = static_cast<std::uint32_t>(
+            std::min<std::uint64_t>(GetLE32(b), static_cast<std::uint64_t>((indexSize - 4) / 4)));
+    size_ = questions_.ok() ? questions_.Size() : -1;
+}
+
+std::optional<std::string> SubjectFilesOpen::KeyAt(std::uint32_t n) const {
+    if (n >= count_ || size_ < 0)
         return std::nullopt;
-    RawFile file(paths.questionFile, O_RDONLY | O_CLOEXEC);
-    const std::int64_t size = file.ok() ? file.Size() : -1;
-    if (size < 0)
+    // This question's offset and the next one's, when there is a next one.
+    unsigned char b[8];
+    const bool last = n + 1 == count_;
+    if (!index_.ReadAt(4 + 4 * static_cast<std::int64_t>(n), b, last ? 4 : 8))
         return std::nullopt;
+    const std::uint64_t begin = GetLE32(b) & kOffsetMask;
     std::uint64_t end = 0;
-    if (read == 2) {
-        end = offsets[1];
+    if (!last) {
+        end = GetLE32(b + 4) & kOffsetMask;
     } else {
-        const auto last = QuestionsEnd(paths, static_cast<std::uint64_t>(size));
-        if (!last)
+        const auto questionsEnd = QuestionsEnd(paths_, static_cast<std::uint64_t>(size_));
+        if (!questionsEnd)
             return std::nullopt;
-        end = *last;
+        end = *questionsEnd;
     }
-    const std::uint64_t begin = offsets[0];
-    if (end <= begin || end > static_cast<std::uint64_t>(size))
+    if (end <= begin || end > static_cast<std::uint64_t>(size_))
         return std::nullopt;
     // The key reads the record's length and its first bytes only.
     const std::uint64_t length = end - begin;
     std::string head(
         static_cast<std::size_t>(std::min<std::uint64_t>(length, kQuestionCompareBytes)), '\0');
-    if (!file.ReadAt(static_cast<std::int64_t>(begin), head.data(), head.size()))
+    if (!questions_.ReadAt(static_cast<std::int64_t>(begin), head.data(), head.size()))
         return std::nullopt;
-    if (head.size() == length)
-        return KeyOfBytes(head);
     // Past the compared bytes only the length counts: pad the rest.
     head.resize(static_cast<std::size_t>(length), '\0');
     return KeyOfBytes(head);
+}
+
+std::optional<std::string> QuestionKeyAt(const SubjectPaths& paths, std::uint32_t n) {
+    return SubjectFilesOpen(paths).KeyAt(n);
 }
 
 std::optional<SubjectKeys> ComputeSubjectKeys(const SubjectPaths& paths) {
@@ -137,8 +150,10 @@ std::optional<SubjectKeys> KeysOfSubject(LearningStore* store, std::string_view 
 
 std::optional<std::uint32_t> QuestionFinder::Find(const std::string& key, std::int32_t lastNumber) {
     if (lastNumber >= 0) {
+        if (!files_)
+            files_ = std::make_unique<SubjectFilesOpen>(paths_);
         const auto n = static_cast<std::uint32_t>(lastNumber);
-        const std::optional<std::string> at = QuestionKeyAt(paths_, n);
+        const std::optional<std::string> at = files_->KeyAt(n);
         if (at && *at == key)
             return n;
     }

@@ -6,8 +6,10 @@
 
 #include "bank/QuestionRecord.h"
 #include "learning/LearningStore.h"
+#include "platform/RawFile.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -31,6 +33,21 @@ std::optional<FileStamp> QuestionFileStamp(const SubjectPaths& paths);
 // offset to the next question's, the last one up to where the indexed questions end. nullopt
 // when the index has no question n or the bytes cannot be read.
 std::optional<std::string> QuestionKeyAt(const SubjectPaths& paths, std::uint32_t n);
+
+// A subject's index and question file held open to read single records' keys: what
+// QuestionKeyAt does, without opening them for each record.
+class SubjectFilesOpen {
+  public:
+    explicit SubjectFilesOpen(const SubjectPaths& paths);
+    std::optional<std::string> KeyAt(std::uint32_t n) const;
+
+  private:
+    SubjectPaths paths_;
+    RawFile index_;
+    RawFile questions_;
+    std::uint32_t count_ = 0;
+    std::int64_t size_ = -1;
+};
 
 // Every key of the subject, reading its index and its question file once each; the stamp is the
 // question file's before the read. nullopt when they cannot be read, or the index does not
@@ -77,6 +94,7 @@ class QuestionFinder {
     bool toStore_ = false;
     std::optional<SubjectKeys> keys_;
     std::unordered_map<std::string_view, std::uint32_t> numbers_;
+    std::unique_ptr<SubjectFilesOpen> files_;
 };
 
 // Stores, in one transaction, the keys the finders computed; a store that cannot write them
