@@ -81,6 +81,15 @@ std::optional<std::string> SubjectFilesOpen::KeyAt(std::uint32_t n) const {
     return KeyOfBytes(head);
 }
 
+std::optional<FileStamp> SubjectFilesOpen::Stamp() const {
+    struct stat info {};
+    if (!questions_.ok() || ::fstat(questions_.fd(), &info) != 0)
+        return std::nullopt;
+    return FileStamp{static_cast<std::uint64_t>(info.st_size),
+                     static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 +
+                         info.st_mtim.tv_nsec};
+}
+
 std::optional<std::string> QuestionKeyAt(const SubjectPaths& paths, std::uint32_t n) {
     return SubjectFilesOpen(paths).KeyAt(n);
 }
@@ -149,9 +158,9 @@ std::optional<SubjectKeys> KeysOfSubject(LearningStore* store, std::string_view 
 }
 
 std::optional<std::uint32_t> QuestionFinder::Find(const std::string& key, std::int32_t lastNumber) {
+    if (!files_)
+        files_ = std::make_unique<SubjectFilesOpen>(paths_);
     if (lastNumber >= 0) {
-        if (!files_)
-            files_ = std::make_unique<SubjectFilesOpen>(paths_);
         const auto n = static_cast<std::uint32_t>(lastNumber);
         const std::optional<std::string> at = files_->KeyAt(n);
         if (at && *at == key)
@@ -174,12 +183,14 @@ std::optional<std::uint32_t> QuestionFinder::Find(const std::string& key, std::i
 bool QuestionFinder::StoredKeysFresh() {
     if (!storedFresh_) {
         storedFresh_ = false;
-        const std::optional<FileStamp> stamp = QuestionFileStamp(paths_);
+        if (!files_)
+            files_ = std::make_unique<SubjectFilesOpen>(paths_);
+        const std::optional<FileStamp> stamp = files_->Stamp();
         SubjectStamp stored;
         bool found = false;
         if (store_ && stamp && store_->LoadSubjectStamp(subject_, stored, found) && found)
             storedFresh_ = FileStamp{stored.fileSize, stored.fileTimeNs} == *stamp &&
-                           stored.count == IndexCount(paths_);
+                           stored.count == files_->Count();
     }
     return *storedFresh_;
 }

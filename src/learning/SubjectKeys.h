@@ -40,6 +40,9 @@ class SubjectFilesOpen {
   public:
     explicit SubjectFilesOpen(const SubjectPaths& paths);
     std::optional<std::string> KeyAt(std::uint32_t n) const;
+    // The questions the index counts, and the question file's stamp (nullopt when missing).
+    std::uint32_t Count() const { return count_; }
+    std::optional<FileStamp> Stamp() const;
 
   private:
     SubjectPaths paths_;
