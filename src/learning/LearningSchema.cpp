@@ -57,11 +57,12 @@ constexpr std::array<std::string_view, 6> kVersion3 = {
     " slot INTEGER NOT NULL,"
     " PRIMARY KEY (user_name, question_key))",
     "CREATE UNIQUE INDEX failed_by_slot ON failed_questions (user_name, subject, slot)",
+    // Written a subject at a time, whole, and read by key: one index only, so that storing
+    // the keys of a large bank costs one tree more, not two.
     "CREATE TABLE question_numbers ("
     " subject TEXT NOT NULL,"
     " question_number INTEGER NOT NULL,"
-    " question_key BYTEA NOT NULL,"
-    " PRIMARY KEY (subject, question_number))",
+    " question_key BYTEA NOT NULL)",
     "CREATE INDEX question_numbers_by_key ON question_numbers (subject, question_key, "
     "question_number)",
     "DELETE FROM subject_keys",

@@ -47,14 +47,21 @@ std::string NewUuid() {
 namespace {
 constexpr std::size_t kKeyLength = 64;
 
+// The value of each hexadecimal digit, -1 for any other byte.
+constexpr std::array<signed char, 256> kHexValue = [] {
+    std::array<signed char, 256> values{};
+    values.fill(-1);
+    for (int d = 0; d < 10; ++d)
+        values['0' + d] = static_cast<signed char>(d);
+    for (int d = 0; d < 6; ++d) {
+        values['a' + d] = static_cast<signed char>(10 + d);
+        values['A' + d] = static_cast<signed char>(10 + d);
+    }
+    return values;
+}();
+
 int HexDigit(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
+    return kHexValue[static_cast<unsigned char>(c)];
 }
 } // namespace
 

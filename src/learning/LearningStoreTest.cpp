@@ -563,7 +563,7 @@ TEST(SqliteStoreFile, AnEmptyDatabaseIsBroughtToTheCurrentVersion) {
     EXPECT_EQ(Sql(file, "SELECT name FROM sqlite_master WHERE type = 'index' ORDER BY name"),
               "answers_by_question|answers_by_subject|answers_by_time|failed_by_slot|"
               "question_numbers_by_key|sqlite_autoindex_answers_1|"
-              "sqlite_autoindex_failed_questions_1|sqlite_autoindex_question_numbers_1|"
+              "sqlite_autoindex_failed_questions_1|"
               "sqlite_autoindex_subject_keys_1|");
     EXPECT_EQ(Sql(file, "SELECT count(*) FROM answers"), "1|");
 }

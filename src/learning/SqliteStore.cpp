@@ -9,9 +9,11 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <memory>
 #include <set>
 #include <system_error>
+#include <tuple>
 #include <unordered_map>
 
 namespace vexamo {
@@ -340,7 +342,14 @@ class SqliteStore final : public LearningStore, private FailedSetTable {
             stamp.Reset();
             if (!stamped || !Change("DELETE FROM question_numbers WHERE subject = ?", {subject}))
                 return Rollback();
-            for (std::size_t n = 0; n < bytes[i].size(); ++n) {
+            // In key order, so that each goes in beside the one before in the key index.
+            std::vector<std::uint32_t> order(bytes[i].size());
+            for (std::uint32_t n = 0; n < order.size(); ++n)
+                order[n] = n;
+            std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+                return std::tie(bytes[i][a], a) < std::tie(bytes[i][b], b);
+            });
+            for (const std::uint32_t n : order) {
                 insert.Text(1, subject);
                 insert.Int(2, static_cast<std::int64_t>(n));
                 insert.Blob(3, bytes[i][n]);
