@@ -5,6 +5,8 @@
 #include "learning/FailedTestSupport.h"
 #include "learning/SubjectKeys.h"
 
+#include "../../tests/support/LearningStores.h"
+
 #include <gtest/gtest.h>
 
 #include <set>
@@ -113,6 +115,54 @@ TEST_F(FailedTestDraw, AMovedQuestionIsFoundByItsKeyAndARemovedOneIsLeftOut) {
     ASSERT_TRUE(store->LoadSubjectKeys("Historia", stored, found));
     EXPECT_TRUE(found);
     EXPECT_EQ(stored.keys.size(), 8u);
+}
+
+TEST_F(FailedTestDraw, MovedQuestionsAreLookedUpInTheStoredKeysWhileTheFileIsUnchanged) {
+    Fail(0, 2, 6); // answered when it was number 6: now it is not there
+    Fail(1, 4, 0); // and this one when it was 0
+    // Keys stored for the files as they are, which say Historia's question 2 is number 8 and
+    // Ciencias' 4 is number 9: a draw that looks them up finds them there, not by hashing.
+    for (int s = 0; s < 2; ++s) {
+        auto keys = ComputeSubjectKeys(paths[static_cast<std::size_t>(s)]);
+        ASSERT_TRUE(keys);
+        const int q = s == 0 ? 2 : 4;
+        std::swap(keys->keys[static_cast<std::size_t>(q)], keys->keys[s == 0 ? 8 : 9]);
+        ASSERT_TRUE(store->SaveSubjectKeys(names[static_cast<std::size_t>(s)], *keys));
+    }
+    auto result = Draw();
+    ASSERT_TRUE(result.ok());
+    EXPECT_EQ(result.subjectsKeyed, 2);
+    EXPECT_EQ(Drawn(), (std::set<std::pair<int, int>>{{0, 8}, {1, 9}}));
+
+    // Once Historia's file changes, its keys are computed again (the question is found where
+    // it really is) and stored; Ciencias' stay as they were.
+    std::vector<QuestionRecord> now = records[0];
+    now.push_back(Question("Historia", 10));
+    WriteSubject(paths[0], now);
+    result = Draw();
+    ASSERT_TRUE(result.ok());
+    EXPECT_EQ(Drawn(), (std::set<std::pair<int, int>>{{0, 2}, {1, 9}}));
+    SubjectKeys stored;
+    bool found = false;
+    ASSERT_TRUE(store->LoadSubjectKeys("Historia", stored, found));
+    ASSERT_TRUE(found);
+    EXPECT_EQ(stored.keys.size(), 11u);
+    EXPECT_EQ(stored.keys[2], Key(0, 2));
+}
+
+TEST_F(FailedTestDraw, AStoreThatCannotBeReadIsSaidAndLeavesThePlan) {
+    testing::DeadStore dead("disco no disponible", "SQLite: /datos/aprendizaje.sqlite");
+    plan.length = 3;
+    Mt19937Random random(1);
+    for (const bool keys : {false, true}) {
+        SCOPED_TRACE(keys);
+        if (keys)
+            options.keys = {Key(0, 1)};
+        const FailedDrawResult result = DrawFailedTest(dead, options, random, plan);
+        EXPECT_EQ(result.status, FailedDrawStatus::StoreFailed);
+        EXPECT_EQ(result.error, "disco no disponible");
+        EXPECT_EQ(plan.length, 3);
+    }
 }
 
 TEST_F(FailedTestDraw, NothingFailedGivesItsMessageAndLeavesThePlan) {

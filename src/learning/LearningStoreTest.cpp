@@ -608,6 +608,53 @@ TEST_F(PostgresServer, KeepsItsSchemaVersionAndRefusesANewerOneUntouched) {
     EXPECT_EQ(ServerSql(database_, "SELECT count(*) FROM answers"), "1");
 }
 
+// A database of version 2 laid out by hand with that version's SQL, holding a user's failed
+// question and one answered right since on two days: the step to version 3 fills the failed
+// set from those rows and drops the keys kept as text.
+TEST_F(PostgresServer, AnOlderDatabaseGetsItsFailedSetFromItsRows) {
+    const auto row = [](const char* id, const std::string& key, const char* test, char chosen,
+                        std::int64_t at) {
+        return std::string("('") + id + "', 'Jos\xC3\xA9', '" + key + "', 'Lengua', '', 5, '" +
+               test + "', 0, 4, 'A', '" + (chosen ? std::string(1, chosen) : "") +
+               "', 0, 0, 1, 'general', " + std::to_string(at) + ")";
+    };
+    const std::string failed(64, 'c'), relearnt(64, 'd');
+    ServerSql(database_,
+              "CREATE TABLE schema_info (version INTEGER NOT NULL);"
+              "CREATE TABLE answers (id TEXT PRIMARY KEY, user_name TEXT NOT NULL, question_key "
+              "TEXT NOT NULL, subject TEXT NOT NULL, exam_type TEXT NOT NULL, question_number "
+              "INTEGER NOT NULL, test_id TEXT NOT NULL, position INTEGER NOT NULL, answer_count "
+              "INTEGER NOT NULL, right_letter TEXT NOT NULL, chosen TEXT NOT NULL, struck_out "
+              "INTEGER NOT NULL, certainty INTEGER NOT NULL, seconds DOUBLE PRECISION NOT NULL, "
+              "mode TEXT NOT NULL, answered_at BIGINT NOT NULL);"
+              "CREATE INDEX answers_by_question ON answers (user_name, question_key, "
+              "answered_at);"
+              "CREATE INDEX answers_by_subject ON answers (user_name, subject, answered_at);"
+              "CREATE TABLE subject_keys (subject TEXT PRIMARY KEY, file_size BIGINT NOT NULL, "
+              "file_time BIGINT NOT NULL, question_keys TEXT NOT NULL);"
+              "CREATE INDEX answers_by_time ON answers (user_name, answered_at, test_id, "
+              "position);"
+              "INSERT INTO schema_info VALUES (2);"
+              "INSERT INTO subject_keys VALUES ('Lengua', 1, 2, '" +
+                  failed +
+                  "');"
+                  "INSERT INTO answers VALUES " +
+                  row("r1", failed, "t1", 0, 1000) + "," + row("r2", relearnt, "t1", 'B', 1000) +
+                  "," + row("r3", relearnt, "t2", 'A', kDayMs) + "," +
+                  row("r4", relearnt, "t3", 'A', 2 * kDayMs) + ";");
+    auto opened = OpenPostgresStore(Uri());
+    ASSERT_EQ(opened.status, StoreOpenStatus::Ok) << opened.message;
+    std::vector<FailedEntry> set;
+    ASSERT_TRUE(opened.store->FailedSet("Jos\xE9", set)) << opened.store->ErrorText();
+    EXPECT_EQ(set, (std::vector<FailedEntry>{{failed, "Lengua", 5, 0}}));
+    SubjectKeys keys;
+    bool found = true;
+    ASSERT_TRUE(opened.store->LoadSubjectKeys("Lengua", keys, found));
+    EXPECT_FALSE(found);
+    opened.store.reset();
+    EXPECT_EQ(ServerSql(database_, "SELECT version FROM schema_info"), "3");
+}
+
 TEST_F(PostgresServer, CopiesOpeningAnEmptyDatabaseAtOnceLayItOutOnce) {
     std::vector<StoreOpenResult> opened(4);
     {
