@@ -46,7 +46,8 @@ constexpr std::array<std::string_view, 1> kVersion2 = {
 // Version 3. The failed set of each user, kept with the rows (FailedQuestions' rule), numbered
 // within each subject so that a draw takes members by number; and a subject's keys one row
 // each, 32 bytes, found by key. The keys of version 2 are dropped: the program computes them
-// again the next time it needs them. The engine fills the failed set from the rows already
+// again the next time it needs them (`subject_keys` keeps the stamp and the count; its
+// `question_keys` text stays empty). The engine fills the failed set from the rows already
 // there in the same transaction (see FillsFailedSet).
 constexpr std::array<std::string_view, 6> kVersion3 = {
     "CREATE TABLE failed_questions ("
