@@ -4,16 +4,16 @@
 //
 //   bench_failed [--benchmark_filter=...]
 //
-// BM_DrawFailedFoundInPlace: the failed questions are where they were answered; the draw reads
-// the user's rows and checks each drawn question's record.
+// BM_DrawFailedFoundInPlace: the failed questions are where they were answered; the draw counts
+// the failed set of each subject, fetches the members it picks and checks each one's record.
 // BM_DrawFailedKeysStored: every failed question has moved since (its number is stale), so each
-// subject drawn from needs its keys, which the learning record holds.
+// one drawn is looked up among its subject's keys, which the learning record holds.
 // BM_DrawFailedFirstTime: moved, and no keys stored: each subject drawn from is read and hashed
-// whole, and its keys stored.
+// whole, and its keys stored (all subjects' in one transaction).
 // Anchors: BM_ReadEveryIndex (each index file read once, whole) for the first two,
 // BM_ReadEveryQuestionFile (each question file read once, whole) for the third.
-// BM_ReadUserRows is not an anchor but the floor under every draw: the user's rows of the 128
-// subjects read through the store, which the failed set is computed from.
+// BM_ReadUserRows is not an anchor: the user's rows of the 128 subjects read through the store,
+// which the draw used to compute the failed set from and no longer reads.
 
 #include "BenchSupport.h"
 #include "learning/FailedTest.h"
@@ -258,8 +258,8 @@ int main(int argc, char** argv) {
            "BM_DrawFailedFirstTime", "every question file read once", files);
     const double rows = collector.Seconds("BM_ReadUserRows");
     if (rows > 0 && indexes > 0)
-        std::printf("Of which the floor: the user's 20,000 rows read through the store: %.3f ms "
-                    "(%.1f x the index files)\n",
+        std::printf("For comparison, the user's 20,000 rows read through the store (which the "
+                    "draw no longer reads): %.3f ms (%.1f x the index files)\n",
                     rows * 1e3, rows / indexes);
     benchmark::Shutdown();
     gBank = nullptr;

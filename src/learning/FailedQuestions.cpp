@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <tuple>
 #include <unordered_map>
 
 namespace vexamo {
@@ -73,6 +74,60 @@ std::vector<FailedQuestion> FailedQuestions(std::span<const AnswerRow> rows) {
     for (auto& [order, question] : found)
         result.push_back(std::move(question));
     return result;
+}
+
+namespace {
+
+bool TakeOut(FailedSetTable& table, const std::string& user, const std::string& key,
+             const FailedEntry& member) {
+    int count = 0; // one past the highest slot left
+    if (!table.Remove(user, key) || !table.MemberCount(user, member.subject, count))
+        return false;
+    // The last member fills the gap, unless the one taken out was the last.
+    const int last = count - 1;
+    return last < member.slot || table.MoveSlot(user, member.subject, last, member.slot);
+}
+
+bool PutIn(FailedSetTable& table, const std::string& user, const FailedQuestion& question) {
+    FailedEntry entry{question.questionKey, question.subject, question.questionNumber, 0};
+    return table.MemberCount(user, question.subject, entry.slot) && table.Insert(user, entry);
+}
+
+} // namespace
+
+bool UpdateFailedEntry(FailedSetTable& table, const std::string& user, const std::string& key) {
+    std::vector<AnswerRow> rows;
+    std::optional<FailedEntry> member;
+    if (!table.KeyRows(user, key, rows) || !table.Member(user, key, member))
+        return false;
+    // In the order every reader of the record takes the rows in.
+    std::sort(rows.begin(), rows.end(), [](const AnswerRow& a, const AnswerRow& b) {
+        return std::tie(a.answeredAtMs, a.testId, a.position) <
+               std::tie(b.answeredAtMs, b.testId, b.position);
+    });
+    const std::vector<FailedQuestion> failed = FailedQuestions(rows);
+    if (failed.empty())
+        return !member || TakeOut(table, user, key, *member);
+    const FailedQuestion& now = failed.front();
+    if (!member)
+        return PutIn(table, user, now);
+    if (member->subject != now.subject)
+        return TakeOut(table, user, key, *member) && PutIn(table, user, now);
+    return member->questionNumber == now.questionNumber ||
+           table.SetNumber(user, key, now.questionNumber);
+}
+
+bool RebuildFailedSet(FailedSetTable& table, const std::string& user) {
+    std::vector<AnswerRow> rows;
+    if (!table.RemoveUser(user) || !table.UserRows(user, rows))
+        return false;
+    std::unordered_map<std::string, std::int32_t> counts; // members so far, per subject
+    for (const FailedQuestion& q : FailedQuestions(rows)) {
+        FailedEntry entry{q.questionKey, q.subject, q.questionNumber, counts[q.subject]++};
+        if (!table.Insert(user, entry))
+            return false;
+    }
+    return true;
 }
 
 } // namespace vexamo

@@ -7,6 +7,7 @@
 #include "learning/LearningStore.h"
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -27,5 +28,36 @@ struct FailedQuestion {
 // The failed questions among `rows` (a user's rows, in any order), in the order of their first
 // row. Rows are taken in time order; rows of the same time keep their order.
 std::vector<FailedQuestion> FailedQuestions(std::span<const AnswerRow> rows);
+
+// The failed-set table as an engine gives it, inside the transaction that changes the rows.
+// Texts are Windows-1252.
+class FailedSetTable {
+  public:
+    virtual ~FailedSetTable() = default;
+    // The user's rows of one question, in any order (read along the index by question, not
+    // the one by time, which would visit every row of the user); all the user's rows in time
+    // order (then test, position).
+    virtual bool KeyRows(const std::string& user, const std::string& key,
+                         std::vector<AnswerRow>& out) = 0;
+    virtual bool UserRows(const std::string& user, std::vector<AnswerRow>& out) = 0;
+    // The member with `key` (subject and slot), if any.
+    virtual bool Member(const std::string& user, const std::string& key,
+                        std::optional<FailedEntry>& out) = 0;
+    virtual bool MemberCount(const std::string& user, const std::string& subject, int& count) = 0;
+    virtual bool Insert(const std::string& user, const FailedEntry& entry) = 0;
+    virtual bool Remove(const std::string& user, const std::string& key) = 0;
+    virtual bool RemoveUser(const std::string& user) = 0;
+    virtual bool MoveSlot(const std::string& user, const std::string& subject, int from,
+                          int to) = 0;
+    virtual bool SetNumber(const std::string& user, const std::string& key,
+                           std::int32_t number) = 0;
+};
+
+// Brings the user's entry for `key` in line with its rows: added, moved to the subject of its
+// last answer, given its last number, or taken out (the last member of its subject taking its
+// slot, so the slots stay 0 .. count-1).
+bool UpdateFailedEntry(FailedSetTable& table, const std::string& user, const std::string& key);
+// The user's whole failed set again, from the user's rows.
+bool RebuildFailedSet(FailedSetTable& table, const std::string& user);
 
 } // namespace vexamo

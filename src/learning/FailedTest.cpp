@@ -10,6 +10,41 @@
 
 namespace vexamo {
 
+namespace {
+
+struct Candidate {
+    std::string key;
+    std::int32_t number = -1; // where it was last
+    std::size_t place = 0;    // in options.subjects
+};
+
+// The questions of `keys` where the latest row of `user` in the chosen subjects names them.
+bool GivenKeys(LearningStore& store, const FailedTestOptions& options, const std::string& user,
+               const std::unordered_map<std::string, std::size_t>& placeOf,
+               std::vector<Candidate>& candidates) {
+    RowQuery query;
+    query.user = user;
+    for (const auto& [name, place] : placeOf)
+        query.subjects.push_back(name);
+    std::vector<AnswerRow> rows;
+    if (!query.subjects.empty() && !store.Rows(query, rows))
+        return false;
+    // The latest row of each key says where it was; rows come in time order.
+    std::unordered_map<std::string_view, const AnswerRow*> latest;
+    for (const AnswerRow& row : rows)
+        latest[row.questionKey] = &row;
+    std::unordered_set<std::string_view> taken;
+    for (const std::string& key : options.keys) {
+        const auto it = latest.find(key);
+        if (it != latest.end() && taken.insert(key).second)
+            candidates.push_back(
+                {key, it->second->questionNumber, placeOf.at(it->second->subject)});
+    }
+    return true;
+}
+
+} // namespace
+
 FailedDrawResult DrawFailedTest(LearningStore& store, const FailedTestOptions& options,
                                 RandomSource& random, TestPlan& plan) {
     FailedDrawResult result;
@@ -17,46 +52,54 @@ FailedDrawResult DrawFailedTest(LearningStore& store, const FailedTestOptions& o
         result.status = FailedDrawStatus::NothingSelected;
         return result;
     }
-    RowQuery query;
-    query.user = options.keys.empty() || options.keysUser.empty() ? options.user : options.keysUser;
-    std::unordered_map<std::string, std::size_t> subjectOf; // name -> place in options.subjects
-    for (std::size_t i = 0; i < options.subjects.size(); ++i)
-        if (subjectOf.try_emplace(options.subjects[i].name, i).second)
-            query.subjects.push_back(options.subjects[i].name);
-    std::vector<AnswerRow> rows;
-    if (!query.subjects.empty() && !store.Rows(query, rows)) {
+    const auto storeFailed = [&] {
         result.status = FailedDrawStatus::StoreFailed;
         result.error = store.ErrorText();
         return result;
-    }
+    };
+    std::unordered_map<std::string, std::size_t> placeOf; // name -> place in options.subjects
+    std::vector<std::size_t> places;                      // each subject's first place
+    for (std::size_t i = 0; i < options.subjects.size(); ++i)
+        if (placeOf.try_emplace(options.subjects[i].name, i).second)
+            places.push_back(i);
 
-    struct Candidate {
-        FailedQuestion question;
-        std::size_t place; // in options.subjects
-    };
-    std::vector<Candidate> candidates;
-    const auto add = [&](FailedQuestion q) {
-        const auto it = subjectOf.find(q.subject);
-        if (it != subjectOf.end())
-            candidates.push_back({std::move(q), it->second});
-    };
-    if (options.keys.empty()) {
-        for (FailedQuestion& q : FailedQuestions(rows))
-            add(std::move(q));
+    // The candidates, numbered 0 .. count-1: the given keys found, or the members of the
+    // failed set of each chosen subject one after another, each fetched only when drawn.
+    ReadingTogether reading(store);
+    std::vector<Candidate> given;
+    std::vector<std::size_t> firstOf; // failed set: where each subject's members begin
+    std::size_t count = 0;
+    if (!options.keys.empty()) {
+        const std::string& user = options.keysUser.empty() ? options.user : options.keysUser;
+        if (!GivenKeys(store, options, user, placeOf, given))
+            return storeFailed();
+        count = given.size();
     } else {
-        // The latest row of each key says where it was; rows come in time order.
-        std::unordered_map<std::string_view, const AnswerRow*> latest;
-        for (const AnswerRow& row : rows)
-            latest[row.questionKey] = &row;
-        std::unordered_set<std::string_view> taken;
-        for (const std::string& key : options.keys) {
-            const auto it = latest.find(key);
-            if (it != latest.end() && taken.insert(key).second)
-                add({key, it->second->subject, it->second->questionNumber,
-                     it->second->answeredAtMs});
+        for (std::size_t place : places) {
+            int members = 0;
+            if (!store.FailedCount(options.user, options.subjects[place].name, members))
+                return storeFailed();
+            firstOf.push_back(count);
+            count += static_cast<std::size_t>(std::max(members, 0));
         }
     }
-    result.failed = static_cast<int>(candidates.size());
+    const auto candidateAt = [&](std::size_t i, Candidate& c, bool& found) {
+        found = true;
+        if (!options.keys.empty()) {
+            c = given[i];
+            return true;
+        }
+        const std::size_t k = static_cast<std::size_t>(
+            std::upper_bound(firstOf.begin(), firstOf.end(), i) - firstOf.begin() - 1);
+        FailedEntry entry;
+        const std::string& name = options.subjects[places[k]].name;
+        if (!store.FailedAt(options.user, name, static_cast<int>(i - firstOf[k]), entry, found))
+            return false;
+        c = {std::move(entry.questionKey), entry.questionNumber, places[k]};
+        return true;
+    };
+
+    result.failed = static_cast<int>(count);
     const int wanted = std::min<int>(options.target, result.failed);
     if (wanted > kMaxTestQuestions) {
         result.status = FailedDrawStatus::TooMany;
@@ -64,26 +107,32 @@ FailedDrawResult DrawFailedTest(LearningStore& store, const FailedTestOptions& o
     }
 
     std::vector<std::optional<QuestionFinder>> finders(options.subjects.size());
-    struct Drawn {
-        std::size_t place;
-        TestSlot slot;
+    std::vector<PlacedSlot> drawn;
+    // Random picks without replacement, the pick taking the place of the last candidate left;
+    // a question no longer found gives way to another.
+    std::unordered_map<std::size_t, std::size_t> moved; // place in the list -> candidate
+    const auto at = [&](std::size_t i) {
+        const auto it = moved.find(i);
+        return it == moved.end() ? i : it->second;
     };
-    std::vector<Drawn> drawn;
-    // Random picks without replacement; a question no longer found gives way to another.
-    while (static_cast<int>(drawn.size()) < wanted && !candidates.empty()) {
-        const std::size_t i = random.Below(static_cast<std::uint32_t>(candidates.size()));
-        std::swap(candidates[i], candidates.back());
-        const Candidate c = std::move(candidates.back());
-        candidates.pop_back();
+    for (std::size_t left = count; static_cast<int>(drawn.size()) < wanted && left > 0; --left) {
+        const std::size_t i = random.Below(static_cast<std::uint32_t>(left));
+        const std::size_t picked = at(i);
+        moved[i] = at(left - 1);
+        Candidate c;
+        bool found = false;
+        if (!candidateAt(picked, c, found))
+            return storeFailed();
+        if (!found)
+            continue;
         std::optional<QuestionFinder>& finder = finders[c.place];
         if (!finder)
             finder.emplace(&store, options.subjects[c.place].name, options.subjects[c.place].paths);
-        const std::optional<std::uint32_t> n =
-            finder->Find(c.question.questionKey, c.question.questionNumber);
+        const std::optional<std::uint32_t> n = finder->Find(c.key, c.number);
         if (!n)
             continue;
         const TestSlot slot{options.subjects[c.place].subject, static_cast<std::int32_t>(*n)};
-        const bool twice = std::any_of(drawn.begin(), drawn.end(), [&](const Drawn& d) {
+        const bool twice = std::any_of(drawn.begin(), drawn.end(), [&](const PlacedSlot& d) {
             return d.slot.subjectNumber == slot.subjectNumber &&
                    d.slot.questionNumber == slot.questionNumber;
         });
@@ -92,20 +141,15 @@ FailedDrawResult DrawFailedTest(LearningStore& store, const FailedTestOptions& o
     }
     for (const auto& finder : finders)
         result.subjectsKeyed += finder && finder->Keyed() ? 1 : 0;
+    reading.Finish();
+    KeepComputedKeys(store, finders);
     if (drawn.empty()) {
         result.status = FailedDrawStatus::NoneFailed;
         return result;
     }
-    if (options.grouping)
-        std::stable_sort(drawn.begin(), drawn.end(),
-                         [](const Drawn& a, const Drawn& b) { return a.place < b.place; });
-    TestPlan next;
-    next.length = static_cast<std::int32_t>(drawn.size());
-    for (std::size_t k = 0; k < drawn.size(); ++k)
-        next.drawn[k] = drawn[k].slot;
-    OrderQuestions(options.grouping, random, next);
-    plan = next;
-    result.drawn = next.length;
+    // Grouped, shown subject after subject; otherwise in a random order.
+    plan = PlanOfDrawn(std::move(drawn), options.grouping, options.grouping, random);
+    result.drawn = plan.length;
     return result;
 }
 

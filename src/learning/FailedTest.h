@@ -1,9 +1,11 @@
 #pragma once
 // Drawing a "Preguntas falladas" test: the user's failed questions within the chosen subjects,
-// found in the bank by their keys. A failed question is looked for first at the number it had
-// when last answered (one record read and hashed); only when it is not there are the subject's
-// keys needed, and those come from the learning record while the question file is unchanged.
-// So drawing never reads the whole bank. Core: no Qt.
+// found in the bank by their keys. The store keeps the failed set with the rows, each subject's
+// members numbered, so the draw counts them and fetches only the ones it picks, never the
+// user's rows. A failed question is looked for first at the number it had when last answered
+// (one record read and hashed); only when it is not there are the subject's keys needed, and
+// those are looked up in the learning record while the question file is unchanged. So drawing
+// never reads the whole bank. Core: no Qt.
 
 #include "bank/QuestionRecord.h"
 #include "learning/LearningStore.h"
@@ -30,7 +32,7 @@ struct FailedTestOptions {
     bool grouping = false;               // subject after subject, in the list's order
     // When not empty, the test is of exactly these questions (up to `target`), failed now or
     // not, found where the latest row of `keysUser` names them; rows of other subjects than
-    // `subjects` are passed over.
+    // `subjects` are passed over. These are read from the user's rows.
     std::vector<std::string> keys;
     std::string keysUser; // empty: `user`
 };

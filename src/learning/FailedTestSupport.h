@@ -1,10 +1,12 @@
 #pragma once
-// What the failed-question tests share: a subject's files written by hand in a temporary
-// folder, a SQLite store beside them, and answer rows made to order.
+// What the failed-question and review tests share: a subject's files written by hand in a
+// temporary folder, a SQLite store beside them, answer rows made to order, and a fixture of two
+// subjects ("Historia" and "Ciencias") ready to draw from.
 
 #include "bank/QuestionRecord.h"
 #include "learning/LearningStore.h"
 #include "learning/SqliteStore.h"
+#include "practice/TestAssembly.h"
 
 #include "../../tests/support/TempDir.h"
 
@@ -85,5 +87,39 @@ inline AnswerRow Answer(const std::string& key, char chosen, std::int64_t atMs,
     row.answeredAtMs = atMs;
     return row;
 }
+
+// A store in a temporary folder and the subjects "Historia" (number 0) and "Ciencias" (1) with
+// `count` questions each, their files written from `records`.
+class TwoSubjects : public ::testing::Test {
+  protected:
+    void SetUpSubjects(int count) {
+        store = OpenStore(dir.Path());
+        ASSERT_NE(store, nullptr);
+        for (const char* name : {"Historia", "Ciencias"}) {
+            names.push_back(name);
+            paths.push_back(
+                {dir / name / (std::string(name) + ".txt"), dir / name / "Off_Materia.bin", {}});
+            records.push_back(Questions(name, count));
+            WriteSubject(paths.back(), records.back());
+        }
+    }
+    std::string Key(int s, int q) const {
+        return KeyOf(records[static_cast<std::size_t>(s)][static_cast<std::size_t>(q)]);
+    }
+    // The (subject number, question number) shown at each position of `plan`.
+    static std::vector<std::pair<int, int>> Shown(const TestPlan& plan) {
+        std::vector<std::pair<int, int>> slots;
+        for (int p = 0; p < plan.length; ++p)
+            slots.push_back({plan.AtPosition(p).subjectNumber, plan.AtPosition(p).questionNumber});
+        return slots;
+    }
+
+    vexamo::testing::TempDir dir;
+    std::unique_ptr<LearningStore> store;
+    std::vector<std::string> names;
+    std::vector<SubjectPaths> paths;
+    std::vector<std::vector<QuestionRecord>> records;
+    std::vector<AnswerRow> rows; // recorded at the next draw
+};
 
 } // namespace vexamo::failedtest

@@ -5,6 +5,8 @@
 #include "learning/FailedTestSupport.h"
 #include "learning/SubjectKeys.h"
 
+#include "../../tests/support/LearningStores.h"
+
 #include <gtest/gtest.h>
 
 #include <set>
@@ -13,30 +15,21 @@ namespace vexamo {
 namespace {
 
 using namespace failedtest;
-using vexamo::testing::TempDir;
 
-class FailedTestDraw : public ::testing::Test {
+class FailedTestDraw : public TwoSubjects {
   protected:
     void SetUp() override {
-        store = OpenStore(dir.Path());
-        ASSERT_NE(store, nullptr);
-        for (const char* name : {"Historia", "Ciencias"}) {
-            subjects.push_back(
-                {static_cast<int>(subjects.size()),
-                 name,
-                 {dir / name / (std::string(name) + ".txt"), dir / name / "Off_Materia.bin", {}}});
-            records.push_back(Questions(name, 10));
-            WriteSubject(subjects.back().paths, records.back());
-        }
+        SetUpSubjects(10);
+        for (std::size_t s = 0; s < names.size(); ++s)
+            subjects.push_back({static_cast<int>(s), names[s], paths[s]});
         options.user = "ana";
         options.subjects = subjects;
     }
     // A wrong answer of ana to question q of subject s, given when it was number `number`.
     void Fail(int s, int q, int number = -1, const std::string& user = "ana") {
-        rows.push_back(
-            Answer(KeyOf(records[static_cast<std::size_t>(s)][static_cast<std::size_t>(q)]), 'B',
-                   Noon(0) + static_cast<std::int64_t>(rows.size()), "t1",
-                   subjects[static_cast<std::size_t>(s)].name, number < 0 ? q : number, user));
+        rows.push_back(Answer(Key(s, q), 'B', Noon(0) + static_cast<std::int64_t>(rows.size()),
+                              "t1", names[static_cast<std::size_t>(s)], number < 0 ? q : number,
+                              user));
     }
     FailedDrawResult Draw() {
         EXPECT_TRUE(store->Record(rows)) << store->ErrorText();
@@ -45,17 +38,11 @@ class FailedTestDraw : public ::testing::Test {
         return DrawFailedTest(*store, options, random, plan);
     }
     std::set<std::pair<int, int>> Drawn() const {
-        std::set<std::pair<int, int>> slots;
-        for (int p = 0; p < plan.length; ++p)
-            slots.insert({plan.AtPosition(p).subjectNumber, plan.AtPosition(p).questionNumber});
-        return slots;
+        const auto shown = Shown(plan);
+        return {shown.begin(), shown.end()};
     }
 
-    TempDir dir;
-    std::unique_ptr<LearningStore> store;
     std::vector<FailedSubject> subjects;
-    std::vector<std::vector<QuestionRecord>> records;
-    std::vector<AnswerRow> rows;
     FailedTestOptions options;
     TestPlan plan;
 };
@@ -128,6 +115,54 @@ TEST_F(FailedTestDraw, AMovedQuestionIsFoundByItsKeyAndARemovedOneIsLeftOut) {
     ASSERT_TRUE(store->LoadSubjectKeys("Historia", stored, found));
     EXPECT_TRUE(found);
     EXPECT_EQ(stored.keys.size(), 8u);
+}
+
+TEST_F(FailedTestDraw, MovedQuestionsAreLookedUpInTheStoredKeysWhileTheFileIsUnchanged) {
+    Fail(0, 2, 6); // answered when it was number 6: now it is not there
+    Fail(1, 4, 0); // and this one when it was 0
+    // Keys stored for the files as they are, which say Historia's question 2 is number 8 and
+    // Ciencias' 4 is number 9: a draw that looks them up finds them there, not by hashing.
+    for (int s = 0; s < 2; ++s) {
+        auto keys = ComputeSubjectKeys(paths[static_cast<std::size_t>(s)]);
+        ASSERT_TRUE(keys);
+        const int q = s == 0 ? 2 : 4;
+        std::swap(keys->keys[static_cast<std::size_t>(q)], keys->keys[s == 0 ? 8 : 9]);
+        ASSERT_TRUE(store->SaveSubjectKeys(names[static_cast<std::size_t>(s)], *keys));
+    }
+    auto result = Draw();
+    ASSERT_TRUE(result.ok());
+    EXPECT_EQ(result.subjectsKeyed, 2);
+    EXPECT_EQ(Drawn(), (std::set<std::pair<int, int>>{{0, 8}, {1, 9}}));
+
+    // Once Historia's file changes, its keys are computed again (the question is found where
+    // it really is) and stored; Ciencias' stay as they were.
+    std::vector<QuestionRecord> now = records[0];
+    now.push_back(Question("Historia", 10));
+    WriteSubject(paths[0], now);
+    result = Draw();
+    ASSERT_TRUE(result.ok());
+    EXPECT_EQ(Drawn(), (std::set<std::pair<int, int>>{{0, 2}, {1, 9}}));
+    SubjectKeys stored;
+    bool found = false;
+    ASSERT_TRUE(store->LoadSubjectKeys("Historia", stored, found));
+    ASSERT_TRUE(found);
+    EXPECT_EQ(stored.keys.size(), 11u);
+    EXPECT_EQ(stored.keys[2], Key(0, 2));
+}
+
+TEST_F(FailedTestDraw, AStoreThatCannotBeReadIsSaidAndLeavesThePlan) {
+    testing::DeadStore dead("disco no disponible", "SQLite: /datos/aprendizaje.sqlite");
+    plan.length = 3;
+    Mt19937Random random(1);
+    for (const bool keys : {false, true}) {
+        SCOPED_TRACE(keys);
+        if (keys)
+            options.keys = {Key(0, 1)};
+        const FailedDrawResult result = DrawFailedTest(dead, options, random, plan);
+        EXPECT_EQ(result.status, FailedDrawStatus::StoreFailed);
+        EXPECT_EQ(result.error, "disco no disponible");
+        EXPECT_EQ(plan.length, 3);
+    }
 }
 
 TEST_F(FailedTestDraw, NothingFailedGivesItsMessageAndLeavesThePlan) {

@@ -7,7 +7,13 @@
 
 namespace vexamo {
 
-inline constexpr int kLearningSchemaVersion = 2;
+inline constexpr int kLearningSchemaVersion = 3;
+
+// Whether the step from `from` to `from + 1` ends by filling the failed set of every user from
+// the rows (RebuildFailedSet), which the engine does after the statements.
+constexpr bool FillsFailedSet(int from) {
+    return from == 2;
+}
 
 // The statements that bring a database at version `from` to `from + 1` (from 0: an empty
 // database). Empty when `from` is the current version or beyond.

@@ -46,27 +46,50 @@ std::string NewUuid() {
 
 namespace {
 constexpr std::size_t kKeyLength = 64;
-}
 
-bool JoinQuestionKeys(const std::vector<std::string>& keys, std::string& joined) {
-    joined.clear();
-    joined.reserve(keys.size() * kKeyLength);
-    for (const std::string& key : keys) {
-        if (key.size() != kKeyLength)
-            return false;
-        joined += key;
+// The value of each hexadecimal digit, -1 for any other byte.
+constexpr std::array<signed char, 256> kHexValue = [] {
+    std::array<signed char, 256> values{};
+    values.fill(-1);
+    for (int d = 0; d < 10; ++d)
+        values['0' + d] = static_cast<signed char>(d);
+    for (int d = 0; d < 6; ++d) {
+        values['a' + d] = static_cast<signed char>(10 + d);
+        values['A' + d] = static_cast<signed char>(10 + d);
     }
-    return true;
+    return values;
+}();
+
+int HexDigit(char c) {
+    return kHexValue[static_cast<unsigned char>(c)];
+}
+} // namespace
+
+std::optional<std::string> KeyBytes(std::string_view keyText) {
+    if (keyText.size() != kKeyLength)
+        return std::nullopt;
+    std::string bytes(kKeyLength / 2, '\0');
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const int high = HexDigit(keyText[2 * i]);
+        const int low = HexDigit(keyText[2 * i + 1]);
+        if (high < 0 || low < 0)
+            return std::nullopt;
+        bytes[i] = static_cast<char>(high * 16 + low);
+    }
+    return bytes;
 }
 
-std::optional<std::vector<std::string>> SplitQuestionKeys(std::string_view joined) {
-    if (joined.size() % kKeyLength != 0)
+std::optional<std::string> KeyTextOfBytes(std::string_view bytes) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    if (bytes.size() != kKeyLength / 2)
         return std::nullopt;
-    std::vector<std::string> keys;
-    keys.reserve(joined.size() / kKeyLength);
-    for (std::size_t at = 0; at < joined.size(); at += kKeyLength)
-        keys.emplace_back(joined.substr(at, kKeyLength));
-    return keys;
+    std::string text(kKeyLength, '\0');
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const auto b = static_cast<unsigned char>(bytes[i]);
+        text[2 * i] = kHex[b >> 4];
+        text[2 * i + 1] = kHex[b & 0x0F];
+    }
+    return text;
 }
 
 } // namespace vexamo

@@ -60,6 +60,29 @@ struct SubjectKeys {
     std::vector<std::string> keys;
 };
 
+// A question of a user's failed set as the store keeps it (see FailedQuestions for the rule).
+// Within a subject the members are numbered 0 .. count-1 (`slot`), so that a draw can take any
+// of them without reading the others.
+struct FailedEntry {
+    std::string questionKey;
+    std::string subject;             // the subject of its last answer
+    std::int32_t questionNumber = 0; // its number then
+    std::int32_t slot = 0;
+    bool operator==(const FailedEntry&) const = default;
+};
+
+// What the stored keys of a subject were computed from, and how many there are.
+struct SubjectStamp {
+    std::uint64_t fileSize = 0;
+    std::int64_t fileTimeNs = 0;
+    std::size_t count = 0;
+};
+
+struct NamedSubjectKeys {
+    std::string subject;
+    SubjectKeys keys;
+};
+
 class LearningStore {
   public:
     virtual ~LearningStore() = default;
@@ -73,8 +96,33 @@ class LearningStore {
     virtual bool DeleteAll() = 0;
     virtual bool RenameUser(std::string_view from, std::string_view to) = 0;
 
+    // The failed set, kept by Record in the same transaction as the rows (and cleared, kept or
+    // rebuilt with the user's life cycle): how many members a subject has, the member at a
+    // slot (`found` false past the end), and every member of the user by subject and slot.
+    virtual bool FailedCount(std::string_view user, std::string_view subject, int& count) = 0;
+    virtual bool FailedAt(std::string_view user, std::string_view subject, int slot,
+                          FailedEntry& out, bool& found) = 0;
+    virtual bool FailedSet(std::string_view user, std::vector<FailedEntry>& out) = 0;
+
+    // A subject's keys, each stored with its number. `found` is false when none are stored.
     virtual bool LoadSubjectKeys(std::string_view subject, SubjectKeys& out, bool& found) = 0;
-    virtual bool SaveSubjectKeys(std::string_view subject, const SubjectKeys& keys) = 0;
+    virtual bool LoadSubjectStamp(std::string_view subject, SubjectStamp& out, bool& found) = 0;
+    // The first number of the question with `key` (64 hexadecimal digits) among the stored
+    // keys of `subject`; nullopt when it is not there.
+    virtual bool FindQuestionNumber(std::string_view subject, std::string_view key,
+                                    std::optional<std::uint32_t>& number) = 0;
+    // Replaces the stored keys of every subject given, all in one transaction.
+    virtual bool SaveKeysOfSubjects(std::span<const NamedSubjectKeys> subjects) = 0;
+    bool SaveSubjectKeys(std::string_view subject, const SubjectKeys& keys) {
+        const NamedSubjectKeys one{std::string(subject), keys};
+        return SaveKeysOfSubjects({&one, 1});
+    }
+
+    // Reads between these two see the record as it was at the first of them and cost one
+    // lock of the file instead of one each (SQLite); nothing may be written in between.
+    // Without them every call reads on its own.
+    virtual void BeginReading() {}
+    virtual void EndReading() {}
 
     // Why the last call failed (Spanish, UTF-8).
     virtual std::string ErrorText() const = 0;
@@ -82,11 +130,28 @@ class LearningStore {
     virtual std::string Where() const = 0;
 };
 
-// A subject's keys as both engines store them: one text of 64-character keys back to back.
-// False when a key is not 64 characters long.
-bool JoinQuestionKeys(const std::vector<std::string>& keys, std::string& joined);
-// nullopt when the text is not whole keys: then the keys are computed again.
-std::optional<std::vector<std::string>> SplitQuestionKeys(std::string_view joined);
+// BeginReading for the life of the object, EndReading at its end (or at Finish).
+class ReadingTogether {
+  public:
+    explicit ReadingTogether(LearningStore& store) : store_(&store) { store.BeginReading(); }
+    ~ReadingTogether() { Finish(); }
+    ReadingTogether(const ReadingTogether&) = delete;
+    ReadingTogether& operator=(const ReadingTogether&) = delete;
+    void Finish() {
+        if (store_)
+            store_->EndReading();
+        store_ = nullptr;
+    }
+
+  private:
+    LearningStore* store_;
+};
+
+// A key's 64 hexadecimal digits as the 32 bytes the engines store; nullopt when it is not 64
+// hexadecimal digits.
+std::optional<std::string> KeyBytes(std::string_view keyText);
+// The 32 bytes back as 64 lower-case hexadecimal digits; nullopt when not 32 bytes.
+std::optional<std::string> KeyTextOfBytes(std::string_view bytes);
 
 // A new random UUID (version 4) as 36 lower-case characters.
 std::string NewUuid();

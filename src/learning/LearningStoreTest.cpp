@@ -5,6 +5,7 @@
 // reach).
 
 #include "learning/LearningStore.h"
+#include "learning/FailedQuestions.h"
 #include "learning/LearningSchema.h"
 #include "learning/PostgresStore.h"
 #include "learning/SqliteStore.h"
@@ -18,7 +19,10 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <functional>
+#include <map>
+#include <random>
 #include <set>
 #include <thread>
 
@@ -27,6 +31,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::TempDir;
+
+constexpr std::int64_t kDayMs = 86'400'000;
 
 AnswerRow Row(std::string user, std::string subject, std::int64_t atMs, char chosen = 'B',
               std::string key = std::string(64, 'a')) {
@@ -118,6 +124,14 @@ class StoreCases : public ::testing::TestWithParam<Engine> {
             GTEST_SKIP() << GetParam().name << ": " << skip;
         ASSERT_NE(store_, nullptr);
     }
+    std::vector<std::string> FailedKeys(const std::string& user) {
+        std::vector<FailedEntry> set;
+        EXPECT_TRUE(store_->FailedSet(user, set)) << store_->ErrorText();
+        std::vector<std::string> keys;
+        for (const FailedEntry& e : set)
+            keys.push_back(e.questionKey);
+        return keys;
+    }
     std::vector<AnswerRow> RowsOf(const std::string& user, std::vector<std::string> subjects = {},
                                   std::int64_t since = INT64_MIN) {
         std::vector<AnswerRow> rows;
@@ -174,23 +188,126 @@ TEST_P(StoreCases, QueriesByUserSubjectsAndTime) {
 }
 
 TEST_P(StoreCases, AUsersRowsFollowTheUsersLifeCycle) {
+    // Each has one question failed (chosen C, right B) besides the right answers.
+    const std::string failed(64, 'f');
     ASSERT_TRUE(store_->Record(std::vector{Row("Ana", "Lengua", 1000), Row("Ana", "Lengua", 2000),
-                                           Row("Luis", "Lengua", 3000)}));
-    ASSERT_TRUE(store_->RenameUser("Ana", "Ana Mar\xED"
-                                          "a"));
+                                           Row("Ana", "Lengua", 2500, 'C', failed),
+                                           Row("Luis", "Lengua", 3000),
+                                           Row("Luis", "Lengua", 3500, 'C', failed)}));
+    const std::string renamed = "Ana Mar\xED"
+                                "a";
+    EXPECT_EQ(FailedKeys("Ana"), std::vector{failed});
+    ASSERT_TRUE(store_->RenameUser("Ana", renamed));
     EXPECT_TRUE(RowsOf("Ana").empty());
-    EXPECT_EQ(RowsOf("Ana Mar\xED"
-                     "a")
-                  .size(),
-              2u);
-    ASSERT_TRUE(store_->DeleteUser("Ana Mar\xED"
-                                   "a"));
-    EXPECT_TRUE(RowsOf("Ana Mar\xED"
-                       "a")
-                    .empty());
-    EXPECT_EQ(RowsOf("Luis").size(), 1u);
-    ASSERT_TRUE(store_->DeleteAll());
+    EXPECT_TRUE(FailedKeys("Ana").empty());
+    EXPECT_EQ(RowsOf(renamed).size(), 3u);
+    EXPECT_EQ(FailedKeys(renamed), std::vector{failed}); // kept with the new name
+    ASSERT_TRUE(store_->DeleteUser(renamed));            // "Borrar historial", "Eliminar"
+    EXPECT_TRUE(RowsOf(renamed).empty());
+    EXPECT_TRUE(FailedKeys(renamed).empty());
+    EXPECT_EQ(RowsOf("Luis").size(), 2u);
+    EXPECT_EQ(FailedKeys("Luis"), std::vector{failed});
+    ASSERT_TRUE(store_->DeleteAll()); // "Eliminar todos"
     EXPECT_TRUE(RowsOf("Luis").empty());
+    EXPECT_TRUE(FailedKeys("Luis").empty());
+}
+
+// The failed set the store keeps with every Record is the one FailedQuestions finds in all the
+// user's rows, whatever order the rows arrive in, with each subject's members numbered
+// 0 .. count-1: random histories of wrong, blank and right answers to a few questions, over
+// days and tests, moving between subjects, recorded in shuffled batches.
+TEST_P(StoreCases, TheFailedSetKeptWithTheRowsIsTheRulesOverAllTheRows) {
+    std::mt19937 random(19);
+    const std::vector<std::string> users = {"Ana", "Jos\xE9"};
+    const std::vector<std::string> subjects = {"Lengua", "Historia", "Matem\xE1ticas"};
+    std::vector<AnswerRow> all;
+    for (int i = 0; i < 240; ++i) {
+        const int q = static_cast<int>(random() % 12);
+        AnswerRow row = Row(users[random() % 2], subjects[(q + random() % 5 / 4) % 3],
+                            kDayMs * static_cast<std::int64_t>(random() % 6) +
+                                static_cast<std::int64_t>(random() % 4) * 1000,
+                            "ABC\0"[random() % 4], std::string(63, 'a') + "0123456789ab"[q]);
+        row.right = 'A';
+        row.testId = "t" + std::to_string(random() % 3);
+        row.questionNumber = static_cast<std::int32_t>(random() % 50);
+        all.push_back(row);
+    }
+    std::shuffle(all.begin(), all.end(), random);
+    for (std::size_t at = 0; at < all.size();) {
+        const std::size_t batch = std::min<std::size_t>(1 + random() % 20, all.size() - at);
+        ASSERT_TRUE(store_->Record(std::span(all).subspan(at, batch))) << store_->ErrorText();
+        at += batch;
+        for (const std::string& user : users) {
+            SCOPED_TRACE(user + " after " + std::to_string(at) + " rows");
+            const auto rows = RowsOf(user);
+            std::map<std::pair<std::string, std::string>, std::int32_t> expected, kept;
+            for (const FailedQuestion& q : FailedQuestions(rows))
+                expected[{q.subject, q.questionKey}] = q.questionNumber;
+            std::vector<FailedEntry> set;
+            ASSERT_TRUE(store_->FailedSet(user, set)) << store_->ErrorText();
+            std::map<std::string, std::vector<int>> slots;
+            for (const FailedEntry& e : set) {
+                kept[{e.subject, e.questionKey}] = e.questionNumber;
+                slots[e.subject].push_back(e.slot);
+            }
+            EXPECT_EQ(kept, expected);
+            for (const auto& [subject, numbers] : slots) {
+                int count = -1;
+                ASSERT_TRUE(store_->FailedCount(user, subject, count));
+                EXPECT_EQ(count, static_cast<int>(numbers.size())) << subject;
+                for (int k = 0; k < count; ++k) {
+                    EXPECT_EQ(numbers[static_cast<std::size_t>(k)], k) << subject;
+                    FailedEntry entry;
+                    bool found = false;
+                    ASSERT_TRUE(store_->FailedAt(user, subject, k, entry, found));
+                    EXPECT_TRUE(found);
+                    EXPECT_EQ(entry.slot, k);
+                    EXPECT_NE(std::find(set.begin(), set.end(), entry), set.end()) << subject;
+                }
+                FailedEntry past;
+                bool found = true;
+                ASSERT_TRUE(store_->FailedAt(user, subject, count, past, found));
+                EXPECT_FALSE(found);
+            }
+        }
+    }
+    int none = -1;
+    ASSERT_TRUE(store_->FailedCount("Nadie", "Lengua", none));
+    EXPECT_EQ(none, 0);
+}
+
+TEST_P(StoreCases, ASubjectsKeysAreFoundByKeyAndSavedTogether) {
+    const std::string a(64, 'a'), b = std::string(63, 'b') + "c", c = std::string(64, '0');
+    ASSERT_TRUE(store_->SaveKeysOfSubjects(std::vector<NamedSubjectKeys>{
+        {"Matem\xE1ticas", {10, 20, {a, b, a}}}, {"Lengua", {30, 40, {c}}}}))
+        << store_->ErrorText();
+    struct Case {
+        std::string subject, key;
+        std::optional<std::uint32_t> number;
+    };
+    for (const Case& k : {Case{"Matem\xE1ticas", a, 0}, // twice: its first place
+                          Case{"Matem\xE1ticas", b, 1}, Case{"Matem\xE1ticas", c, std::nullopt},
+                          Case{"Lengua", c, 0}, Case{"Lengua", "corta", std::nullopt},
+                          Case{"Nada", a, std::nullopt}}) {
+        SCOPED_TRACE(k.subject + " " + k.key);
+        std::optional<std::uint32_t> number = 99;
+        ASSERT_TRUE(store_->FindQuestionNumber(k.subject, k.key, number)) << store_->ErrorText();
+        EXPECT_EQ(number, k.number);
+    }
+    SubjectStamp stamp;
+    bool found = false;
+    ASSERT_TRUE(store_->LoadSubjectStamp("Lengua", stamp, found));
+    ASSERT_TRUE(found);
+    EXPECT_EQ(stamp.fileSize, 30u);
+    EXPECT_EQ(stamp.fileTimeNs, 40);
+    EXPECT_EQ(stamp.count, 1u);
+    ASSERT_TRUE(store_->LoadSubjectStamp("Nada", stamp, found));
+    EXPECT_FALSE(found);
+    // A batch holding a key that is not one writes nothing.
+    EXPECT_FALSE(store_->SaveKeysOfSubjects(
+        std::vector<NamedSubjectKeys>{{"Lengua", {1, 1, {}}}, {"Nada", {1, 1, {"corta"}}}}));
+    ASSERT_TRUE(store_->LoadSubjectStamp("Lengua", stamp, found));
+    EXPECT_EQ(stamp.count, 1u);
 }
 
 TEST_P(StoreCases, SubjectKeysAreKeptWithTheFileTheyCameFrom) {
@@ -370,7 +487,20 @@ TEST(SqliteStoreFile, AFileOfAnOlderVersionOpensWithItsRows) {
         std::string(64, 'c') +
         "', 'Matemáticas', '', 12, "
         "'6f1c1d2e-0000-4000-8000-00000000000b', 4, 4, 'C', '', 2, 0, 7.5, 'especifico', "
-        "1700000000000);";
+        "1700000000000);"
+        // Another question, failed and then answered right on two days, and the keys of a
+        // subject as that version kept them (one text).
+        "INSERT INTO answers VALUES ('6f1c1d2e-0000-4000-8000-00000000000c', 'José', '" +
+        std::string(64, 'd') +
+        "', 'Matemáticas', '', 3, 't1', 0, 4, 'A', 'B', 0, 0, 1, 'general', 1700000000000),"
+        "('6f1c1d2e-0000-4000-8000-00000000000d', 'José', '" +
+        std::string(64, 'd') +
+        "', 'Matemáticas', '', 3, 't2', 0, 4, 'A', 'A', 0, 0, 1, 'general', 1700100000000),"
+        "('6f1c1d2e-0000-4000-8000-00000000000e', 'José', '" +
+        std::string(64, 'd') +
+        "', 'Matemáticas', '', 3, 't3', 0, 4, 'A', 'A', 0, 0, 1, 'general', 1700200000000);"
+        "INSERT INTO subject_keys VALUES ('Matemáticas', 1, 2, '" +
+        std::string(64, 'c') + "');";
     ASSERT_EQ(sqlite3_exec(db, version1.c_str(), nullptr, nullptr, nullptr), SQLITE_OK)
         << sqlite3_errmsg(db);
     sqlite3_close(db);
@@ -379,7 +509,7 @@ TEST(SqliteStoreFile, AFileOfAnOlderVersionOpensWithItsRows) {
     ASSERT_EQ(opened.status, StoreOpenStatus::Ok) << opened.message;
     std::vector<AnswerRow> rows;
     ASSERT_TRUE(opened.store->Rows({"Jos\xE9", {"Matem\xE1ticas"}, INT64_MIN}, rows));
-    ASSERT_EQ(rows.size(), 1u);
+    ASSERT_EQ(rows.size(), 4u);
     const AnswerRow& row = rows[0];
     EXPECT_EQ(row.id, "6f1c1d2e-0000-4000-8000-00000000000a");
     EXPECT_EQ(row.questionKey, std::string(64, 'c'));
@@ -393,9 +523,18 @@ TEST(SqliteStoreFile, AFileOfAnOlderVersionOpensWithItsRows) {
     EXPECT_EQ(row.seconds, 7.5);
     EXPECT_EQ(row.mode, LearningMode::Specific);
     EXPECT_EQ(row.answeredAtMs, 1700000000000);
-    // Brought up to date: version 2 reads a user's rows in time order along an index.
+    // Brought up to date: version 2 reads a user's rows in time order along an index; version
+    // 3 keeps the failed set, filled from the rows already there (the blank answer; the
+    // other question left it with its two right answers), and drops the keys kept as text.
+    std::vector<FailedEntry> set;
+    ASSERT_TRUE(opened.store->FailedSet("Jos\xE9", set));
+    EXPECT_EQ(set, (std::vector<FailedEntry>{{std::string(64, 'c'), "Matem\xE1ticas", 12, 0}}));
+    SubjectKeys keys;
+    bool found = true;
+    ASSERT_TRUE(opened.store->LoadSubjectKeys("Matem\xE1ticas", keys, found));
+    EXPECT_FALSE(found);
     opened.store.reset();
-    EXPECT_EQ(Sql(file, "SELECT version FROM schema_info"), "2|");
+    EXPECT_EQ(Sql(file, "SELECT version FROM schema_info"), "3|");
     EXPECT_EQ(Sql(file, "SELECT name FROM sqlite_master WHERE name = 'answers_by_time'"),
               "answers_by_time|");
 }
@@ -422,7 +561,9 @@ TEST(SqliteStoreFile, AnEmptyDatabaseIsBroughtToTheCurrentVersion) {
     EXPECT_EQ(Sql(file, "SELECT version FROM schema_info"),
               std::to_string(kLearningSchemaVersion) + "|");
     EXPECT_EQ(Sql(file, "SELECT name FROM sqlite_master WHERE type = 'index' ORDER BY name"),
-              "answers_by_question|answers_by_subject|answers_by_time|sqlite_autoindex_answers_1|"
+              "answers_by_question|answers_by_subject|answers_by_time|failed_by_slot|"
+              "question_numbers_by_key|sqlite_autoindex_answers_1|"
+              "sqlite_autoindex_failed_questions_1|"
               "sqlite_autoindex_subject_keys_1|");
     EXPECT_EQ(Sql(file, "SELECT count(*) FROM answers"), "1|");
 }
@@ -465,6 +606,53 @@ TEST_F(PostgresServer, KeepsItsSchemaVersionAndRefusesANewerOneUntouched) {
         << newer.message;
     EXPECT_EQ(ServerSql(database_, "SELECT version FROM schema_info"), "99");
     EXPECT_EQ(ServerSql(database_, "SELECT count(*) FROM answers"), "1");
+}
+
+// A database of version 2 laid out by hand with that version's SQL, holding a user's failed
+// question and one answered right since on two days: the step to version 3 fills the failed
+// set from those rows and drops the keys kept as text.
+TEST_F(PostgresServer, AnOlderDatabaseGetsItsFailedSetFromItsRows) {
+    const auto row = [](const char* id, const std::string& key, const char* test, char chosen,
+                        std::int64_t at) {
+        return std::string("('") + id + "', 'Jos\xC3\xA9', '" + key + "', 'Lengua', '', 5, '" +
+               test + "', 0, 4, 'A', '" + (chosen ? std::string(1, chosen) : "") +
+               "', 0, 0, 1, 'general', " + std::to_string(at) + ")";
+    };
+    const std::string failed(64, 'c'), relearnt(64, 'd');
+    ServerSql(database_,
+              "CREATE TABLE schema_info (version INTEGER NOT NULL);"
+              "CREATE TABLE answers (id TEXT PRIMARY KEY, user_name TEXT NOT NULL, question_key "
+              "TEXT NOT NULL, subject TEXT NOT NULL, exam_type TEXT NOT NULL, question_number "
+              "INTEGER NOT NULL, test_id TEXT NOT NULL, position INTEGER NOT NULL, answer_count "
+              "INTEGER NOT NULL, right_letter TEXT NOT NULL, chosen TEXT NOT NULL, struck_out "
+              "INTEGER NOT NULL, certainty INTEGER NOT NULL, seconds DOUBLE PRECISION NOT NULL, "
+              "mode TEXT NOT NULL, answered_at BIGINT NOT NULL);"
+              "CREATE INDEX answers_by_question ON answers (user_name, question_key, "
+              "answered_at);"
+              "CREATE INDEX answers_by_subject ON answers (user_name, subject, answered_at);"
+              "CREATE TABLE subject_keys (subject TEXT PRIMARY KEY, file_size BIGINT NOT NULL, "
+              "file_time BIGINT NOT NULL, question_keys TEXT NOT NULL);"
+              "CREATE INDEX answers_by_time ON answers (user_name, answered_at, test_id, "
+              "position);"
+              "INSERT INTO schema_info VALUES (2);"
+              "INSERT INTO subject_keys VALUES ('Lengua', 1, 2, '" +
+                  failed +
+                  "');"
+                  "INSERT INTO answers VALUES " +
+                  row("r1", failed, "t1", 0, 1000) + "," + row("r2", relearnt, "t1", 'B', 1000) +
+                  "," + row("r3", relearnt, "t2", 'A', kDayMs) + "," +
+                  row("r4", relearnt, "t3", 'A', 2 * kDayMs) + ";");
+    auto opened = OpenPostgresStore(Uri());
+    ASSERT_EQ(opened.status, StoreOpenStatus::Ok) << opened.message;
+    std::vector<FailedEntry> set;
+    ASSERT_TRUE(opened.store->FailedSet("Jos\xE9", set)) << opened.store->ErrorText();
+    EXPECT_EQ(set, (std::vector<FailedEntry>{{failed, "Lengua", 5, 0}}));
+    SubjectKeys keys;
+    bool found = true;
+    ASSERT_TRUE(opened.store->LoadSubjectKeys("Lengua", keys, found));
+    EXPECT_FALSE(found);
+    opened.store.reset();
+    EXPECT_EQ(ServerSql(database_, "SELECT version FROM schema_info"), "3");
 }
 
 TEST_F(PostgresServer, CopiesOpeningAnEmptyDatabaseAtOnceLayItOutOnce) {

@@ -1,5 +1,6 @@
 #include "learning/PostgresStore.h"
 
+#include "learning/FailedQuestions.h"
 #include "learning/LearningSchema.h"
 #include "platform/Cp1252.h"
 
@@ -8,6 +9,8 @@
 #include <charconv>
 #include <cstdlib>
 #include <memory>
+#include <optional>
+#include <set>
 #include <vector>
 
 namespace vexamo {
@@ -108,52 +111,48 @@ bool Execute(PGconn* connection, const char* sql) {
     return Succeeded(Result(PQexec(connection, sql)));
 }
 
-// Brings the schema from `version` to the current one, a step per transaction, under the
-// lock that keeps two copies of the program from doing the same step at once. The lock is the
-// session's, taken before each transaction begins: a transaction begun earlier could go on
-// seeing the tables as they were when it began.
-bool Migrate(PGconn* connection, int version, std::string& error) {
-    const std::string lock = "SELECT pg_advisory_lock(" + Number(kSchemaLockKey) + ")";
-    const std::string unlock = "SELECT pg_advisory_unlock(" + Number(kSchemaLockKey) + ")";
-    while (version < kLearningSchemaVersion) {
-        if (!Execute(connection, lock.c_str())) {
-            error = Trimmed(PQerrorMessage(connection));
-            return false;
-        }
-        bool ok = Execute(connection, "BEGIN");
-        // Another copy may have done the step while this one waited for the lock.
-        const int now = ok ? SchemaVersionOf(connection, error) : -1;
-        ok = ok && now >= 0;
-        if (ok && now == version) {
-            for (std::string_view statement : SchemaStep(version))
-                if (!Execute(connection, std::string(statement).c_str())) {
-                    ok = false;
-                    break;
-                }
-            if (ok && version > 0)
-                ok = Execute(
-                    connection,
-                    ("UPDATE schema_info SET version = " + std::to_string(version + 1)).c_str());
-        }
-        if (!ok || !Execute(connection, "COMMIT")) {
-            if (error.empty() || now >= 0)
-                error = Trimmed(PQerrorMessage(connection));
-            Execute(connection, "ROLLBACK");
-            Execute(connection, unlock.c_str());
-            return false;
-        }
-        Execute(connection, unlock.c_str());
-        version = SchemaVersionOf(connection, error);
-        if (version < 0)
-            return false;
+bool ReadRows(const PGresult* r, std::vector<AnswerRow>& out) {
+    out.clear();
+    out.reserve(static_cast<std::size_t>(PQntuples(r)));
+    for (int i = 0; i < PQntuples(r); ++i) {
+        AnswerRow row;
+        row.id = PQgetvalue(r, i, 0);
+        row.user = TextAt(r, i, 1);
+        row.questionKey = PQgetvalue(r, i, 2);
+        row.subject = TextAt(r, i, 3);
+        row.examType = TextAt(r, i, 4);
+        row.questionNumber = static_cast<std::int32_t>(IntegerAt(r, i, 5));
+        row.testId = PQgetvalue(r, i, 6);
+        row.position = static_cast<std::int32_t>(IntegerAt(r, i, 7));
+        row.answerCount = static_cast<std::int32_t>(IntegerAt(r, i, 8));
+        row.right = PQgetvalue(r, i, 9)[0] ? PQgetvalue(r, i, 9)[0] : kBlankAnswer;
+        row.chosen = PQgetvalue(r, i, 10)[0] ? PQgetvalue(r, i, 10)[0] : kBlankAnswer;
+        row.struckOut = static_cast<std::uint8_t>(IntegerAt(r, i, 11));
+        row.certainty = static_cast<std::uint8_t>(IntegerAt(r, i, 12));
+        row.seconds = std::strtod(PQgetvalue(r, i, 13), nullptr);
+        row.mode = ModeOfText(PQgetvalue(r, i, 14)).value_or(LearningMode::General);
+        row.answeredAtMs = IntegerAt(r, i, 15);
+        out.push_back(std::move(row));
     }
     return true;
 }
 
-class PostgresStore final : public LearningStore {
+// A key's bytes as bytea's text form, "\x" and the hexadecimal digits; nullopt for a key that
+// is not 64 hexadecimal digits.
+std::optional<std::string> ByteaOfKey(std::string_view key) {
+    const std::optional<std::string> bytes = KeyBytes(key);
+    if (!bytes)
+        return std::nullopt;
+    return "\\x" + *KeyTextOfBytes(*bytes);
+}
+
+class PostgresStore final : public LearningStore, private FailedSetTable {
   public:
     PostgresStore(Connection connection, std::string server)
-        : connection_(std::move(connection)), server_(std::move(server)) {}
+        : connection_(std::move(connection)), db_(connection_.get()), server_(std::move(server)) {}
+    // On a connection that stays its owner's.
+    PostgresStore(PGconn* connection, std::string server)
+        : db_(connection), server_(std::move(server)) {}
 
     bool Prepare() {
         const std::string insert = "INSERT INTO answers (" + std::string(kAnswerColumns) +
@@ -166,8 +165,10 @@ class PostgresStore final : public LearningStore {
     bool Record(std::span<const AnswerRow> rows) override {
         // Storing a row twice stores it once, so a connection lost half-way is simply retried.
         return Retried([&] {
-            if (!Run("BEGIN"))
-                return false;
+            // One writer at a time keeps each subject's slots 0 .. count-1; readers go on.
+            if (!Run("BEGIN") || !Run("LOCK TABLE failed_questions IN SHARE ROW EXCLUSIVE MODE"))
+                return Rollback();
+            std::set<std::pair<std::string, std::string>> questions; // (user, key) touched
             for (const AnswerRow& row : rows) {
                 Parameters p;
                 p.Add(row.id);
@@ -190,7 +191,11 @@ class PostgresStore final : public LearningStore {
                                            nullptr, 0));
                 if (!Succeeded(done))
                     return Rollback();
+                questions.insert({row.user, row.questionKey});
             }
+            for (const auto& [user, key] : questions)
+                if (!UpdateFailedEntry(*this, user, key))
+                    return Rollback();
             return Run("COMMIT") || Rollback();
         });
     }
@@ -211,107 +216,333 @@ class PostgresStore final : public LearningStore {
         }
         sql += " ORDER BY answered_at, test_id, position";
         return Retried([&] {
-            Result result(PQexecParams(Db(), sql.c_str(), p.Count(), nullptr, p.Values(), nullptr,
-                                       nullptr, 0));
-            if (!Succeeded(result))
-                return Fail();
-            const PGresult* r = result.get();
-            out.clear();
-            out.reserve(static_cast<std::size_t>(PQntuples(r)));
-            for (int i = 0; i < PQntuples(r); ++i) {
-                AnswerRow row;
-                row.id = PQgetvalue(r, i, 0);
-                row.user = TextAt(r, i, 1);
-                row.questionKey = PQgetvalue(r, i, 2);
-                row.subject = TextAt(r, i, 3);
-                row.examType = TextAt(r, i, 4);
-                row.questionNumber = static_cast<std::int32_t>(IntegerAt(r, i, 5));
-                row.testId = PQgetvalue(r, i, 6);
-                row.position = static_cast<std::int32_t>(IntegerAt(r, i, 7));
-                row.answerCount = static_cast<std::int32_t>(IntegerAt(r, i, 8));
-                row.right = PQgetvalue(r, i, 9)[0] ? PQgetvalue(r, i, 9)[0] : kBlankAnswer;
-                row.chosen = PQgetvalue(r, i, 10)[0] ? PQgetvalue(r, i, 10)[0] : kBlankAnswer;
-                row.struckOut = static_cast<std::uint8_t>(IntegerAt(r, i, 11));
-                row.certainty = static_cast<std::uint8_t>(IntegerAt(r, i, 12));
-                row.seconds = std::strtod(PQgetvalue(r, i, 13), nullptr);
-                row.mode = ModeOfText(PQgetvalue(r, i, 14)).value_or(LearningMode::General);
-                row.answeredAtMs = IntegerAt(r, i, 15);
-                out.push_back(std::move(row));
-            }
-            return true;
+            Result result = Query(sql.c_str(), p);
+            return Succeeded(result) ? ReadRows(result.get(), out) : Fail();
         });
     }
 
     bool DeleteUser(std::string_view user) override {
-        Parameters p;
-        p.Add(Cp1252ToUtf8(user));
-        return Retried([&] { return Command("DELETE FROM answers WHERE user_name = $1", p); });
+        const std::string name(user);
+        return Retried([&] {
+            Parameters p;
+            p.Add(Cp1252ToUtf8(name));
+            if (!Run("BEGIN") || !Command("DELETE FROM answers WHERE user_name = $1", p) ||
+                !RemoveUser(name))
+                return Rollback();
+            return Run("COMMIT") || Rollback();
+        });
     }
 
     bool DeleteAll() override {
-        return Retried([&] { return Run("DELETE FROM answers"); });
+        return Retried([&] {
+            if (!Run("BEGIN") || !Run("DELETE FROM answers") ||
+                !Run("DELETE FROM failed_questions"))
+                return Rollback();
+            return Run("COMMIT") || Rollback();
+        });
     }
 
     bool RenameUser(std::string_view from, std::string_view to) override {
-        Parameters p;
-        p.Add(Cp1252ToUtf8(to));
-        p.Add(Cp1252ToUtf8(from));
-        return Retried(
-            [&] { return Command("UPDATE answers SET user_name = $1 WHERE user_name = $2", p); });
+        const std::string before(from);
+        const std::string after(to);
+        return Retried([&] {
+            Parameters p;
+            p.Add(Cp1252ToUtf8(after));
+            p.Add(Cp1252ToUtf8(before));
+            // The failed set of the name the rows go to is made again from all of them.
+            if (!Run("BEGIN") || !Run("LOCK TABLE failed_questions IN SHARE ROW EXCLUSIVE MODE") ||
+                !Command("UPDATE answers SET user_name = $1 WHERE user_name = $2", p) ||
+                !RemoveUser(before) || !RebuildFailedSet(*this, after))
+                return Rollback();
+            return Run("COMMIT") || Rollback();
+        });
     }
 
-    bool LoadSubjectKeys(std::string_view subject, SubjectKeys& out, bool& found) override {
-        found = false;
+    bool FailedCount(std::string_view user, std::string_view subject, int& count) override {
+        const std::string u(user), s(subject);
+        return Retried([&] { return MemberCount(u, s, count); });
+    }
+
+    bool FailedAt(std::string_view user, std::string_view subject, int slot, FailedEntry& out,
+                  bool& found) override {
         Parameters p;
+        p.Add(Cp1252ToUtf8(user));
         p.Add(Cp1252ToUtf8(subject));
+        p.Add(Number(std::int64_t{slot}));
         return Retried([&] {
-            Result result(PQexecParams(Db(),
-                                       "SELECT file_size, file_time, question_keys FROM "
-                                       "subject_keys WHERE subject = $1",
-                                       p.Count(), nullptr, p.Values(), nullptr, nullptr, 0));
+            found = false;
+            Result result = Query("SELECT question_key, question_number FROM failed_questions "
+                                  "WHERE user_name = $1 AND subject = $2 AND slot = $3",
+                                  p);
             if (!Succeeded(result))
                 return Fail();
             if (PQntuples(result.get()) == 0)
                 return true;
-            const std::string_view joined(
-                PQgetvalue(result.get(), 0, 2),
-                static_cast<std::size_t>(PQgetlength(result.get(), 0, 2)));
-            auto split = SplitQuestionKeys(joined);
-            if (!split)
-                return true; // not ours: recomputed
-            out.fileSize = static_cast<std::uint64_t>(IntegerAt(result.get(), 0, 0));
-            out.fileTimeNs = IntegerAt(result.get(), 0, 1);
-            out.keys = std::move(*split);
+            out = {PQgetvalue(result.get(), 0, 0), std::string(subject),
+                   static_cast<std::int32_t>(IntegerAt(result.get(), 0, 1)), slot};
             found = true;
             return true;
         });
     }
 
-    bool SaveSubjectKeys(std::string_view subject, const SubjectKeys& keys) override {
-        std::string joined;
-        if (!JoinQuestionKeys(keys.keys, joined)) {
-            error_ = "Clave de pregunta no válida.";
+    bool FailedSet(std::string_view user, std::vector<FailedEntry>& out) override {
+        Parameters p;
+        p.Add(Cp1252ToUtf8(user));
+        return Retried([&] {
+            // Subjects in byte order, as SQLite sorts them.
+            Result result = Query("SELECT question_key, subject, question_number, slot FROM "
+                                  "failed_questions WHERE user_name = $1 "
+                                  "ORDER BY subject COLLATE \"C\", slot",
+                                  p);
+            if (!Succeeded(result))
+                return Fail();
+            out.clear();
+            for (int i = 0; i < PQntuples(result.get()); ++i)
+                out.push_back({PQgetvalue(result.get(), i, 0), TextAt(result.get(), i, 1),
+                               static_cast<std::int32_t>(IntegerAt(result.get(), i, 2)),
+                               static_cast<std::int32_t>(IntegerAt(result.get(), i, 3))});
+            return true;
+        });
+    }
+
+    bool LoadSubjectKeys(std::string_view subject, SubjectKeys& out, bool& found) override {
+        found = false;
+        SubjectStamp stamp;
+        bool stamped = false;
+        if (!LoadSubjectStamp(subject, stamp, stamped))
             return false;
-        }
+        if (!stamped)
+            return true;
         Parameters p;
         p.Add(Cp1252ToUtf8(subject));
-        p.Add(Number(static_cast<std::int64_t>(keys.fileSize)));
-        p.Add(Number(keys.fileTimeNs));
-        p.Add(std::move(joined));
         return Retried([&] {
-            return Command("INSERT INTO subject_keys (subject, file_size, file_time, "
-                           "question_keys) VALUES ($1,$2,$3,$4) ON CONFLICT (subject) DO UPDATE "
-                           "SET file_size = excluded.file_size, file_time = excluded.file_time, "
-                           "question_keys = excluded.question_keys",
-                           p);
+            Result result = Query("SELECT question_number, question_key FROM question_numbers "
+                                  "WHERE subject = $1 ORDER BY question_number",
+                                  p);
+            if (!Succeeded(result))
+                return Fail();
+            std::vector<std::string> keys;
+            const int n = PQntuples(result.get());
+            for (int i = 0; i < n; ++i) {
+                const std::string_view bytea = PQgetvalue(result.get(), i, 1);
+                if (IntegerAt(result.get(), i, 0) != i || bytea.size() != 66 ||
+                    bytea.substr(0, 2) != "\\x")
+                    return true; // not whole: computed again
+                keys.emplace_back(bytea.substr(2));
+            }
+            if (keys.size() != stamp.count)
+                return true;
+            out.fileSize = stamp.fileSize;
+            out.fileTimeNs = stamp.fileTimeNs;
+            out.keys = std::move(keys);
+            found = true;
+            return true;
+        });
+    }
+
+    bool LoadSubjectStamp(std::string_view subject, SubjectStamp& out, bool& found) override {
+        Parameters p;
+        p.Add(Cp1252ToUtf8(subject));
+        return Retried([&] {
+            found = false;
+            Result result = Query(
+                "SELECT file_size, file_time, key_count FROM subject_keys WHERE subject = $1", p);
+            if (!Succeeded(result))
+                return Fail();
+            if (PQntuples(result.get()) == 0)
+                return true;
+            out.fileSize = static_cast<std::uint64_t>(IntegerAt(result.get(), 0, 0));
+            out.fileTimeNs = IntegerAt(result.get(), 0, 1);
+            out.count = static_cast<std::size_t>(IntegerAt(result.get(), 0, 2));
+            found = true;
+            return true;
+        });
+    }
+
+    bool FindQuestionNumber(std::string_view subject, std::string_view key,
+                            std::optional<std::uint32_t>& number) override {
+        number.reset();
+        std::optional<std::string> bytea = ByteaOfKey(key);
+        if (!bytea)
+            return true; // no stored key looks like it
+        Parameters p;
+        p.Add(Cp1252ToUtf8(subject));
+        p.Add(std::move(*bytea));
+        return Retried([&] {
+            Result result = Query("SELECT min(question_number) FROM question_numbers "
+                                  "WHERE subject = $1 AND question_key = $2::bytea",
+                                  p);
+            if (!Succeeded(result))
+                return Fail();
+            if (PQntuples(result.get()) == 1 && !PQgetisnull(result.get(), 0, 0))
+                number = static_cast<std::uint32_t>(IntegerAt(result.get(), 0, 0));
+            return true;
+        });
+    }
+
+    bool SaveKeysOfSubjects(std::span<const NamedSubjectKeys> subjects) override {
+        // Checked first, so that nothing is written for a key that is not one.
+        std::vector<std::vector<std::string>> byteas(subjects.size());
+        for (std::size_t i = 0; i < subjects.size(); ++i)
+            for (const std::string& key : subjects[i].keys.keys) {
+                auto bytea = ByteaOfKey(key);
+                if (!bytea) {
+                    error_ = "Clave de pregunta no válida.";
+                    return false;
+                }
+                byteas[i].push_back(std::move(*bytea));
+            }
+        return Retried([&] {
+            if (!Run("BEGIN"))
+                return Rollback();
+            for (std::size_t i = 0; i < subjects.size(); ++i) {
+                const SubjectKeys& keys = subjects[i].keys;
+                Parameters stamp;
+                stamp.Add(Cp1252ToUtf8(subjects[i].subject));
+                stamp.Add(Number(static_cast<std::int64_t>(keys.fileSize)));
+                stamp.Add(Number(keys.fileTimeNs));
+                stamp.Add(Number(static_cast<std::int64_t>(keys.keys.size())));
+                Parameters subject;
+                subject.Add(Cp1252ToUtf8(subjects[i].subject));
+                if (!Command("INSERT INTO subject_keys (subject, file_size, file_time, "
+                             "question_keys, key_count) VALUES ($1,$2,$3,'',$4) ON CONFLICT "
+                             "(subject) DO UPDATE SET file_size = excluded.file_size, file_time "
+                             "= excluded.file_time, question_keys = '', key_count = "
+                             "excluded.key_count",
+                             stamp) ||
+                    !Command("DELETE FROM question_numbers WHERE subject = $1", subject))
+                    return Rollback();
+                // Every key of the subject in one statement: the numbers are the places in
+                // the array.
+                std::string array = "{";
+                for (std::size_t n = 0; n < byteas[i].size(); ++n)
+                    array += (n ? ",\"\\" : "\"\\") + byteas[i][n] + "\"";
+                array += "}";
+                subject.Add(std::move(array));
+                if (!byteas[i].empty() &&
+                    !Command("INSERT INTO question_numbers (subject, question_number, "
+                             "question_key) SELECT $1, k.n - 1, k.key FROM "
+                             "unnest($2::bytea[]) WITH ORDINALITY AS k(key, n)",
+                             subject))
+                    return Rollback();
+            }
+            return Run("COMMIT") || Rollback();
         });
     }
 
     std::string ErrorText() const override { return error_; }
     std::string Where() const override { return "PostgreSQL: " + server_; }
 
+    // The failed set of every user from the rows already there, inside the caller's
+    // transaction: the step to the schema that holds it.
+    bool FillFailedSets() {
+        Parameters none;
+        Result users = Query("SELECT DISTINCT user_name FROM answers", none);
+        if (!Succeeded(users))
+            return Fail();
+        for (int i = 0; i < PQntuples(users.get()); ++i)
+            if (!RebuildFailedSet(*this, TextAt(users.get(), i, 0)))
+                return false;
+        return true;
+    }
+
   private:
-    PGconn* Db() const { return connection_.get(); }
+    PGconn* Db() const { return db_; }
+
+    // ---- FailedSetTable, inside the transaction of the caller ----
+    bool KeyRows(const std::string& user, const std::string& key,
+                 std::vector<AnswerRow>& out) override {
+        Parameters p;
+        p.Add(Cp1252ToUtf8(user));
+        p.Add(key);
+        Result result = Query(("SELECT " + std::string(kAnswerColumns) +
+                               " FROM answers WHERE user_name = $1 AND question_key = $2")
+                                  .c_str(),
+                              p);
+        return Succeeded(result) ? ReadRows(result.get(), out) : Fail();
+    }
+    bool UserRows(const std::string& user, std::vector<AnswerRow>& out) override {
+        Parameters p;
+        p.Add(Cp1252ToUtf8(user));
+        Result result = Query(("SELECT " + std::string(kAnswerColumns) +
+                               " FROM answers WHERE user_name = $1 "
+                               "ORDER BY answered_at, test_id, position")
+                                  .c_str(),
+                              p);
+        return Succeeded(result) ? ReadRows(result.get(), out) : Fail();
+    }
+    bool Member(const std::string& user, const std::string& key,
+                std::optional<FailedEntry>& out) override {
+        out.reset();
+        Parameters p;
+        p.Add(Cp1252ToUtf8(user));
+        p.Add(key);
+        Result result = Query("SELECT subject, question_number, slot FROM failed_questions "
+                              "WHERE user_name = $1 AND question_key = $2",
+                              p);
+        if (!Succeeded(result))
+            return Fail();
+        if (PQntuples(result.get()) == 1)
+            out = FailedEntry{key, TextAt(result.get(), 0, 0),
+                              static_cast<std::int32_t>(IntegerAt(result.get(), 0, 1)),
+                              static_cast<std::int32_t>(IntegerAt(result.get(), 0, 2))};
+        return true;
+    }
+    bool MemberCount(const std::string& user, const std::string& subject, int& count) override {
+        Parameters p;
+        p.Add(Cp1252ToUtf8(user));
+        p.Add(Cp1252ToUtf8(subject));
+        // The slots are 0 .. count-1: the highest tells, read from the index's end.
+        Result result = Query("SELECT coalesce(max(slot) + 1, 0) FROM failed_questions "
+                              "WHERE user_name = $1 AND subject = $2",
+                              p);
+        if (!Succeeded(result) || PQntuples(result.get()) != 1)
+            return Fail();
+        count = static_cast<int>(IntegerAt(result.get(), 0, 0));
+        return true;
+    }
+    bool Insert(const std::string& user, const FailedEntry& entry) override {
+        Parameters p;
+        p.Add(Cp1252ToUtf8(user));
+        p.Add(entry.questionKey);
+        p.Add(Cp1252ToUtf8(entry.subject));
+        p.Add(Number(std::int64_t{entry.questionNumber}));
+        p.Add(Number(std::int64_t{entry.slot}));
+        return Command("INSERT INTO failed_questions (user_name, question_key, subject, "
+                       "question_number, slot) VALUES ($1,$2,$3,$4,$5)",
+                       p);
+    }
+    bool Remove(const std::string& user, const std::string& key) override {
+        Parameters p;
+        p.Add(Cp1252ToUtf8(user));
+        p.Add(key);
+        return Command("DELETE FROM failed_questions WHERE user_name = $1 AND question_key = $2",
+                       p);
+    }
+    bool RemoveUser(const std::string& user) override {
+        Parameters p;
+        p.Add(Cp1252ToUtf8(user));
+        return Command("DELETE FROM failed_questions WHERE user_name = $1", p);
+    }
+    bool MoveSlot(const std::string& user, const std::string& subject, int from, int to) override {
+        Parameters p;
+        p.Add(Number(std::int64_t{to}));
+        p.Add(Cp1252ToUtf8(user));
+        p.Add(Cp1252ToUtf8(subject));
+        p.Add(Number(std::int64_t{from}));
+        return Command("UPDATE failed_questions SET slot = $1 WHERE user_name = $2 AND "
+                       "subject = $3 AND slot = $4",
+                       p);
+    }
+    bool SetNumber(const std::string& user, const std::string& key, std::int32_t number) override {
+        Parameters p;
+        p.Add(Number(std::int64_t{number}));
+        p.Add(Cp1252ToUtf8(user));
+        p.Add(key);
+        return Command("UPDATE failed_questions SET question_number = $1 WHERE user_name = $2 "
+                       "AND question_key = $3",
+                       p);
+    }
 
     // Runs `work`; when it failed because the connection was lost (the server restarted, a
     // network cut), connects again once and runs it again. Every operation may run twice:
@@ -319,7 +550,7 @@ class PostgresStore final : public LearningStore {
     template <class Work> bool Retried(Work&& work) {
         if (work())
             return true;
-        if (PQstatus(Db()) != CONNECTION_BAD)
+        if (!connection_ || PQstatus(Db()) != CONNECTION_BAD)
             return false;
         PQreset(Db());
         if (PQstatus(Db()) != CONNECTION_OK || !Prepare())
@@ -327,12 +558,11 @@ class PostgresStore final : public LearningStore {
         return work();
     }
 
-    bool Run(const char* sql) { return Succeeded(Result(PQexec(Db(), sql))) || Fail(); }
-    bool Command(const char* sql, Parameters& p) {
-        return Succeeded(Result(
-                   PQexecParams(Db(), sql, p.Count(), nullptr, p.Values(), nullptr, nullptr, 0))) ||
-               Fail();
+    Result Query(const char* sql, Parameters& p) {
+        return Result(PQexecParams(Db(), sql, p.Count(), nullptr, p.Values(), nullptr, nullptr, 0));
     }
+    bool Run(const char* sql) { return Succeeded(Result(PQexec(Db(), sql))) || Fail(); }
+    bool Command(const char* sql, Parameters& p) { return Succeeded(Query(sql, p)) || Fail(); }
     bool Fail() {
         error_ =
             "Error del servidor de aprendizaje (" + server_ + "): " + Trimmed(PQerrorMessage(Db()));
@@ -346,10 +576,59 @@ class PostgresStore final : public LearningStore {
         return false;
     }
 
-    Connection connection_;
+    Connection connection_; // empty when the connection is borrowed
+    PGconn* db_;
     std::string server_;
     std::string error_;
 };
+
+// Brings the schema from `version` to the current one, a step per transaction, under the
+// lock that keeps two copies of the program from doing the same step at once. The lock is the
+// session's, taken before each transaction begins: a transaction begun earlier could go on
+// seeing the tables as they were when it began.
+bool Migrate(PGconn* connection, int version, std::string& error) {
+    const std::string lock = "SELECT pg_advisory_lock(" + Number(kSchemaLockKey) + ")";
+    const std::string unlock = "SELECT pg_advisory_unlock(" + Number(kSchemaLockKey) + ")";
+    while (version < kLearningSchemaVersion) {
+        if (!Execute(connection, lock.c_str())) {
+            error = Trimmed(PQerrorMessage(connection));
+            return false;
+        }
+        bool ok = Execute(connection, "BEGIN");
+        // Another copy may have done the step while this one waited for the lock.
+        const int now = ok ? SchemaVersionOf(connection, error) : -1;
+        ok = ok && now >= 0;
+        if (ok && now == version) {
+            for (std::string_view statement : SchemaStep(version))
+                if (!Execute(connection, std::string(statement).c_str())) {
+                    ok = false;
+                    break;
+                }
+            if (ok && FillsFailedSet(version)) {
+                PostgresStore filler(connection, "");
+                ok = filler.FillFailedSets();
+                if (!ok)
+                    error = filler.ErrorText();
+            }
+            if (ok && version > 0)
+                ok = Execute(
+                    connection,
+                    ("UPDATE schema_info SET version = " + std::to_string(version + 1)).c_str());
+        }
+        if (!ok || !Execute(connection, "COMMIT")) {
+            if (error.empty() || now >= 0)
+                error = Trimmed(PQerrorMessage(connection));
+            Execute(connection, "ROLLBACK");
+            Execute(connection, unlock.c_str());
+            return false;
+        }
+        Execute(connection, unlock.c_str());
+        version = SchemaVersionOf(connection, error);
+        if (version < 0)
+            return false;
+    }
+    return true;
+}
 
 // The URI's text with any password left out, for a string libpq cannot read.
 std::string WithoutPassword(const std::string& uri) {

@@ -52,11 +52,7 @@ ReviewDrawResult DrawReviewTest(LearningStore& store, const ReviewTestOptions& o
         return *indexes[place];
     };
 
-    struct Drawn {
-        std::size_t place;
-        TestSlot slot;
-    };
-    std::vector<Drawn> drawn;
+    std::vector<PlacedSlot> drawn;
     for (const DueQuestion& d : due) {
         if (static_cast<int>(drawn.size()) >= limit)
             break;
@@ -65,7 +61,7 @@ ReviewDrawResult DrawReviewTest(LearningStore& store, const ReviewTestOptions& o
         if (!n)
             continue; // no longer in its subject
         const TestSlot slot{options.subjects[place].subject, static_cast<std::int32_t>(*n)};
-        const bool twice = std::any_of(drawn.begin(), drawn.end(), [&](const Drawn& x) {
+        const bool twice = std::any_of(drawn.begin(), drawn.end(), [&](const PlacedSlot& x) {
             return x.slot.subjectNumber == slot.subjectNumber &&
                    x.slot.questionNumber == slot.questionNumber;
         });
@@ -102,7 +98,7 @@ ReviewDrawResult DrawReviewTest(LearningStore& store, const ReviewTestOptions& o
             shares[i] += more;
             missing -= more;
         }
-        std::vector<Drawn> fresh;
+        std::vector<PlacedSlot> fresh;
         for (std::size_t i = 0; i < options.subjects.size(); ++i) {
             if (shares[i] <= 0)
                 continue;
@@ -120,19 +116,13 @@ ReviewDrawResult DrawReviewTest(LearningStore& store, const ReviewTestOptions& o
         drawn.insert(drawn.end(), fresh.begin(), fresh.end());
     }
 
+    KeepComputedKeys(store, indexes);
     if (drawn.empty()) {
         result.status = ReviewDrawStatus::NothingToReview;
         return result;
     }
-    if (options.grouping)
-        std::stable_sort(drawn.begin(), drawn.end(),
-                         [](const Drawn& a, const Drawn& b) { return a.place < b.place; });
-    TestPlan next;
-    next.length = static_cast<std::int32_t>(drawn.size());
-    for (std::size_t k = 0; k < drawn.size(); ++k)
-        next.drawn[k] = drawn[k].slot;
-    OrderQuestions(true, random, next);
-    plan = next;
+    // Shown as drawn: the lowest recall first.
+    plan = PlanOfDrawn(std::move(drawn), options.grouping, true, random);
     return result;
 }
 

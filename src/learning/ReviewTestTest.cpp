@@ -17,20 +17,12 @@ namespace {
 using namespace failedtest;
 using vexamo::testing::TempDir;
 
-class ReviewTestDraw : public ::testing::Test {
+class ReviewTestDraw : public TwoSubjects {
   protected:
     void SetUp() override {
-        store = OpenStore(dir.Path());
-        ASSERT_NE(store, nullptr);
-        for (const char* name : {"Historia", "Ciencias"}) {
-            subjects.push_back(
-                {static_cast<int>(subjects.size()),
-                 name,
-                 {dir / name / (std::string(name) + ".txt"), dir / name / "Off_Materia.bin", {}},
-                 0});
-            records.push_back(Questions(name, 12));
-            WriteSubject(subjects.back().paths, records.back());
-        }
+        SetUpSubjects(12);
+        for (std::size_t s = 0; s < names.size(); ++s)
+            subjects.push_back({static_cast<int>(s), names[s], paths[s], 0});
         subjects[0].examQuestions = 30;
         subjects[1].examQuestions = 10;
         options.user = "ana";
@@ -43,21 +35,13 @@ class ReviewTestDraw : public ::testing::Test {
         rows.push_back(failedtest::Answer(Key(s, q), right ? 'A' : 'B', Noon(day) + ms,
                                           "t" + std::to_string(day), subjects[s].name, q, user));
     }
-    std::string Key(int s, int q) const {
-        return KeyOf(records[static_cast<std::size_t>(s)][static_cast<std::size_t>(q)]);
-    }
     ReviewDrawResult Draw() {
         EXPECT_TRUE(store->Record(rows)) << store->ErrorText();
         rows.clear();
         Mt19937Random random(7);
         return DrawReviewTest(*store, options, random, plan);
     }
-    std::vector<std::pair<int, int>> Shown() const {
-        std::vector<std::pair<int, int>> slots;
-        for (int p = 0; p < plan.length; ++p)
-            slots.push_back({plan.AtPosition(p).subjectNumber, plan.AtPosition(p).questionNumber});
-        return slots;
-    }
+    std::vector<std::pair<int, int>> Shown() const { return TwoSubjects::Shown(plan); }
     std::set<std::string> SeenKeys() {
         std::vector<AnswerRow> all;
         EXPECT_TRUE(store->Rows({"ana", {}, INT64_MIN}, all));
@@ -67,11 +51,7 @@ class ReviewTestDraw : public ::testing::Test {
         return keys;
     }
 
-    TempDir dir;
-    std::unique_ptr<LearningStore> store;
     std::vector<ReviewSubject> subjects;
-    std::vector<std::vector<QuestionRecord>> records;
-    std::vector<AnswerRow> rows;
     ReviewTestOptions options;
     TestPlan plan;
 };

@@ -1,5 +1,6 @@
 #include "learning/SqliteStore.h"
 
+#include "learning/FailedQuestions.h"
 #include "learning/LearningSchema.h"
 #include "platform/Cp1252.h"
 
@@ -8,7 +9,12 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <memory>
+#include <set>
 #include <system_error>
+#include <tuple>
+#include <unordered_map>
 
 namespace vexamo {
 
@@ -42,6 +48,9 @@ class Statement {
     }
     void Int(int i, std::int64_t value) { sqlite3_bind_int64(stmt_, i, value); }
     void Real(int i, double value) { sqlite3_bind_double(stmt_, i, value); }
+    void Blob(int i, const std::string& bytes) {
+        sqlite3_bind_blob(stmt_, i, bytes.data(), static_cast<int>(bytes.size()), SQLITE_TRANSIENT);
+    }
     int Step() { return sqlite3_step(stmt_); }
     void Reset() {
         sqlite3_reset(stmt_);
@@ -59,19 +68,51 @@ char LetterOf(const unsigned char* text) {
     return text && text[0] ? static_cast<char>(text[0]) : kBlankAnswer;
 }
 
-class SqliteStore final : public LearningStore {
+void ReadRow(sqlite3_stmt* s, AnswerRow& row) {
+    row.id = FromUtf8(sqlite3_column_text(s, 0));
+    row.user = FromUtf8(sqlite3_column_text(s, 1));
+    row.questionKey = FromUtf8(sqlite3_column_text(s, 2));
+    row.subject = FromUtf8(sqlite3_column_text(s, 3));
+    row.examType = FromUtf8(sqlite3_column_text(s, 4));
+    row.questionNumber = sqlite3_column_int(s, 5);
+    row.testId = FromUtf8(sqlite3_column_text(s, 6));
+    row.position = sqlite3_column_int(s, 7);
+    row.answerCount = sqlite3_column_int(s, 8);
+    row.right = LetterOf(sqlite3_column_text(s, 9));
+    row.chosen = LetterOf(sqlite3_column_text(s, 10));
+    row.struckOut = static_cast<std::uint8_t>(sqlite3_column_int(s, 11));
+    row.certainty = static_cast<std::uint8_t>(sqlite3_column_int(s, 12));
+    row.seconds = sqlite3_column_double(s, 13);
+    const unsigned char* mode = sqlite3_column_text(s, 14);
+    row.mode =
+        ModeOfText(mode ? reinterpret_cast<const char*>(mode) : "").value_or(LearningMode::General);
+    row.answeredAtMs = sqlite3_column_int64(s, 15);
+}
+
+std::string_view BytesAt(sqlite3_stmt* s, int column) {
+    const auto* data = static_cast<const char*>(sqlite3_column_blob(s, column));
+    return {data ? data : "", static_cast<std::size_t>(sqlite3_column_bytes(s, column))};
+}
+
+class SqliteStore final : public LearningStore, private FailedSetTable {
   public:
-    SqliteStore(sqlite3* db, fs::path file) : db_(db), file_(std::move(file)) {}
-    ~SqliteStore() override { sqlite3_close(db_); }
+    SqliteStore(sqlite3* db, fs::path file, bool owned = true)
+        : db_(db), file_(std::move(file)), owned_(owned) {}
+    ~SqliteStore() override {
+        cache_.clear(); // finalized before the connection closes
+        if (owned_)
+            sqlite3_close(db_);
+    }
 
     bool Record(std::span<const AnswerRow> rows) override {
         if (!Execute("BEGIN IMMEDIATE"))
             return false;
-        Statement insert(db_, "INSERT INTO answers (" + std::string(kAnswerColumns) +
-                                  ") VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?) "
-                                  "ON CONFLICT (id) DO NOTHING");
+        Statement& insert = Cached("INSERT INTO answers (" + std::string(kAnswerColumns) +
+                                   ") VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?) "
+                                   "ON CONFLICT (id) DO NOTHING");
         if (!insert.ok())
             return Rollback();
+        std::set<std::pair<std::string, std::string>> questions; // (user, key) touched
         for (const AnswerRow& row : rows) {
             insert.Text(1, row.id);
             insert.Text(2, ToUtf8(row.user));
@@ -89,10 +130,15 @@ class SqliteStore final : public LearningStore {
             insert.Real(14, row.seconds);
             insert.Text(15, std::string(ModeText(row.mode)));
             insert.Int(16, row.answeredAtMs);
-            if (insert.Step() != SQLITE_DONE)
-                return Rollback();
+            const bool done = insert.Step() == SQLITE_DONE;
             insert.Reset();
+            if (!done)
+                return Rollback();
+            questions.insert({row.user, row.questionKey});
         }
+        for (const auto& [user, key] : questions)
+            if (!UpdateFailedEntry(*this, user, key))
+                return Rollback();
         return Execute("COMMIT") || Rollback();
     }
 
@@ -113,100 +159,368 @@ class SqliteStore final : public LearningStore {
         select.Int(2, query.sinceMs);
         for (std::size_t i = 0; i < query.subjects.size(); ++i)
             select.Text(static_cast<int>(3 + i), ToUtf8(query.subjects[i]));
+        return ReadRows(select, out);
+    }
+
+    bool DeleteUser(std::string_view user) override {
+        if (!Execute("BEGIN IMMEDIATE"))
+            return false;
+        const std::string name(user);
+        if (!Change("DELETE FROM answers WHERE user_name = ?", {ToUtf8(name)}) || !RemoveUser(name))
+            return Rollback();
+        return Execute("COMMIT") || Rollback();
+    }
+
+    bool DeleteAll() override {
+        if (!Execute("BEGIN IMMEDIATE"))
+            return false;
+        if (!Execute("DELETE FROM answers") || !Execute("DELETE FROM failed_questions"))
+            return Rollback();
+        return Execute("COMMIT") || Rollback();
+    }
+
+    bool RenameUser(std::string_view from, std::string_view to) override {
+        if (!Execute("BEGIN IMMEDIATE"))
+            return false;
+        const std::string before(from);
+        const std::string after(to);
+        // The failed set of the name the rows go to is made again from all of them.
+        if (!Change("UPDATE answers SET user_name = ? WHERE user_name = ?",
+                    {ToUtf8(after), ToUtf8(before)}) ||
+            !RemoveUser(before) || !RebuildFailedSet(*this, after))
+            return Rollback();
+        return Execute("COMMIT") || Rollback();
+    }
+
+    bool FailedCount(std::string_view user, std::string_view subject, int& count) override {
+        return MemberCount(std::string(user), std::string(subject), count);
+    }
+
+    bool FailedAt(std::string_view user, std::string_view subject, int slot, FailedEntry& out,
+                  bool& found) override {
+        found = false;
+        Statement& select = Cached("SELECT question_key, question_number FROM failed_questions "
+                                   "WHERE user_name = ? AND subject = ? AND slot = ?");
+        if (!select.ok())
+            return Fail();
+        select.Text(1, ToUtf8(user));
+        select.Text(2, ToUtf8(subject));
+        select.Int(3, slot);
+        const int status = select.Step();
+        if (status == SQLITE_ROW) {
+            out.questionKey = FromUtf8(sqlite3_column_text(select.get(), 0));
+            out.questionNumber = sqlite3_column_int(select.get(), 1);
+            out.subject = std::string(subject);
+            out.slot = slot;
+            found = true;
+        }
+        select.Reset();
+        return status == SQLITE_ROW || status == SQLITE_DONE || Fail();
+    }
+
+    bool FailedSet(std::string_view user, std::vector<FailedEntry>& out) override {
+        Statement& select = Cached("SELECT question_key, subject, question_number, slot FROM "
+                                   "failed_questions WHERE user_name = ? ORDER BY subject, slot");
+        if (!select.ok())
+            return Fail();
+        select.Text(1, ToUtf8(user));
         out.clear();
         int status;
         while ((status = select.Step()) == SQLITE_ROW) {
             sqlite3_stmt* s = select.get();
-            AnswerRow row;
-            row.id = FromUtf8(sqlite3_column_text(s, 0));
-            row.user = FromUtf8(sqlite3_column_text(s, 1));
-            row.questionKey = FromUtf8(sqlite3_column_text(s, 2));
-            row.subject = FromUtf8(sqlite3_column_text(s, 3));
-            row.examType = FromUtf8(sqlite3_column_text(s, 4));
-            row.questionNumber = sqlite3_column_int(s, 5);
-            row.testId = FromUtf8(sqlite3_column_text(s, 6));
-            row.position = sqlite3_column_int(s, 7);
-            row.answerCount = sqlite3_column_int(s, 8);
-            row.right = LetterOf(sqlite3_column_text(s, 9));
-            row.chosen = LetterOf(sqlite3_column_text(s, 10));
-            row.struckOut = static_cast<std::uint8_t>(sqlite3_column_int(s, 11));
-            row.certainty = static_cast<std::uint8_t>(sqlite3_column_int(s, 12));
-            row.seconds = sqlite3_column_double(s, 13);
-            const unsigned char* mode = sqlite3_column_text(s, 14);
-            row.mode = ModeOfText(mode ? reinterpret_cast<const char*>(mode) : "")
-                           .value_or(LearningMode::General);
-            row.answeredAtMs = sqlite3_column_int64(s, 15);
-            out.push_back(std::move(row));
+            out.push_back({FromUtf8(sqlite3_column_text(s, 0)), FromUtf8(sqlite3_column_text(s, 1)),
+                           sqlite3_column_int(s, 2), sqlite3_column_int(s, 3)});
         }
+        select.Reset();
         return status == SQLITE_DONE || Fail();
-    }
-
-    bool DeleteUser(std::string_view user) override {
-        Statement del(db_, "DELETE FROM answers WHERE user_name = ?");
-        if (!del.ok())
-            return Fail();
-        del.Text(1, ToUtf8(user));
-        return del.Step() == SQLITE_DONE || Fail();
-    }
-
-    bool DeleteAll() override { return Execute("DELETE FROM answers"); }
-
-    bool RenameUser(std::string_view from, std::string_view to) override {
-        Statement update(db_, "UPDATE answers SET user_name = ? WHERE user_name = ?");
-        if (!update.ok())
-            return Fail();
-        update.Text(1, ToUtf8(to));
-        update.Text(2, ToUtf8(from));
-        return update.Step() == SQLITE_DONE || Fail();
     }
 
     bool LoadSubjectKeys(std::string_view subject, SubjectKeys& out, bool& found) override {
         found = false;
-        Statement select(
-            db_, "SELECT file_size, file_time, question_keys FROM subject_keys WHERE subject = ?");
+        SubjectStamp stamp;
+        bool stamped = false;
+        if (!LoadSubjectStamp(subject, stamp, stamped))
+            return false;
+        if (!stamped)
+            return true;
+        Statement& select = Cached("SELECT question_number, question_key FROM question_numbers "
+                                   "WHERE subject = ? ORDER BY question_number");
         if (!select.ok())
             return Fail();
         select.Text(1, ToUtf8(subject));
-        const int status = select.Step();
-        if (status == SQLITE_DONE)
-            return true;
-        if (status != SQLITE_ROW)
+        std::vector<std::string> keys;
+        keys.reserve(stamp.count);
+        int status;
+        bool whole = true;
+        while ((status = select.Step()) == SQLITE_ROW) {
+            auto text = KeyTextOfBytes(BytesAt(select.get(), 1));
+            whole = whole && text &&
+                    sqlite3_column_int64(select.get(), 0) == static_cast<std::int64_t>(keys.size());
+            if (text)
+                keys.push_back(std::move(*text));
+        }
+        select.Reset();
+        if (status != SQLITE_DONE)
             return Fail();
-        out.fileSize = static_cast<std::uint64_t>(sqlite3_column_int64(select.get(), 0));
-        out.fileTimeNs = sqlite3_column_int64(select.get(), 1);
-        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(select.get(), 2));
-        const std::size_t length = static_cast<std::size_t>(sqlite3_column_bytes(select.get(), 2));
-        auto split = SplitQuestionKeys(std::string_view(text ? text : "", length));
-        if (!split)
-            return true; // not ours: recomputed
-        out.keys = std::move(*split);
+        if (!whole || keys.size() != stamp.count)
+            return true; // not whole: computed again
+        out.fileSize = stamp.fileSize;
+        out.fileTimeNs = stamp.fileTimeNs;
+        out.keys = std::move(keys);
         found = true;
         return true;
     }
 
-    bool SaveSubjectKeys(std::string_view subject, const SubjectKeys& keys) override {
-        std::string joined;
-        if (!JoinQuestionKeys(keys.keys, joined)) {
-            error_ = "Clave de pregunta no válida.";
-            return false;
-        }
-        Statement upsert(db_, "INSERT INTO subject_keys (subject, file_size, file_time, "
-                              "question_keys) VALUES (?,?,?,?) ON CONFLICT (subject) DO UPDATE "
-                              "SET file_size = excluded.file_size, file_time = "
-                              "excluded.file_time, question_keys = excluded.question_keys");
-        if (!upsert.ok())
+    bool LoadSubjectStamp(std::string_view subject, SubjectStamp& out, bool& found) override {
+        found = false;
+        Statement& select =
+            Cached("SELECT file_size, file_time, key_count FROM subject_keys WHERE subject = ?");
+        if (!select.ok())
             return Fail();
-        upsert.Text(1, ToUtf8(subject));
-        upsert.Int(2, static_cast<std::int64_t>(keys.fileSize));
-        upsert.Int(3, keys.fileTimeNs);
-        upsert.Text(4, joined);
-        return upsert.Step() == SQLITE_DONE || Fail();
+        select.Text(1, ToUtf8(subject));
+        const int status = select.Step();
+        if (status == SQLITE_ROW) {
+            out.fileSize = static_cast<std::uint64_t>(sqlite3_column_int64(select.get(), 0));
+            out.fileTimeNs = sqlite3_column_int64(select.get(), 1);
+            out.count = static_cast<std::size_t>(sqlite3_column_int64(select.get(), 2));
+            found = true;
+        }
+        select.Reset();
+        return status == SQLITE_ROW || status == SQLITE_DONE || Fail();
+    }
+
+    bool FindQuestionNumber(std::string_view subject, std::string_view key,
+                            std::optional<std::uint32_t>& number) override {
+        number.reset();
+        const std::optional<std::string> bytes = KeyBytes(key);
+        if (!bytes)
+            return true; // no stored key looks like it
+        Statement& select = Cached("SELECT min(question_number) FROM question_numbers "
+                                   "WHERE subject = ? AND question_key = ?");
+        if (!select.ok())
+            return Fail();
+        select.Text(1, ToUtf8(subject));
+        select.Blob(2, *bytes);
+        const int status = select.Step();
+        if (status == SQLITE_ROW && sqlite3_column_type(select.get(), 0) != SQLITE_NULL)
+            number = static_cast<std::uint32_t>(sqlite3_column_int64(select.get(), 0));
+        select.Reset();
+        return status == SQLITE_ROW || status == SQLITE_DONE || Fail();
+    }
+
+    bool SaveKeysOfSubjects(std::span<const NamedSubjectKeys> subjects) override {
+        // Checked first, so that nothing is written for a key that is not one.
+        std::vector<std::vector<std::string>> bytes(subjects.size());
+        for (std::size_t i = 0; i < subjects.size(); ++i)
+            for (const std::string& key : subjects[i].keys.keys) {
+                auto b = KeyBytes(key);
+                if (!b) {
+                    error_ = "Clave de pregunta no válida.";
+                    return false;
+                }
+                bytes[i].push_back(std::move(*b));
+            }
+        if (!Execute("BEGIN IMMEDIATE"))
+            return false;
+        Statement& stamp = Cached("INSERT INTO subject_keys (subject, file_size, file_time, "
+                                  "question_keys, key_count) VALUES (?,?,?,'',?) "
+                                  "ON CONFLICT (subject) DO UPDATE SET file_size = "
+                                  "excluded.file_size, file_time = excluded.file_time, "
+                                  "question_keys = '', key_count = excluded.key_count");
+        Statement& insert = Cached(
+            "INSERT INTO question_numbers (subject, question_number, question_key) VALUES (?,?,?)");
+        if (!stamp.ok() || !insert.ok())
+            return Rollback();
+        for (std::size_t i = 0; i < subjects.size(); ++i) {
+            const std::string subject = ToUtf8(subjects[i].subject);
+            const SubjectKeys& keys = subjects[i].keys;
+            stamp.Text(1, subject);
+            stamp.Int(2, static_cast<std::int64_t>(keys.fileSize));
+            stamp.Int(3, keys.fileTimeNs);
+            stamp.Int(4, static_cast<std::int64_t>(keys.keys.size()));
+            const bool stamped = stamp.Step() == SQLITE_DONE;
+            stamp.Reset();
+            if (!stamped || !Change("DELETE FROM question_numbers WHERE subject = ?", {subject}))
+                return Rollback();
+            // In key order, so that each goes in beside the one before in the key index.
+            std::vector<std::uint32_t> order(bytes[i].size());
+            for (std::uint32_t n = 0; n < order.size(); ++n)
+                order[n] = n;
+            std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+                return std::tie(bytes[i][a], a) < std::tie(bytes[i][b], b);
+            });
+            for (const std::uint32_t n : order) {
+                insert.Text(1, subject);
+                insert.Int(2, static_cast<std::int64_t>(n));
+                insert.Blob(3, bytes[i][n]);
+                const bool done = insert.Step() == SQLITE_DONE;
+                insert.Reset();
+                if (!done)
+                    return Rollback();
+            }
+        }
+        return Execute("COMMIT") || Rollback();
+    }
+
+    void BeginReading() override {
+        reading_ = sqlite3_get_autocommit(db_) &&
+                   sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
+    void EndReading() override {
+        if (reading_)
+            sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+        reading_ = false;
     }
 
     std::string ErrorText() const override { return error_; }
     std::string Where() const override { return "SQLite: " + file_.string(); }
 
+    // The failed set of every user from the rows already there, inside the caller's
+    // transaction: the step to the schema that holds it.
+    bool FillFailedSets() {
+        Statement users(db_, "SELECT DISTINCT user_name FROM answers");
+        if (!users.ok())
+            return Fail();
+        std::vector<std::string> names;
+        int status;
+        while ((status = users.Step()) == SQLITE_ROW)
+            names.push_back(FromUtf8(sqlite3_column_text(users.get(), 0)));
+        if (status != SQLITE_DONE)
+            return Fail();
+        for (const std::string& name : names)
+            if (!RebuildFailedSet(*this, name))
+                return false;
+        return true;
+    }
+
   private:
+    // ---- FailedSetTable, inside the transaction of the caller ----
+    bool KeyRows(const std::string& user, const std::string& key,
+                 std::vector<AnswerRow>& out) override {
+        Statement& select = Cached("SELECT " + std::string(kAnswerColumns) +
+                                   " FROM answers WHERE user_name = ? AND question_key = ?");
+        if (!select.ok())
+            return Fail();
+        select.Text(1, ToUtf8(user));
+        select.Text(2, key);
+        const bool ok = ReadRows(select, out);
+        select.Reset();
+        return ok;
+    }
+    bool UserRows(const std::string& user, std::vector<AnswerRow>& out) override {
+        return Rows(RowQuery{user, {}, INT64_MIN}, out);
+    }
+    bool Member(const std::string& user, const std::string& key,
+                std::optional<FailedEntry>& out) override {
+        out.reset();
+        Statement& select = Cached("SELECT subject, question_number, slot FROM failed_questions "
+                                   "WHERE user_name = ? AND question_key = ?");
+        if (!select.ok())
+            return Fail();
+        select.Text(1, ToUtf8(user));
+        select.Text(2, key);
+        const int status = select.Step();
+        if (status == SQLITE_ROW)
+            out = FailedEntry{key, FromUtf8(sqlite3_column_text(select.get(), 0)),
+                              sqlite3_column_int(select.get(), 1),
+                              sqlite3_column_int(select.get(), 2)};
+        select.Reset();
+        return status == SQLITE_ROW || status == SQLITE_DONE || Fail();
+    }
+    bool MemberCount(const std::string& user, const std::string& subject, int& count) override {
+        // The slots are 0 .. count-1: the highest tells, read from the index's end.
+        Statement& select = Cached("SELECT max(slot) FROM failed_questions "
+                                   "WHERE user_name = ? AND subject = ?");
+        if (!select.ok())
+            return Fail();
+        select.Text(1, ToUtf8(user));
+        select.Text(2, ToUtf8(subject));
+        const int status = select.Step();
+        if (status == SQLITE_ROW)
+            count = sqlite3_column_type(select.get(), 0) == SQLITE_NULL
+                        ? 0
+                        : sqlite3_column_int(select.get(), 0) + 1;
+        select.Reset();
+        return status == SQLITE_ROW || Fail();
+    }
+    bool Insert(const std::string& user, const FailedEntry& entry) override {
+        Statement& insert =
+            Cached("INSERT INTO failed_questions (user_name, question_key, subject, "
+                   "question_number, slot) VALUES (?,?,?,?,?)");
+        if (!insert.ok())
+            return Fail();
+        insert.Text(1, ToUtf8(user));
+        insert.Text(2, entry.questionKey);
+        insert.Text(3, ToUtf8(entry.subject));
+        insert.Int(4, entry.questionNumber);
+        insert.Int(5, entry.slot);
+        const bool done = insert.Step() == SQLITE_DONE;
+        insert.Reset();
+        return done || Fail();
+    }
+    bool Remove(const std::string& user, const std::string& key) override {
+        return Change("DELETE FROM failed_questions WHERE user_name = ? AND question_key = ?",
+                      {ToUtf8(user), key});
+    }
+    bool RemoveUser(const std::string& user) override {
+        return Change("DELETE FROM failed_questions WHERE user_name = ?", {ToUtf8(user)});
+    }
+    bool MoveSlot(const std::string& user, const std::string& subject, int from, int to) override {
+        Statement& update = Cached("UPDATE failed_questions SET slot = ? WHERE user_name = ? AND "
+                                   "subject = ? AND slot = ?");
+        if (!update.ok())
+            return Fail();
+        update.Int(1, to);
+        update.Text(2, ToUtf8(user));
+        update.Text(3, ToUtf8(subject));
+        update.Int(4, from);
+        const bool done = update.Step() == SQLITE_DONE;
+        update.Reset();
+        return done || Fail();
+    }
+    bool SetNumber(const std::string& user, const std::string& key, std::int32_t number) override {
+        Statement& update = Cached("UPDATE failed_questions SET question_number = ? WHERE "
+                                   "user_name = ? AND question_key = ?");
+        if (!update.ok())
+            return Fail();
+        update.Int(1, number);
+        update.Text(2, ToUtf8(user));
+        update.Text(3, key);
+        const bool done = update.Step() == SQLITE_DONE;
+        update.Reset();
+        return done || Fail();
+    }
+
+    // A statement prepared once for the life of the store; reset after each use.
+    Statement& Cached(const std::string& sql) {
+        auto& slot = cache_[sql];
+        if (!slot)
+            slot = std::make_unique<Statement>(db_, sql);
+        slot->Reset();
+        return *slot;
+    }
+    // Runs a statement that changes rows, its text parameters bound in order.
+    bool Change(const std::string& sql, std::initializer_list<std::string> values) {
+        Statement& change = Cached(sql);
+        if (!change.ok())
+            return Fail();
+        int i = 1;
+        for (const std::string& value : values)
+            change.Text(i++, value);
+        const bool done = change.Step() == SQLITE_DONE;
+        change.Reset();
+        return done || Fail();
+    }
+    bool ReadRows(Statement& select, std::vector<AnswerRow>& out) {
+        out.clear();
+        int status;
+        while ((status = select.Step()) == SQLITE_ROW) {
+            AnswerRow row;
+            ReadRow(select.get(), row);
+            out.push_back(std::move(row));
+        }
+        return status == SQLITE_DONE || Fail();
+    }
     bool Execute(const char* sql) {
         return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK || Fail();
     }
@@ -225,7 +539,10 @@ class SqliteStore final : public LearningStore {
 
     sqlite3* db_;
     fs::path file_;
+    bool owned_;
+    bool reading_ = false;
     std::string error_;
+    std::unordered_map<std::string, std::unique_ptr<Statement>> cache_;
 };
 
 bool IsDamage(int code) {
@@ -349,6 +666,8 @@ SqliteOpenResult OpenSqliteStore(const fs::path& file) {
                     ok = false;
                     break;
                 }
+        if (ok && now == version && FillsFailedSet(version))
+            ok = SqliteStore(db, file, false).FillFailedSets();
         if (ok && now == version && version > 0) {
             const std::string bump =
                 "UPDATE schema_info SET version = " + std::to_string(version + 1);

@@ -1,6 +1,7 @@
 #include "learning/SubjectKeys.h"
 
 #include "bank/SubjectFiles.h"
+#include "platform/LittleEndian.h"
 #include "platform/RawFile.h"
 
 #include <fcntl.h>
@@ -38,38 +39,59 @@ std::optional<FileStamp> QuestionFileStamp(const SubjectPaths& paths) {
                          info.st_mtim.tv_nsec};
 }
 
-std::optional<std::string> QuestionKeyAt(const SubjectPaths& paths, std::uint32_t n) {
-    std::array<std::uint32_t, 2> offsets{};
-    const std::size_t read = ReadIndexOffsets(paths, n, offsets);
-    if (read == 0)
+SubjectFilesOpen::SubjectFilesOpen(const SubjectPaths& paths)
+    : paths_(paths), index_(paths.indexFile, O_RDONLY | O_CLOEXEC),
+      questions_(paths.questionFile, O_RDONLY | O_CLOEXEC) {
+    const std::int64_t indexSize = index_.ok() ? index_.Size() : -1;
+    unsigned char b[4];
+    if (indexSize >= 4 && index_.ReadAt(0, b, 4))
+        count_ = static_cast<std::uint32_t>(
+            std::min<std::uint64_t>(GetLE32(b), static_cast<std::uint64_t>((indexSize - 4) / 4)));
+    size_ = questions_.ok() ? questions_.Size() : -1;
+}
+
+std::optional<std::string> SubjectFilesOpen::KeyAt(std::uint32_t n) const {
+    if (n >= count_ || size_ < 0)
         return std::nullopt;
-    RawFile file(paths.questionFile, O_RDONLY | O_CLOEXEC);
-    const std::int64_t size = file.ok() ? file.Size() : -1;
-    if (size < 0)
+    // This question's offset and the next one's, when there is a next one.
+    unsigned char b[8];
+    const bool last = n + 1 == count_;
+    if (!index_.ReadAt(4 + 4 * static_cast<std::int64_t>(n), b, last ? 4 : 8))
         return std::nullopt;
+    const std::uint64_t begin = GetLE32(b) & kOffsetMask;
     std::uint64_t end = 0;
-    if (read == 2) {
-        end = offsets[1];
+    if (!last) {
+        end = GetLE32(b + 4) & kOffsetMask;
     } else {
-        const auto last = QuestionsEnd(paths, static_cast<std::uint64_t>(size));
-        if (!last)
+        const auto questionsEnd = QuestionsEnd(paths_, static_cast<std::uint64_t>(size_));
+        if (!questionsEnd)
             return std::nullopt;
-        end = *last;
+        end = *questionsEnd;
     }
-    const std::uint64_t begin = offsets[0];
-    if (end <= begin || end > static_cast<std::uint64_t>(size))
+    if (end <= begin || end > static_cast<std::uint64_t>(size_))
         return std::nullopt;
     // The key reads the record's length and its first bytes only.
     const std::uint64_t length = end - begin;
     std::string head(
         static_cast<std::size_t>(std::min<std::uint64_t>(length, kQuestionCompareBytes)), '\0');
-    if (!file.ReadAt(static_cast<std::int64_t>(begin), head.data(), head.size()))
+    if (!questions_.ReadAt(static_cast<std::int64_t>(begin), head.data(), head.size()))
         return std::nullopt;
-    if (head.size() == length)
-        return KeyOfBytes(head);
     // Past the compared bytes only the length counts: pad the rest.
     head.resize(static_cast<std::size_t>(length), '\0');
     return KeyOfBytes(head);
+}
+
+std::optional<FileStamp> SubjectFilesOpen::Stamp() const {
+    struct stat info {};
+    if (!questions_.ok() || ::fstat(questions_.fd(), &info) != 0)
+        return std::nullopt;
+    return FileStamp{static_cast<std::uint64_t>(info.st_size),
+                     static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 +
+                         info.st_mtim.tv_nsec};
+}
+
+std::optional<std::string> QuestionKeyAt(const SubjectPaths& paths, std::uint32_t n) {
+    return SubjectFilesOpen(paths).KeyAt(n);
 }
 
 std::optional<SubjectKeys> ComputeSubjectKeys(const SubjectPaths& paths) {
@@ -136,17 +158,41 @@ std::optional<SubjectKeys> KeysOfSubject(LearningStore* store, std::string_view 
 }
 
 std::optional<std::uint32_t> QuestionFinder::Find(const std::string& key, std::int32_t lastNumber) {
+    if (!files_)
+        files_ = std::make_unique<SubjectFilesOpen>(paths_);
     if (lastNumber >= 0) {
         const auto n = static_cast<std::uint32_t>(lastNumber);
-        const std::optional<std::string> at = QuestionKeyAt(paths_, n);
+        const std::optional<std::string> at = files_->KeyAt(n);
         if (at && *at == key)
             return n;
+    }
+    keyed_ = true;
+    if (!keys_ && StoredKeysFresh()) {
+        std::optional<std::uint32_t> number;
+        if (store_->FindQuestionNumber(subject_, key, number))
+            return number;
+        storedFresh_ = false; // the store failed: the keys are computed instead
     }
     const auto& numbers = Numbers();
     const auto it = numbers.find(key);
     if (it == numbers.end())
         return std::nullopt;
     return it->second;
+}
+
+bool QuestionFinder::StoredKeysFresh() {
+    if (!storedFresh_) {
+        storedFresh_ = false;
+        if (!files_)
+            files_ = std::make_unique<SubjectFilesOpen>(paths_);
+        const std::optional<FileStamp> stamp = files_->Stamp();
+        SubjectStamp stored;
+        bool found = false;
+        if (store_ && stamp && store_->LoadSubjectStamp(subject_, stored, found) && found)
+            storedFresh_ = FileStamp{stored.fileSize, stored.fileTimeNs} == *stamp &&
+                           stored.count == files_->Count();
+    }
+    return *storedFresh_;
 }
 
 std::vector<std::uint32_t> QuestionFinder::Unseen(const std::unordered_set<std::string>& seen) {
@@ -162,15 +208,50 @@ std::vector<std::uint32_t> QuestionFinder::Unseen(const std::unordered_set<std::
     return unseen;
 }
 
+void QuestionFinder::Compute() {
+    if (StoredKeysFresh()) {
+        SubjectKeys stored;
+        bool found = false;
+        if (store_->LoadSubjectKeys(subject_, stored, found) && found &&
+            stored.keys.size() == IndexCount(paths_)) {
+            keys_ = std::move(stored);
+            return;
+        }
+    }
+    const std::optional<FileStamp> stamp = QuestionFileStamp(paths_);
+    keys_ = ComputeSubjectKeys(paths_);
+    // Keys read while the file was being written belong to no version of it: not kept.
+    toStore_ = keys_ && store_ && stamp && QuestionFileStamp(paths_) == stamp &&
+               FileStamp{keys_->fileSize, keys_->fileTimeNs} == *stamp;
+}
+
 const std::unordered_map<std::string_view, std::uint32_t>& QuestionFinder::Numbers() {
-    if (!keyed_) {
+    if (!computed_) {
+        computed_ = true;
         keyed_ = true;
-        keys_ = KeysOfSubject(store_, subject_, paths_);
+        Compute();
         if (keys_)
             for (std::uint32_t n = 0; n < keys_->keys.size(); ++n)
                 numbers_.try_emplace(keys_->keys[n], n); // a duplicate: its first place
     }
     return numbers_;
+}
+
+std::optional<NamedSubjectKeys> QuestionFinder::TakeComputedKeys() {
+    if (!toStore_ || !keys_)
+        return std::nullopt;
+    toStore_ = false;
+    return NamedSubjectKeys{subject_, *keys_};
+}
+
+void KeepComputedKeys(LearningStore& store, std::span<std::optional<QuestionFinder>> finders) {
+    std::vector<NamedSubjectKeys> computed;
+    for (std::optional<QuestionFinder>& finder : finders)
+        if (finder)
+            if (auto keys = finder->TakeComputedKeys())
+                computed.push_back(std::move(*keys));
+    if (!computed.empty())
+        store.SaveKeysOfSubjects(computed);
 }
 
 } // namespace vexamo

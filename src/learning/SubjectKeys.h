@@ -6,9 +6,12 @@
 
 #include "bank/QuestionRecord.h"
 #include "learning/LearningStore.h"
+#include "platform/RawFile.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -31,6 +34,24 @@ std::optional<FileStamp> QuestionFileStamp(const SubjectPaths& paths);
 // when the index has no question n or the bytes cannot be read.
 std::optional<std::string> QuestionKeyAt(const SubjectPaths& paths, std::uint32_t n);
 
+// A subject's index and question file held open to read single records' keys: what
+// QuestionKeyAt does, without opening them for each record.
+class SubjectFilesOpen {
+  public:
+    explicit SubjectFilesOpen(const SubjectPaths& paths);
+    std::optional<std::string> KeyAt(std::uint32_t n) const;
+    // The questions the index counts, and the question file's stamp (nullopt when missing).
+    std::uint32_t Count() const { return count_; }
+    std::optional<FileStamp> Stamp() const;
+
+  private:
+    SubjectPaths paths_;
+    RawFile index_;
+    RawFile questions_;
+    std::uint32_t count_ = 0;
+    std::int64_t size_ = -1;
+};
+
 // Every key of the subject, reading its index and its question file once each; the stamp is the
 // question file's before the read. nullopt when they cannot be read, or the index does not
 // describe the file (offsets that do not climb inside it).
@@ -46,7 +67,9 @@ std::optional<SubjectKeys> KeysOfSubject(LearningStore* store, std::string_view 
                                          const SubjectPaths& paths, KeysOrigin* origin = nullptr);
 
 // Where a subject's questions are now, by key: at the number a question last had while its
-// key is still there (one record read), otherwise through the subject's keys, fetched once.
+// key is still there (one record read); otherwise among the subject's stored keys, one lookup
+// each, while they were computed from the question file as it is; otherwise the keys are
+// computed once, and kept for KeepComputedKeys to store.
 class QuestionFinder {
   public:
     QuestionFinder(LearningStore* store, std::string subject, SubjectPaths paths)
@@ -57,16 +80,28 @@ class QuestionFinder {
     std::vector<std::uint32_t> Unseen(const std::unordered_set<std::string>& seen);
     // Whether the subject's keys had to be looked at.
     bool Keyed() const { return keyed_; }
+    // Keys computed here that the store does not hold yet (once: they are handed over).
+    std::optional<NamedSubjectKeys> TakeComputedKeys();
 
   private:
     const std::unordered_map<std::string_view, std::uint32_t>& Numbers();
+    bool StoredKeysFresh();
+    void Compute();
 
     LearningStore* store_;
     std::string subject_;
     SubjectPaths paths_;
     bool keyed_ = false;
+    std::optional<bool> storedFresh_;
+    bool computed_ = false;
+    bool toStore_ = false;
     std::optional<SubjectKeys> keys_;
     std::unordered_map<std::string_view, std::uint32_t> numbers_;
+    std::unique_ptr<SubjectFilesOpen> files_;
 };
+
+// Stores, in one transaction, the keys the finders computed; a store that cannot write them
+// only costs computing them again next time.
+void KeepComputedKeys(LearningStore& store, std::span<std::optional<QuestionFinder>> finders);
 
 } // namespace vexamo

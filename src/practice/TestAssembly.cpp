@@ -519,6 +519,20 @@ void DrawAnswerOrders(TestPlan& plan, const AnswersReader& answersOf, std::mt199
     }
 }
 
+TestPlan PlanOfDrawn(std::vector<PlacedSlot> drawn, bool grouping, bool inDrawingOrder,
+                     RandomSource& random) {
+    if (grouping)
+        std::stable_sort(drawn.begin(), drawn.end(), [](const PlacedSlot& a, const PlacedSlot& b) {
+            return a.place < b.place;
+        });
+    TestPlan plan;
+    plan.length = static_cast<std::int32_t>(std::min<std::size_t>(drawn.size(), kMaxTestQuestions));
+    for (std::size_t k = 0; k < static_cast<std::size_t>(plan.length); ++k)
+        plan.drawn[k] = drawn[k].slot;
+    OrderQuestions(inDrawingOrder, random, plan);
+    return plan;
+}
+
 // ---------------------------------------------------------------------------------------------
 // AssembleTest
 

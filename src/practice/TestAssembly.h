@@ -203,6 +203,18 @@ void OrderQuestions(bool inDrawingOrder, RandomSource& random, TestPlan& plan);
 using AnswersReader = std::function<std::optional<std::vector<std::string>>(const TestSlot&)>;
 void DrawAnswerOrders(TestPlan& plan, const AnswersReader& answersOf, std::mt19937_64& rng);
 
+// A drawn question with the place of its subject in the exam list.
+struct PlacedSlot {
+    std::size_t place = 0;
+    TestSlot slot;
+};
+
+// The plan of `drawn` (at most kMaxTestQuestions): with `grouping`, subject after subject in
+// the list's order, each subject's questions in drawing order; shown in that order when
+// `inDrawingOrder`, else in a random order.
+TestPlan PlanOfDrawn(std::vector<PlacedSlot> drawn, bool grouping, bool inDrawingOrder,
+                     RandomSource& random);
+
 // ---------------------------------------------------------------------------------------------
 // The whole assembly.
 

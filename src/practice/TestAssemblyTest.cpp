@@ -621,6 +621,46 @@ TEST(OrderQuestions, DrawingOrderOrRandomPermutation) {
         std::all_of(plan.order.begin() + 12, plan.order.end(), [](int v) { return v == -1; }));
 }
 
+TEST(PlanOfDrawn, GroupsByPlaceKeepingTheDrawingOrderInsideEachSubject) {
+    // (place, subject number, question): subject numbers need not follow the list's places.
+    const std::vector<PlacedSlot> drawn = {
+        {2, {7, 1}}, {0, {3, 4}}, {2, {7, 0}}, {1, {5, 9}}, {0, {3, 2}}};
+    const auto slots = [](const TestPlan& plan, bool shown) {
+        std::vector<std::pair<int, int>> out;
+        for (int p = 0; p < plan.length; ++p) {
+            const TestSlot& s =
+                shown ? plan.AtPosition(p) : plan.drawn[static_cast<std::size_t>(p)];
+            out.push_back({s.subjectNumber, s.questionNumber});
+        }
+        return out;
+    };
+    struct Case {
+        bool grouping, inDrawingOrder;
+        std::vector<std::pair<int, int>> drawn;
+    };
+    const std::vector<std::pair<int, int>> asDrawn = {{7, 1}, {3, 4}, {7, 0}, {5, 9}, {3, 2}};
+    const std::vector<std::pair<int, int>> grouped = {{3, 4}, {3, 2}, {5, 9}, {7, 1}, {7, 0}};
+    for (const Case& c : {Case{false, true, asDrawn}, Case{true, true, grouped},
+                          Case{false, false, asDrawn}, Case{true, false, grouped}}) {
+        SCOPED_TRACE(::testing::Message() << c.grouping << c.inDrawingOrder);
+        Mt19937Random random(5);
+        const TestPlan plan = PlanOfDrawn(drawn, c.grouping, c.inDrawingOrder, random);
+        ASSERT_EQ(plan.length, 5);
+        EXPECT_EQ(slots(plan, false), c.drawn);
+        auto shown = slots(plan, true);
+        if (c.inDrawingOrder) {
+            EXPECT_EQ(shown, c.drawn);
+        } else {
+            EXPECT_NE(shown, c.drawn); // seed 5 does not give the identity
+            std::sort(shown.begin(), shown.end());
+            auto sorted = c.drawn;
+            std::sort(sorted.begin(), sorted.end());
+            EXPECT_EQ(shown, sorted);
+        }
+        EXPECT_EQ(plan.order[5], -1);
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Answer orders ("Barajar respuestas")
 

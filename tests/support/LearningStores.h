@@ -19,8 +19,18 @@ class DeadStore : public LearningStore {
     bool DeleteUser(std::string_view) override { return false; }
     bool DeleteAll() override { return false; }
     bool RenameUser(std::string_view, std::string_view) override { return false; }
+    bool FailedCount(std::string_view, std::string_view, int&) override { return false; }
+    bool FailedAt(std::string_view, std::string_view, int, FailedEntry&, bool&) override {
+        return false;
+    }
+    bool FailedSet(std::string_view, std::vector<FailedEntry>&) override { return false; }
     bool LoadSubjectKeys(std::string_view, SubjectKeys&, bool&) override { return false; }
-    bool SaveSubjectKeys(std::string_view, const SubjectKeys&) override { return false; }
+    bool LoadSubjectStamp(std::string_view, SubjectStamp&, bool&) override { return false; }
+    bool FindQuestionNumber(std::string_view, std::string_view,
+                            std::optional<std::uint32_t>&) override {
+        return false;
+    }
+    bool SaveKeysOfSubjects(std::span<const NamedSubjectKeys>) override { return false; }
     std::string ErrorText() const override { return error_; }
     std::string Where() const override { return where_; }
 
@@ -46,11 +56,28 @@ class WriteRefusingStore : public LearningStore {
     bool RenameUser(std::string_view a, std::string_view b) override {
         return real_.RenameUser(a, b);
     }
+    bool FailedCount(std::string_view u, std::string_view s, int& c) override {
+        return real_.FailedCount(u, s, c);
+    }
+    bool FailedAt(std::string_view u, std::string_view s, int slot, FailedEntry& e,
+                  bool& f) override {
+        return real_.FailedAt(u, s, slot, e, f);
+    }
+    bool FailedSet(std::string_view u, std::vector<FailedEntry>& out) override {
+        return real_.FailedSet(u, out);
+    }
     bool LoadSubjectKeys(std::string_view s, SubjectKeys& k, bool& f) override {
         return real_.LoadSubjectKeys(s, k, f);
     }
-    bool SaveSubjectKeys(std::string_view s, const SubjectKeys& k) override {
-        return real_.SaveSubjectKeys(s, k);
+    bool LoadSubjectStamp(std::string_view s, SubjectStamp& k, bool& f) override {
+        return real_.LoadSubjectStamp(s, k, f);
+    }
+    bool FindQuestionNumber(std::string_view s, std::string_view k,
+                            std::optional<std::uint32_t>& n) override {
+        return real_.FindQuestionNumber(s, k, n);
+    }
+    bool SaveKeysOfSubjects(std::span<const NamedSubjectKeys> all) override {
+        return real_.SaveKeysOfSubjects(all);
     }
     std::string ErrorText() const override { return refuse ? error_ : std::string(); }
     std::string Where() const override { return where_.empty() ? real_.Where() : where_; }
