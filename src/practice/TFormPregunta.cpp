@@ -250,7 +250,7 @@ void TFormPregunta::BuildControls() {
     footKeys_ = MakeLabel(this, QStringLiteral("LabelTeclas"),
                           QStringLiteral("Teclas: 1-5/A-E responde, 0/espacio sin contestar, "
                                          "X+letra tacha, flechas+Intro"),
-                          QRect(24, 502, 466, 16));
+                          QRect(24, 502, 600, 16));
     footKeys_->setToolTip(QStringLiteral("X y después 1-5 o A-E tacha una respuesta o la recupera; "
                                          "también Mayúsculas y clic"));
 
