@@ -363,5 +363,67 @@ TEST_F(TFormPreguntaGoBackTest, StruckAnswersAndCertaintyStayWithTheirQuestion) 
     EXPECT_EQ(window.CertaintyAt(0), 0);
 }
 
+// An answer waiting for its certainty is neither dropped nor given without one when the student
+// tries to move: the question stays on screen, the answer still waits and the certainty panel
+// says why; the certainty then gives it and the test moves on as always.
+struct PendingMoveCase {
+    const char* name;
+    int key; // Page Up or Page Down; 0: a click on the first cell
+};
+
+void PrintTo(const PendingMoveCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class PendingMove : public TFormPreguntaGoBackTest,
+                    public ::testing::WithParamInterface<PendingMoveCase> {};
+
+TEST_P(PendingMove, AnAnswerWaitingForItsCertaintyKeepsTheQuestionOnScreen) {
+    TestWindowOptions options;
+    options.allowGoingBack = true;
+    options.askCertainty = true;
+    std::string error;
+    ASSERT_TRUE(SaveTestWindowOptions(session.dir.Path(), "ana", options, &error)) << error;
+    Plan(historia, 3);
+    window.show();
+    Press(Qt::Key_1 + Right(0));
+    Press(Qt::Key_F2);
+    ASSERT_EQ(window.Position(), 1);
+    Press(Qt::Key_1 + Wrong(1));
+    ASSERT_EQ(window.PendingAnswer(), Wrong(1));
+    if (GetParam().key)
+        Press(GetParam().key);
+    else
+        QTest::mouseClick(Cell(0), Qt::LeftButton);
+    EXPECT_EQ(window.Position(), 1);
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Test - Pregunta 2 de 3"));
+    EXPECT_EQ(window.PendingAnswer(), Wrong(1));
+    EXPECT_TRUE(test.Child("PanelSeguridad")->isVisible());
+    EXPECT_EQ(test.Text("LabelSeguridadPregunta"),
+              QStringLiteral("Indica tu seguridad (F1, F2 o F3) antes de cambiar de pregunta"));
+    EXPECT_TRUE(test.Child("PanelSeguridad")
+                    ->accessibleDescription()
+                    .contains(QStringLiteral("antes de cambiar de pregunta")));
+    Press(Qt::Key_F3);
+    EXPECT_EQ(window.Sheet().given[1], Wrong(1));
+    EXPECT_EQ(window.CertaintyAt(1), 3);
+    EXPECT_EQ(window.Position(), 2);
+    // The next answer asks again in the panel's own words.
+    Press(Qt::Key_1 + Right(2));
+    EXPECT_EQ(test.Text("LabelSeguridadPregunta"), QStringLiteral("¿Qué seguridad tienes?"));
+    Press(Qt::Key_F1);
+    Finish();
+    EXPECT_EQ(test.Text("NumAciertos"), QStringLiteral("2"));
+    EXPECT_EQ(test.Text("NumFallos"), QStringLiteral("1"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, PendingMove,
+                         ::testing::Values(PendingMoveCase{"page_up", Qt::Key_PageUp},
+                                           PendingMoveCase{"page_down", Qt::Key_PageDown},
+                                           PendingMoveCase{"click_on_a_cell", 0}),
+                         [](const ::testing::TestParamInfo<PendingMoveCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
 } // namespace
 } // namespace vexamo::testing
