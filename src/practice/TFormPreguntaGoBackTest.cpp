@@ -425,5 +425,71 @@ INSTANTIATE_TEST_SUITE_P(Ways, PendingMove,
                              return std::string(info.param.name);
                          });
 
+// The clock runs out while an earlier question is on screen with a changed answer waiting for
+// its certainty, answers shuffled and one struck out: the answer waiting is not given, the one
+// given before stands, and every row keeps the question's own letters.
+TEST_F(TFormPreguntaGoBackTest, TimeRunsOutOnAnEarlierQuestionWithAnAnswerWaiting) {
+    UseRecord();
+    TestWindowOptions options;
+    options.allowGoingBack = true;
+    options.askCertainty = true;
+    options.shuffleAnswers = true;
+    std::string error;
+    ASSERT_TRUE(SaveTestWindowOptions(session.dir.Path(), "ana", options, &error)) << error;
+    window.SetShuffleSeed([] { return std::uint64_t{7}; });
+    window.SetTimeLimit(true, QStringLiteral("1"));
+    Plan(historia, 3);
+    window.show();
+    // The row that shows the question's answer `original` at `position`.
+    const auto row = [&](int position, int original) {
+        return window.Plan().AnswersAt(position, 4).PositionOf(original);
+    };
+    for (int p = 0; p < 2; ++p)
+        ASSERT_FALSE(window.Plan().AnswersAt(p, 4).IsIdentity()) << p;
+    const int struck = (Right(0) + 2) % 4;
+    ASSERT_NE(row(0, struck), struck); // shown on another row than its own letter's
+    Press(Qt::Key_X);
+    Press(Qt::Key_A + row(0, struck));
+    Press(Qt::Key_1 + row(0, Right(0)));
+    Press(Qt::Key_F3);
+    Press(Qt::Key_1 + row(1, Wrong(1)));
+    Press(Qt::Key_F1);
+    ASSERT_EQ(window.Position(), 2);
+    Press(Qt::Key_PageUp);
+    Press(Qt::Key_1 + row(1, Right(1))); // waits for its certainty when the time runs out
+    ASSERT_EQ(window.PendingAnswer(), row(1, Right(1)));
+    for (int tick = 0; tick <= 60; ++tick)
+        window.TimerTimer();
+    ASSERT_EQ(window.CurrentState(), TFormPregunta::State::Ended);
+    EXPECT_EQ(window.Sheet().given[0], Right(0));
+    EXPECT_EQ(window.Sheet().given[1], Wrong(1));
+    EXPECT_EQ(window.CertaintyAt(1), 1);
+    EXPECT_EQ(window.Counts().right, 1);
+    EXPECT_EQ(window.Counts().wrong, 1);
+    EXPECT_EQ(window.Counts().blank, 1);
+    EXPECT_EQ(window.Counts().presented, 3);
+    std::vector<AnswerRow> rows;
+    ASSERT_TRUE(store->Rows({"ana", {}, INT64_MIN}, rows)) << store->ErrorText();
+    const auto letter = [](int answer) { return static_cast<char>('A' + answer); };
+    const struct {
+        int position;
+        char chosen;
+        std::uint8_t struckOut;
+        std::uint8_t certainty;
+    } expected[] = {
+        {0, letter(Right(0)), static_cast<std::uint8_t>(1u << struck), 3},
+        {1, letter(Wrong(1)), 0, 1},
+        {2, kBlankAnswer, 0, 0},
+    };
+    ASSERT_EQ(rows.size(), std::size(expected));
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        EXPECT_EQ(rows[i].position, expected[i].position) << i;
+        EXPECT_EQ(rows[i].chosen, expected[i].chosen) << i;
+        EXPECT_EQ(rows[i].right, letter(Right(expected[i].position))) << i;
+        EXPECT_EQ(rows[i].struckOut, expected[i].struckOut) << i;
+        EXPECT_EQ(rows[i].certainty, expected[i].certainty) << i;
+    }
+}
+
 } // namespace
 } // namespace vexamo::testing
