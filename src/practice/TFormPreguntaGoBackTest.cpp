@@ -491,5 +491,52 @@ TEST_F(TFormPreguntaGoBackTest, TimeRunsOutOnAnEarlierQuestionWithAnAnswerWaitin
     }
 }
 
+// The end panel's line on the blanks guessed at the user's own rate counts the test's final
+// blanks, as the grade does: a blank answered later is no blank, an answer taken away is one.
+TEST_F(TFormPreguntaGoBackTest, TheBlanksGuessedAreTheFinalBlanks) {
+    UseRecord();
+    // Before: 20 four-answer questions answered, 10 right.
+    std::vector<AnswerRow> before;
+    for (int i = 0; i < 20; ++i) {
+        AnswerRow row;
+        row.id = NewUuid();
+        row.user = "ana";
+        row.questionKey = std::string(63, '0') + static_cast<char>('a' + i % 6);
+        row.subject = "Historia";
+        row.testId = "antes";
+        row.position = i;
+        row.right = 'A';
+        row.chosen = i % 2 == 0 ? 'A' : 'B';
+        row.answeredAtMs = nowMs - 86'400'000;
+        before.push_back(row);
+    }
+    ASSERT_TRUE(store->Record(before)) << store->ErrorText();
+    Plan(historia, 4);
+    window.show();
+    const auto press = [&](int key) {
+        nowMs += 1000;
+        Press(key);
+    };
+    press(Qt::Key_1 + Wrong(0)); // 1 wrong, right later
+    press(Qt::Key_1 + Wrong(1)); // 2 wrong, taken away later
+    press(Qt::Key_Space);        // 3 blank
+    press(Qt::Key_Space);        // 4 blank
+    press(Qt::Key_PageUp);
+    press(Qt::Key_PageUp);
+    press(Qt::Key_Space); // 2 blank now; 3 on screen
+    press(Qt::Key_PageUp);
+    press(Qt::Key_PageUp);
+    press(Qt::Key_1 + Right(0)); // 1 right now
+    nowMs += 1000;
+    Finish();
+    EXPECT_EQ(test.Text("NumBlancos"), QStringLiteral("3"));
+    auto* line = test.Child<QLabel>("LabelAzar");
+    ASSERT_NE(line, nullptr);
+    EXPECT_FALSE(line->isHidden());
+    EXPECT_EQ(line->text(),
+              QStringLiteral("Con tu acierto habitual (50 %), contestar las 3 preguntas en blanco "
+                             "te habría dado de media +1,00 puntos."));
+}
+
 } // namespace
 } // namespace vexamo::testing
