@@ -118,6 +118,9 @@ TEST_P(GoBackWays, AChangedAnswerIsTheOneTheGradeUses) {
     ASSERT_EQ(window.Position(), 0);
     EXPECT_EQ(test.Text("LabelPregunta"), QStringLiteral("Pregunta 1 de 3"));
     EXPECT_EQ(test.Text("MemoPregunta"), QStringLiteral("Historia 0"));
+    // What a screen reader hears with the window follows the question on screen.
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Test - Pregunta 1 de 3"));
+    EXPECT_EQ(window.accessibleDescription(), QStringLiteral("Historia 0"));
     // The answer given before is shown as chosen.
     EXPECT_TRUE(test.Answer(Wrong(0))->font().bold());
     EXPECT_TRUE(NameOf(test.Answer(Wrong(0))).endsWith(QStringLiteral(" (elegida)")));
@@ -353,6 +356,7 @@ TEST_F(TFormPreguntaGoBackTest, StruckAnswersAndCertaintyStayWithTheirQuestion) 
     EXPECT_EQ(window.StruckOut(), 0);
     Press(Qt::Key_PageUp);
     EXPECT_EQ(window.StruckOut(), 0b100);
+    EXPECT_TRUE(NameOf(test.Answer(2)).endsWith(QStringLiteral(" (tachada)")));
     EXPECT_EQ(window.CertaintyAt(0), 3);
     Press(Qt::Key_1 + Right(0));
     Press(Qt::Key_F1);
