@@ -3,28 +3,32 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
-#include <set>
 
 namespace vexamo {
 
 std::optional<TestBlankGuesses> GuessTheBlanks(std::span<const AnswerRow> rows,
-                                               const std::string& testId, int divisor) {
+                                               const std::string& testId, int divisor, bool last) {
     struct Kind {
         int right = 0;
         int answered = 0;
         int blanks = 0;
     };
-    std::map<int, Kind> kinds; // by number of answers
-    std::set<int> positions;   // of the test, first showings
+    std::map<int, Kind> kinds;                     // by number of answers
+    std::map<int, const AnswerRow*> testPositions; // the row that counts at each position
     for (const AnswerRow& row : rows) {
         Kind& kind = kinds[row.answerCount];
         if (row.testId == testId) {
-            if (positions.insert(row.position).second && row.IsBlank())
-                ++kind.blanks;
+            const auto [at, first] = testPositions.emplace(row.position, &row);
+            if (!first && last)
+                at->second = &row;
         } else if (!row.IsBlank()) {
             ++kind.answered;
             kind.right += row.IsRight() ? 1 : 0;
         }
+    }
+    for (const auto& [position, row] : testPositions) {
+        if (row->IsBlank())
+            ++kinds[row->answerCount].blanks;
     }
     TestBlankGuesses guesses;
     double rateSum = 0;

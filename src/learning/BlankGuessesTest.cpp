@@ -106,5 +106,32 @@ TEST(BlankGuesses, NothingWithoutBlanksOrWithoutEnoughAnswersOfTheirKind) {
     EXPECT_NEAR(guesses->rate, 11.0 / 20, 1e-12);
 }
 
+// A position of the test with several rows counts by its first (a failed question shown again)
+// or, when answers could be changed until the end, by its last.
+TEST(BlankGuesses, APositionCountsByItsFirstOrItsLastRow) {
+    std::vector<AnswerRow> rows;
+    Past(rows, 4, 30, 15);
+    Now(rows, 0, 'A');
+    Now(rows, 1, kBlankAnswer);
+    Now(rows, 2, kBlankAnswer);
+    Now(rows, 3, 'A');
+    Now(rows, 0, kBlankAnswer); // taken away
+    Now(rows, 1, 'B');          // answered later
+    Now(rows, 3, 'C');
+    Now(rows, 3, kBlankAnswer); // changed, then taken away
+    const struct {
+        bool last;
+        int blanks; // first: 1 and 2; last: 0, 2 and 3
+    } cases[] = {{false, 2}, {true, 3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.last);
+        const auto guesses = GuessTheBlanks(rows, "este", 3, c.last);
+        ASSERT_TRUE(guesses.has_value());
+        EXPECT_EQ(guesses->blanks, c.blanks);
+        EXPECT_NEAR(guesses->expectedPoints, c.blanks * (0.5 - 0.5 / 3), 1e-9);
+        EXPECT_EQ(guesses->answeredBefore, 30);
+    }
+}
+
 } // namespace
 } // namespace vexamo

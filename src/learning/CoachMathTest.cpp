@@ -389,6 +389,19 @@ TEST(Forecast, PastTestsAreJudgedByTheirOwnForecast) {
     EXPECT_EQ(CheckPastForecasts(rows, "Otro", 3).tests, 0);
 }
 
+TEST(Forecast, APastTestWhoseAnswersChangedIsJudgedByItsFinalAnswers) {
+    // Going back, a test's answers can change until it ends: at each position the last row is
+    // the answer graded. All wrong first, then all changed to right: inside.
+    std::vector<AnswerRow> rows = GeneralTest("t1", 0, 120, true, 0);
+    for (const auto& r : GeneralTest("t2", 1000, 10, false, kDay))
+        rows.push_back(r);
+    for (const auto& r : GeneralTest("t2", 1000, 10, true, kDay + 100))
+        rows.push_back(r);
+    const ForecastCheck check = CheckPastForecasts(rows, "Auxiliar", 3);
+    EXPECT_EQ(check.tests, 1);
+    EXPECT_EQ(check.inside, 1);
+}
+
 TEST(Forecast, OverTheWeeks) {
     std::vector<AnswerRow> rows = GeneralTest("t1", 0, 60, true, 0);
     for (const auto& r : GeneralTest("t2", 100, 60, false, 8 * kDay))

@@ -169,14 +169,16 @@ ForecastCheck CheckPastForecasts(std::span<const AnswerRow> rows, std::string_vi
     for (const std::string& id : order) {
         const auto& members = tests[id];
         const std::size_t first = members.front();
-        // The test's composition and its mark, from the first answer at each position.
+        // The test's composition and its mark, from the last answer at each position: a
+        // general test has one row a position unless its answers were changed going back, and
+        // then the last is the one graded.
+        std::map<std::int32_t, std::size_t> lastAt;
+        for (std::size_t i : members)
+            lastAt[rows[i].position] = i;
         std::map<std::string, int> perSubject;
-        std::set<std::int32_t> positions;
         int right = 0, wrong = 0;
-        for (std::size_t i : members) {
+        for (const auto& [position, i] : lastAt) {
             const AnswerRow& row = rows[i];
-            if (!positions.insert(row.position).second)
-                continue;
             ++perSubject[row.subject];
             if (row.IsRight())
                 ++right;

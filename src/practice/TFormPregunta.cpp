@@ -299,8 +299,8 @@ void TFormPregunta::BuildControls() {
     panelSeguridad_->setObjectName(QStringLiteral("PanelSeguridad"));
     panelSeguridad_->setGeometry(24, 446, 466, 52);
     panelSeguridad_->setAccessibleName(QStringLiteral("Seguridad"));
-    MakeLabel(panelSeguridad_, QString(), QStringLiteral("¿Qué seguridad tienes?"),
-              QRect(0, 0, 466, 18));
+    preguntaSeguridad_ = MakeLabel(panelSeguridad_, QStringLiteral("LabelSeguridadPregunta"),
+                                   QStringLiteral("¿Qué seguridad tienes?"), QRect(0, 0, 466, 18));
     const char* certaintyNames[] = {"SeguridadDudo", "SeguridadCreo", "SeguridadSeguro"};
     const char* certaintyCaptions[] = {"F1  Dudo", "F2  Creo", "F3  Seguro"};
     for (int level = 1; level <= 3; ++level) {

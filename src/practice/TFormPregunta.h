@@ -131,6 +131,8 @@ class TFormPregunta : public QDialog {
     // answer can be changed until Terminar. Answering still moves on to the next question, but
     // the last one stays on screen: the student ends the test with Terminar. Not offered in a
     // "Preguntas falladas" test, whose failed questions come back on their own.
+    // An answer waiting for its certainty keeps its question on screen: moving is refused,
+    // and the certainty panel says so, until the certainty (or a blank) is given.
     bool GoingBack() const { return goingBack_; }
     void GoToQuestion(int position); // the question at `position` on screen
     void ToggleFlag();               // F or "Marcar": the question on screen
@@ -327,6 +329,7 @@ class TFormPregunta : public QDialog {
     QCheckBox* verProgreso_ = nullptr;
     QPushButton* botonTerminar_ = nullptr;
     QFrame* panelSeguridad_ = nullptr;
+    QLabel* preguntaSeguridad_ = nullptr; // the panel's question, or why the test cannot move
     QLabel* labelSeguridad_ = nullptr;    // the certainty lines of the end panel
     QLabel* seguridadRevision_ = nullptr; // the certainty-based score in the review
     QFrame* panelCeldas_ = nullptr;       // the strip of question cells

@@ -27,7 +27,7 @@ namespace {
 // The end panel's line on the blanks guessed at the user's own rate, from the learning record;
 // hidden for anyone without a record, or when nothing can be said.
 void ShowBlankGuesses(QFrame* panel, const std::vector<AnswerRow>* rows,
-                      const RecordingContext& context, int divisor) {
+                      const RecordingContext& context, int divisor, bool finalRows) {
     auto* line = panel->findChild<QLabel*>(QStringLiteral("LabelAzar"));
     if (!line) {
         line = new QLabel(panel);
@@ -38,7 +38,7 @@ void ShowBlankGuesses(QFrame* panel, const std::vector<AnswerRow>* rows,
     }
     std::optional<TestBlankGuesses> guesses;
     if (rows)
-        guesses = GuessTheBlanks(*rows, context.testId, divisor);
+        guesses = GuessTheBlanks(*rows, context.testId, divisor, finalRows);
     line->setText(guesses ? QString::fromUtf8(BlankGuessesText(*guesses)) : QString());
     line->setVisible(guesses.has_value());
 }
@@ -140,7 +140,8 @@ bool TFormPregunta::ComputeGrades() {
     ShowBlankGuesses(panelFinTest_, RowsOfTheUser(), context_,
                      restar_->isChecked()
                          ? ParseWholeNumber(ToCp1252(numPreguntasRestar_->text())).value_or(0)
-                         : 0);
+                         : 0,
+                     goingBack_); // going back, a question's last row holds its final answer
     return true;
 }
 

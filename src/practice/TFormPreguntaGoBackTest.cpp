@@ -118,6 +118,9 @@ TEST_P(GoBackWays, AChangedAnswerIsTheOneTheGradeUses) {
     ASSERT_EQ(window.Position(), 0);
     EXPECT_EQ(test.Text("LabelPregunta"), QStringLiteral("Pregunta 1 de 3"));
     EXPECT_EQ(test.Text("MemoPregunta"), QStringLiteral("Historia 0"));
+    // What a screen reader hears with the window follows the question on screen.
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Test - Pregunta 1 de 3"));
+    EXPECT_EQ(window.accessibleDescription(), QStringLiteral("Historia 0"));
     // The answer given before is shown as chosen.
     EXPECT_TRUE(test.Answer(Wrong(0))->font().bold());
     EXPECT_TRUE(NameOf(test.Answer(Wrong(0))).endsWith(QStringLiteral(" (elegida)")));
@@ -353,6 +356,7 @@ TEST_F(TFormPreguntaGoBackTest, StruckAnswersAndCertaintyStayWithTheirQuestion) 
     EXPECT_EQ(window.StruckOut(), 0);
     Press(Qt::Key_PageUp);
     EXPECT_EQ(window.StruckOut(), 0b100);
+    EXPECT_TRUE(NameOf(test.Answer(2)).endsWith(QStringLiteral(" (tachada)")));
     EXPECT_EQ(window.CertaintyAt(0), 3);
     Press(Qt::Key_1 + Right(0));
     Press(Qt::Key_F1);
@@ -361,6 +365,181 @@ TEST_F(TFormPreguntaGoBackTest, StruckAnswersAndCertaintyStayWithTheirQuestion) 
     Press(Qt::Key_PageUp);
     Press(Qt::Key_Space); // a blank has no certainty
     EXPECT_EQ(window.CertaintyAt(0), 0);
+}
+
+// An answer waiting for its certainty is neither dropped nor given without one when the student
+// tries to move: the question stays on screen, the answer still waits and the certainty panel
+// says why; the certainty then gives it and the test moves on as always.
+struct PendingMoveCase {
+    const char* name;
+    int key; // Page Up or Page Down; 0: a click on the first cell
+};
+
+void PrintTo(const PendingMoveCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class PendingMove : public TFormPreguntaGoBackTest,
+                    public ::testing::WithParamInterface<PendingMoveCase> {};
+
+TEST_P(PendingMove, AnAnswerWaitingForItsCertaintyKeepsTheQuestionOnScreen) {
+    TestWindowOptions options;
+    options.allowGoingBack = true;
+    options.askCertainty = true;
+    std::string error;
+    ASSERT_TRUE(SaveTestWindowOptions(session.dir.Path(), "ana", options, &error)) << error;
+    Plan(historia, 3);
+    window.show();
+    Press(Qt::Key_1 + Right(0));
+    Press(Qt::Key_F2);
+    ASSERT_EQ(window.Position(), 1);
+    Press(Qt::Key_1 + Wrong(1));
+    ASSERT_EQ(window.PendingAnswer(), Wrong(1));
+    if (GetParam().key)
+        Press(GetParam().key);
+    else
+        QTest::mouseClick(Cell(0), Qt::LeftButton);
+    EXPECT_EQ(window.Position(), 1);
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Test - Pregunta 2 de 3"));
+    EXPECT_EQ(window.PendingAnswer(), Wrong(1));
+    EXPECT_TRUE(test.Child("PanelSeguridad")->isVisible());
+    EXPECT_EQ(test.Text("LabelSeguridadPregunta"),
+              QStringLiteral("Indica tu seguridad (F1, F2 o F3) antes de cambiar de pregunta"));
+    EXPECT_TRUE(test.Child("PanelSeguridad")
+                    ->accessibleDescription()
+                    .contains(QStringLiteral("antes de cambiar de pregunta")));
+    Press(Qt::Key_F3);
+    EXPECT_EQ(window.Sheet().given[1], Wrong(1));
+    EXPECT_EQ(window.CertaintyAt(1), 3);
+    EXPECT_EQ(window.Position(), 2);
+    // The next answer asks again in the panel's own words.
+    Press(Qt::Key_1 + Right(2));
+    EXPECT_EQ(test.Text("LabelSeguridadPregunta"), QStringLiteral("¿Qué seguridad tienes?"));
+    Press(Qt::Key_F1);
+    Finish();
+    EXPECT_EQ(test.Text("NumAciertos"), QStringLiteral("2"));
+    EXPECT_EQ(test.Text("NumFallos"), QStringLiteral("1"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, PendingMove,
+                         ::testing::Values(PendingMoveCase{"page_up", Qt::Key_PageUp},
+                                           PendingMoveCase{"page_down", Qt::Key_PageDown},
+                                           PendingMoveCase{"click_on_a_cell", 0}),
+                         [](const ::testing::TestParamInfo<PendingMoveCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// The clock runs out while an earlier question is on screen with a changed answer waiting for
+// its certainty, answers shuffled and one struck out: the answer waiting is not given, the one
+// given before stands, and every row keeps the question's own letters.
+TEST_F(TFormPreguntaGoBackTest, TimeRunsOutOnAnEarlierQuestionWithAnAnswerWaiting) {
+    UseRecord();
+    TestWindowOptions options;
+    options.allowGoingBack = true;
+    options.askCertainty = true;
+    options.shuffleAnswers = true;
+    std::string error;
+    ASSERT_TRUE(SaveTestWindowOptions(session.dir.Path(), "ana", options, &error)) << error;
+    window.SetShuffleSeed([] { return std::uint64_t{7}; });
+    window.SetTimeLimit(true, QStringLiteral("1"));
+    Plan(historia, 3);
+    window.show();
+    // The row that shows the question's answer `original` at `position`.
+    const auto row = [&](int position, int original) {
+        return window.Plan().AnswersAt(position, 4).PositionOf(original);
+    };
+    for (int p = 0; p < 2; ++p)
+        ASSERT_FALSE(window.Plan().AnswersAt(p, 4).IsIdentity()) << p;
+    const int struck = (Right(0) + 2) % 4;
+    ASSERT_NE(row(0, struck), struck); // shown on another row than its own letter's
+    Press(Qt::Key_X);
+    Press(Qt::Key_A + row(0, struck));
+    Press(Qt::Key_1 + row(0, Right(0)));
+    Press(Qt::Key_F3);
+    Press(Qt::Key_1 + row(1, Wrong(1)));
+    Press(Qt::Key_F1);
+    ASSERT_EQ(window.Position(), 2);
+    Press(Qt::Key_PageUp);
+    Press(Qt::Key_1 + row(1, Right(1))); // waits for its certainty when the time runs out
+    ASSERT_EQ(window.PendingAnswer(), row(1, Right(1)));
+    for (int tick = 0; tick <= 60; ++tick)
+        window.TimerTimer();
+    ASSERT_EQ(window.CurrentState(), TFormPregunta::State::Ended);
+    EXPECT_EQ(window.Sheet().given[0], Right(0));
+    EXPECT_EQ(window.Sheet().given[1], Wrong(1));
+    EXPECT_EQ(window.CertaintyAt(1), 1);
+    EXPECT_EQ(window.Counts().right, 1);
+    EXPECT_EQ(window.Counts().wrong, 1);
+    EXPECT_EQ(window.Counts().blank, 1);
+    EXPECT_EQ(window.Counts().presented, 3);
+    std::vector<AnswerRow> rows;
+    ASSERT_TRUE(store->Rows({"ana", {}, INT64_MIN}, rows)) << store->ErrorText();
+    const auto letter = [](int answer) { return static_cast<char>('A' + answer); };
+    const struct {
+        int position;
+        char chosen;
+        std::uint8_t struckOut;
+        std::uint8_t certainty;
+    } expected[] = {
+        {0, letter(Right(0)), static_cast<std::uint8_t>(1u << struck), 3},
+        {1, letter(Wrong(1)), 0, 1},
+        {2, kBlankAnswer, 0, 0},
+    };
+    ASSERT_EQ(rows.size(), std::size(expected));
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        EXPECT_EQ(rows[i].position, expected[i].position) << i;
+        EXPECT_EQ(rows[i].chosen, expected[i].chosen) << i;
+        EXPECT_EQ(rows[i].right, letter(Right(expected[i].position))) << i;
+        EXPECT_EQ(rows[i].struckOut, expected[i].struckOut) << i;
+        EXPECT_EQ(rows[i].certainty, expected[i].certainty) << i;
+    }
+}
+
+// The end panel's line on the blanks guessed at the user's own rate counts the test's final
+// blanks, as the grade does: a blank answered later is no blank, an answer taken away is one.
+TEST_F(TFormPreguntaGoBackTest, TheBlanksGuessedAreTheFinalBlanks) {
+    UseRecord();
+    // Before: 20 four-answer questions answered, 10 right.
+    std::vector<AnswerRow> before;
+    for (int i = 0; i < 20; ++i) {
+        AnswerRow row;
+        row.id = NewUuid();
+        row.user = "ana";
+        row.questionKey = std::string(63, '0') + static_cast<char>('a' + i % 6);
+        row.subject = "Historia";
+        row.testId = "antes";
+        row.position = i;
+        row.right = 'A';
+        row.chosen = i % 2 == 0 ? 'A' : 'B';
+        row.answeredAtMs = nowMs - 86'400'000;
+        before.push_back(row);
+    }
+    ASSERT_TRUE(store->Record(before)) << store->ErrorText();
+    Plan(historia, 4);
+    window.show();
+    const auto press = [&](int key) {
+        nowMs += 1000;
+        Press(key);
+    };
+    press(Qt::Key_1 + Wrong(0)); // 1 wrong, right later
+    press(Qt::Key_1 + Wrong(1)); // 2 wrong, taken away later
+    press(Qt::Key_Space);        // 3 blank
+    press(Qt::Key_Space);        // 4 blank
+    press(Qt::Key_PageUp);
+    press(Qt::Key_PageUp);
+    press(Qt::Key_Space); // 2 blank now; 3 on screen
+    press(Qt::Key_PageUp);
+    press(Qt::Key_PageUp);
+    press(Qt::Key_1 + Right(0)); // 1 right now
+    nowMs += 1000;
+    Finish();
+    EXPECT_EQ(test.Text("NumBlancos"), QStringLiteral("3"));
+    auto* line = test.Child<QLabel>("LabelAzar");
+    ASSERT_NE(line, nullptr);
+    EXPECT_FALSE(line->isHidden());
+    EXPECT_EQ(line->text(),
+              QStringLiteral("Con tu acierto habitual (50 %), contestar las 3 preguntas en blanco "
+                             "te habría dado de media +1,00 puntos."));
 }
 
 } // namespace

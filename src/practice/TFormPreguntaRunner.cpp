@@ -222,6 +222,16 @@ void TFormPregunta::GoToQuestion(int position) {
     if (!goingBack_ || state_ != State::Running || position < 0 || position >= Length() ||
         position == position_)
         return;
+    // Moving would drop the chosen answer, or give it without a certainty: it waits.
+    if (pendingAnswer_ >= 0) {
+        const QString why =
+            QStringLiteral("Indica tu seguridad (F1, F2 o F3) antes de cambiar de pregunta");
+        preguntaSeguridad_->setText(why);
+        panelSeguridad_->setAccessibleDescription(
+            QStringLiteral("Respuesta %1: %2")
+                .arg(LetterText(static_cast<std::uint8_t>(pendingAnswer_)), why));
+        return;
+    }
     LeaveQuestion();
     PutOnScreen(position);
 }
@@ -398,6 +408,7 @@ void TFormPregunta::ChooseAnswer(int answer) {
     pendingAnswer_ = -1;
     RespuestaMouseMove(answer);
     pendingAnswer_ = answer;
+    preguntaSeguridad_->setText(QStringLiteral("¿Qué seguridad tienes?"));
     panelSeguridad_->setAccessibleDescription(
         QStringLiteral("Respuesta %1: ¿qué seguridad tienes?")
             .arg(LetterText(static_cast<std::uint8_t>(answer))));

@@ -2,9 +2,16 @@
 // the end panel's figures and grades and the result in the users file.
 
 #include "practice/TFormPreguntaTestFixture.h"
+#include "practice/TestWindowOptionsFile.h"
 
 #include <QFrame>
 #include <QTimer>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <tuple>
 
 namespace vexamo::testing {
 namespace {
@@ -27,16 +34,23 @@ class TFormPreguntaTest : public ::testing::Test {
         return TestSession::KeyOf(test.QuestionOnScreen(), test.SubjectOnScreen() == ciencias);
     }
     int WrongAnswer() const { return (RightAnswer() + 1) % 4; }
+    // The row the question on screen shows its answer `original` at: the same row unless
+    // "Barajar respuestas" drew an order for it.
+    int ShownRow(int original) const {
+        const int count = test.SubjectOnScreen() == ciencias ? 5 : 4;
+        return window.Plan().AnswersAt(window.Position(), count).PositionOf(original);
+    }
 
-    // Answers the question on screen: 'R' right, 'W' wrong (left clicks), 'B' right click on an
-    // answer box, 'S' right click on the statement, 'G' right click on the background.
+    // Answers the question on screen: 'R' right, 'W' wrong (left clicks on the rows that show
+    // them), 'B' right click on an answer box, 'S' right click on the statement, 'G' right click
+    // on the background.
     void Answer(char how) {
         switch (how) {
         case 'R':
-            test.ClickAnswer(RightAnswer());
+            test.ClickAnswer(ShownRow(RightAnswer()));
             break;
         case 'W':
-            test.ClickAnswer(WrongAnswer());
+            test.ClickAnswer(ShownRow(WrongAnswer()));
             break;
         case 'B':
             test.ClickAnswer(0, Qt::RightButton);
@@ -149,17 +163,75 @@ void PrintTo(const WholeTestCase& c, std::ostream* os) {
     *os << "answers " << c.answers;
 }
 
-class WholeTest : public TFormPreguntaTest, public ::testing::WithParamInterface<WholeTestCase> {};
+// The options of the test window that change how the test is taken but never its counts or
+// grades. With an option on, the same answers give the same end panel.
+struct WindowVariant {
+    const char* name;
+    TestWindowOptions options;
+    const char* clock; // the clock as the test opens with a 10-minute limit; null: no limit set
+};
+
+void PrintTo(const WindowVariant& v, std::ostream* os) {
+    *os << v.name;
+}
+
+const WindowVariant kWindowVariants[] = {
+    {"every_option_off", {}, nullptr},
+    {"high_contrast", {.highContrast = true}, nullptr},
+    {"time_plus_25", {.timeAdaptation = TimeAdaptation::Plus25}, "12:30"},
+    {"time_plus_50", {.timeAdaptation = TimeAdaptation::Plus50}, "15:00"},
+    {"time_plus_100", {.timeAdaptation = TimeAdaptation::Plus100}, "20:00"},
+    {"time_without_limit", {.timeAdaptation = TimeAdaptation::NoLimit}, "0:00"},
+    {"shuffled_answers", {.shuffleAnswers = true}, nullptr},
+    {"going_back", {.allowGoingBack = true}, nullptr},
+    {"shuffled_and_going_back", {.allowGoingBack = true, .shuffleAnswers = true}, nullptr},
+};
+
+class WholeTest : public TFormPreguntaTest,
+                  public ::testing::WithParamInterface<std::tuple<WholeTestCase, WindowVariant>> {};
 
 TEST_P(WholeTest, EndPanelShowsTheCountsAndGrades) {
-    const WholeTestCase& c = GetParam();
+    const auto& [c, variant] = GetParam();
+    const TestWindowOptions& options = variant.options;
+    // With every option off the window runs without an options file, as it always did.
+    if (variant.name != std::string("every_option_off")) {
+        std::string error;
+        ASSERT_TRUE(SaveTestWindowOptions(
+            session.dir.Path(),
+            OptionsUserKey(session.CurrentUserName().toStdString(), session.IsAdministrator()),
+            options, &error))
+            << error;
+    }
+    if (options.shuffleAnswers)
+        window.SetShuffleSeed([] { return std::uint64_t{20261213}; });
+    if (variant.clock)
+        window.SetTimeLimit(true, QStringLiteral("10"));
     const int n = static_cast<int>(std::strlen(c.answers));
     PlanHistoria(n);
     window.show();
+    // Each option is in force.
+    EXPECT_EQ(window.Colours().high, options.highContrast);
+    EXPECT_EQ(window.GoingBack(), options.allowGoingBack);
+    EXPECT_EQ(window.Plan().answerOrders.size(),
+              options.shuffleAnswers ? static_cast<std::size_t>(n) : 0u);
+    if (variant.clock)
+        EXPECT_EQ(test.Text("Reloj"), QString::fromLatin1(variant.clock));
+    if (options.shuffleAnswers && n >= 4) {
+        const auto& orders = window.Plan().answerOrders;
+        EXPECT_TRUE(std::any_of(orders.begin(), orders.end(),
+                                [](const AnswerOrder& order) { return !order.IsIdentity(); }));
+    }
     for (int i = 0; i < n; ++i) {
         ASSERT_EQ(window.CurrentState(), TFormPregunta::State::Running) << i;
         ASSERT_EQ(window.Position(), i);
         Answer(c.answers[i]);
+    }
+    if (options.allowGoingBack) {
+        // The last question stays on screen until Terminar, answered Yes.
+        ASSERT_EQ(window.CurrentState(), TFormPregunta::State::Running);
+        EXPECT_EQ(window.Position(), n - 1);
+        session.dialogs.ExpectMessage(Yes);
+        window.BotonTerminarClick();
     }
     EXPECT_EQ(window.CurrentState(), TFormPregunta::State::Ended);
     EXPECT_TRUE(test.Child("PanelFinTest")->isVisible());
@@ -179,15 +251,20 @@ TEST_P(WholeTest, EndPanelShowsTheCountsAndGrades) {
 
 INSTANTIATE_TEST_SUITE_P(
     Tests, WholeTest,
-    ::testing::Values(
-        // Penalty on, divisor 3: 1 right and 7 wrong give -1,33 and -1,66.
-        WholeTestCase{"RWWWWWWW", "1", "7", "0", "-1,33", "-1,66", "revisar los fallos"},
-        WholeTestCase{"RRRR", "4", "0", "0", "4,00", "10,00", "volver al menú principal"},
-        WholeTestCase{"RWBGRR", "3", "1", "2", "2,66", "4,44", "revisar los fallos"},
-        WholeTestCase{"SRR", "2", "0", "1", "2,00", "6,66", "revisar los fallos"},
-        WholeTestCase{"R", "1", "0", "0", "1,00", "10,00", "volver al menú principal"},
-        WholeTestCase{"W", "0", "1", "0", "-0,33", "-3,33", "revisar los fallos"},
-        WholeTestCase{"G", "0", "0", "1", "0,00", "0,00", "revisar los fallos"}));
+    ::testing::Combine(
+        ::testing::Values(
+            // Penalty on, divisor 3: 1 right and 7 wrong give -1,33 and -1,66.
+            WholeTestCase{"RWWWWWWW", "1", "7", "0", "-1,33", "-1,66", "revisar los fallos"},
+            WholeTestCase{"RRRR", "4", "0", "0", "4,00", "10,00", "volver al menú principal"},
+            WholeTestCase{"RWBGRR", "3", "1", "2", "2,66", "4,44", "revisar los fallos"},
+            WholeTestCase{"SRR", "2", "0", "1", "2,00", "6,66", "revisar los fallos"},
+            WholeTestCase{"R", "1", "0", "0", "1,00", "10,00", "volver al menú principal"},
+            WholeTestCase{"W", "0", "1", "0", "-0,33", "-3,33", "revisar los fallos"},
+            WholeTestCase{"G", "0", "0", "1", "0,00", "0,00", "revisar los fallos"}),
+        ::testing::ValuesIn(kWindowVariants)),
+    [](const ::testing::TestParamInfo<std::tuple<WholeTestCase, WindowVariant>>& info) {
+        return std::string(std::get<0>(info.param).answers) + "_" + std::get<1>(info.param).name;
+    });
 
 TEST_F(TFormPreguntaTest, ClockCountsDownAndEndsTheTestAtTheTickAfterZero) {
     PlanHistoria(5);
