@@ -542,5 +542,41 @@ TEST_F(TFormPreguntaGoBackTest, TheBlanksGuessedAreTheFinalBlanks) {
                              "te habría dado de media +1,00 puntos."));
 }
 
+// Terminar names what is still blank or flagged before the test ends; the keys line names the
+// keys that move and flag.
+TEST_F(TFormPreguntaGoBackTest, TerminarTellsWhatIsBlankOrFlagged) {
+    const struct {
+        const char* name;
+        std::vector<int> keys; // pressed from the first question
+        const char* tail;      // after "¿Seguro que quieres dejar el test?"
+    } cases[] = {
+        {"nothing answered", {}, "\nSin contestar: 3. Marcadas: 0."},
+        {"one flagged, two blank", {Qt::Key_F, Qt::Key_1}, "\nSin contestar: 2. Marcadas: 1."},
+        {"all answered", {Qt::Key_1, Qt::Key_2, Qt::Key_3}, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestSession caseSession;
+        caseSession.AddSubject("Historia", 5);
+        caseSession.SignInAs(0, QStringLiteral("ana"));
+        TestWindowOptions options;
+        options.allowGoingBack = true;
+        std::string error;
+        ASSERT_TRUE(SaveTestWindowOptions(caseSession.dir.Path(), "ana", options, &error));
+        TestWindow caseTest{caseSession};
+        caseTest.SetPlan({{0, 0}, {0, 1}, {0, 2}});
+        caseTest.window.show();
+        EXPECT_TRUE(caseTest.Text("LabelTeclas").endsWith(QStringLiteral("F marca")));
+        for (int key : c.keys)
+            QTest::keyClick(caseTest.Child("BotonTerminar"), static_cast<Qt::Key>(key));
+        caseSession.dialogs.ExpectMessage(No);
+        caseTest.window.BotonTerminarClick();
+        EXPECT_EQ(caseSession.dialogs.LastMessage(),
+                  QStringLiteral("\n¿Seguro que quieres dejar el test?") +
+                      QString::fromUtf8(c.tail));
+        EXPECT_EQ(caseTest.window.CurrentState(), TFormPregunta::State::Running);
+    }
+}
+
 } // namespace
 } // namespace vexamo::testing

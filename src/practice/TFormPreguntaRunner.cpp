@@ -53,6 +53,8 @@ void TFormPregunta::FormShow() {
     ApplyPalette();
     reloj_->setText(minutesText_ + QStringLiteral(":00"));
     reloj_->setAccessibleName(QStringLiteral("Tiempo restante"));
+    footKeys_->setText(goingBack_ ? KeysLine() + QStringLiteral(", RePág/AvPág mueven, F marca")
+                                  : KeysLine());
     footKeys_->show();
     play_->setEnabled(false);
     pause_->setEnabled(true);
@@ -546,8 +548,8 @@ void TFormPregunta::PlayClick() {
 void TFormPregunta::BotonTerminarClick() {
     if (state_ == State::Running) {
         timer_->stop();
-        if (session_.GetDialogs().Confirm(this,
-                                          QStringLiteral("\n¿Seguro que quieres dejar el test?"))) {
+        if (session_.GetDialogs().Confirm(
+                this, QStringLiteral("\n¿Seguro que quieres dejar el test?") + LeftToDo())) {
             EndTest();
         } else if (clockArmed_) {
             PlayClick();
@@ -561,6 +563,23 @@ void TFormPregunta::BotonTerminarClick() {
             return;
         CloseWindow(QDialog::Accepted);
     }
+}
+
+// Going back: before the test ends, what is still blank or flagged, so that nothing is left
+// by mistake. Empty otherwise.
+QString TFormPregunta::LeftToDo() const {
+    if (!goingBack_)
+        return QString();
+    const int n = std::min(Length(), kAnswerSheetSize);
+    int blank = 0;
+    int flagged = 0;
+    for (int p = 0; p < n; ++p) {
+        blank += sheet_.given[static_cast<std::size_t>(p)] == kNoAnswer ? 1 : 0;
+        flagged += flagged_[static_cast<std::size_t>(p)] ? 1 : 0;
+    }
+    if (blank == 0 && flagged == 0)
+        return QString();
+    return QStringLiteral("\nSin contestar: %1. Marcadas: %2.").arg(blank).arg(flagged);
 }
 
 void TFormPregunta::FormClose() {
