@@ -5,7 +5,6 @@
 #include "learning/ExamForecast.h"
 #include "learning/Fsrs.h"
 #include "learning/GuessAdvice.h"
-#include "learning/RecallCalibration.h"
 #include "learning/ReviewPlan.h"
 
 #include <gtest/gtest.h>
@@ -176,32 +175,6 @@ TEST(Luck, ChanceOfAGuessAndOfARightAnswer) {
             << c.answers << " " << int(c.struck);
     // With four answers an observed 90 % right means about 86.7 % true recall.
     EXPECT_NEAR(ChanceOfRightAnswer(0.8666666666666667, 0.25), 0.9, 1e-12);
-}
-
-TEST(Luck, UnfittedCalibrationIsTheModelsOwnChance) {
-    const RecallCalibration none = RecallCalibration::Fit({});
-    EXPECT_FALSE(none.Fitted());
-    EXPECT_NEAR(none.ChanceOfRightAnswer(0.7, 0.25), 0.7 + 0.3 * 0.25, 1e-9);
-}
-
-TEST(Luck, CalibrationRecoversTheWeightsThatMadeTheAnswers) {
-    // Answers drawn from P = g + (1 − g)·σ(−0.5 + 0.8·logit R): the fit finds −0.5 and 0.8.
-    std::mt19937_64 rng(5);
-    std::uniform_real_distribution<> u(0, 1);
-    std::vector<CalibrationSample> samples;
-    for (int i = 0; i < 40'000; ++i) {
-        const double recall = 0.05 + 0.9 * u(rng);
-        const double guess = i % 2 ? 0.25 : 0.2;
-        const double z = -0.5 + 0.8 * std::log(recall / (1 - recall));
-        const double p = guess + (1 - guess) / (1 + std::exp(-z));
-        samples.push_back({recall, guess, u(rng) < p});
-    }
-    const RecallCalibration fit = RecallCalibration::Fit(samples);
-    ASSERT_TRUE(fit.Fitted());
-    EXPECT_NEAR(fit.Weights()[0], -0.5, 0.08);
-    EXPECT_NEAR(fit.Weights()[1], 0.8, 0.08);
-    // Too few answers to fit: the model's own chance.
-    EXPECT_FALSE(RecallCalibration::Fit(std::span(samples).first(50)).Fitted());
 }
 
 // --- When a guess pays ------------------------------------------------------------------------

@@ -7,7 +7,6 @@ vexamo_core_library(learning SOURCES
   src/learning/GuessAdvice.cpp
   src/learning/LearningSchema.cpp
   src/learning/LearningStore.cpp
-  src/learning/RecallCalibration.cpp
   src/learning/ReviewPlan.cpp
   src/learning/ReviewTest.cpp
   src/learning/SqliteStore.cpp
