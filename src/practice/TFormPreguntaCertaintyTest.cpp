@@ -24,14 +24,7 @@ class TFormPreguntaCertaintyTest : public ::testing::Test {
     void SetCertainty(bool on) {
         TestWindowOptions options;
         options.askCertainty = on;
-        std::string error;
-        ASSERT_TRUE(SaveTestWindowOptions(session.dir.Path(), "ana", options, &error)) << error;
-    }
-    void UseRecord() {
-        auto opened = OpenSqliteStore(session.dir / "Vexamo aprendizaje.sqlite");
-        ASSERT_EQ(opened.status, StoreOpenStatus::Ok) << opened.message;
-        store = std::move(opened.store);
-        session.learning = store.get();
+        SaveWindowOptions(session, options);
     }
     void Plan(int n) {
         std::vector<std::pair<int, int>> questions;
@@ -120,7 +113,7 @@ TEST_F(TFormPreguntaCertaintyTest, WhileWaitingAnotherAnswerReplacesItAndABlankM
 }
 
 TEST_F(TFormPreguntaCertaintyTest, EndPanelShowsTheScoreAndTheSharesOverTheRecord) {
-    UseRecord();
+    UseRecord(session, store);
     Plan(4);
     window.show();
     const auto answer = [&](int choice, int key) {
@@ -178,7 +171,7 @@ TEST_F(TFormPreguntaCertaintyTest, WithoutARecordTheSharesAreThoseOfTheTest) {
 }
 
 TEST_F(TFormPreguntaCertaintyTest, OptionOffAnswersAtOnceAndShowsNoCertainty) {
-    UseRecord();
+    UseRecord(session, store);
     SetCertainty(false);
     Plan(2);
     window.show();

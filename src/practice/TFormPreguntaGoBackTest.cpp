@@ -30,14 +30,7 @@ class TFormPreguntaGoBackTest : public KeyboardTestWindow {
     void SetGoingBack(bool on) {
         TestWindowOptions options;
         options.allowGoingBack = on;
-        std::string error;
-        ASSERT_TRUE(SaveTestWindowOptions(session.dir.Path(), "ana", options, &error)) << error;
-    }
-    void UseRecord() {
-        auto opened = OpenSqliteStore(session.dir / "Vexamo aprendizaje.sqlite");
-        ASSERT_EQ(opened.status, StoreOpenStatus::Ok) << opened.message;
-        store = std::move(opened.store);
-        session.learning = store.get();
+        SaveWindowOptions(session, options);
     }
     QPushButton* Cell(int position) const {
         return test.Child<QPushButton>(("Celda" + std::to_string(position + 1)).c_str());
@@ -289,7 +282,7 @@ TEST_F(TFormPreguntaGoBackTest, ALongTestScrollsTheStripToTheCellOnScreenOrInFoc
 }
 
 TEST_F(TFormPreguntaGoBackTest, EveryAnswerGivenIsARowWithItsOwnSeconds) {
-    UseRecord();
+    UseRecord(session, store);
     Plan(historia, 4);
     window.show();
     const auto at = [&](int seconds) { nowMs = 1'000'000 + seconds * 1000; };
@@ -343,8 +336,7 @@ TEST_F(TFormPreguntaGoBackTest, StruckAnswersAndCertaintyStayWithTheirQuestion) 
     TestWindowOptions options;
     options.allowGoingBack = true;
     options.askCertainty = true;
-    std::string error;
-    ASSERT_TRUE(SaveTestWindowOptions(session.dir.Path(), "ana", options, &error)) << error;
+    SaveWindowOptions(session, options);
     Plan(historia, 3);
     window.show();
     Press(Qt::Key_X);
@@ -386,8 +378,7 @@ TEST_P(PendingMove, AnAnswerWaitingForItsCertaintyKeepsTheQuestionOnScreen) {
     TestWindowOptions options;
     options.allowGoingBack = true;
     options.askCertainty = true;
-    std::string error;
-    ASSERT_TRUE(SaveTestWindowOptions(session.dir.Path(), "ana", options, &error)) << error;
+    SaveWindowOptions(session, options);
     Plan(historia, 3);
     window.show();
     Press(Qt::Key_1 + Right(0));
@@ -433,13 +424,12 @@ INSTANTIATE_TEST_SUITE_P(Ways, PendingMove,
 // its certainty, answers shuffled and one struck out: the answer waiting is not given, the one
 // given before stands, and every row keeps the question's own letters.
 TEST_F(TFormPreguntaGoBackTest, TimeRunsOutOnAnEarlierQuestionWithAnAnswerWaiting) {
-    UseRecord();
+    UseRecord(session, store);
     TestWindowOptions options;
     options.allowGoingBack = true;
     options.askCertainty = true;
     options.shuffleAnswers = true;
-    std::string error;
-    ASSERT_TRUE(SaveTestWindowOptions(session.dir.Path(), "ana", options, &error)) << error;
+    SaveWindowOptions(session, options);
     window.SetShuffleSeed([] { return std::uint64_t{7}; });
     window.SetTimeLimit(true, QStringLiteral("1"));
     Plan(historia, 3);
@@ -498,7 +488,7 @@ TEST_F(TFormPreguntaGoBackTest, TimeRunsOutOnAnEarlierQuestionWithAnAnswerWaitin
 // The end panel's line on the blanks guessed at the user's own rate counts the test's final
 // blanks, as the grade does: a blank answered later is no blank, an answer taken away is one.
 TEST_F(TFormPreguntaGoBackTest, TheBlanksGuessedAreTheFinalBlanks) {
-    UseRecord();
+    UseRecord(session, store);
     // Before: 20 four-answer questions answered, 10 right.
     std::vector<AnswerRow> before;
     for (int i = 0; i < 20; ++i) {
@@ -561,8 +551,7 @@ TEST_F(TFormPreguntaGoBackTest, TerminarTellsWhatIsBlankOrFlagged) {
         caseSession.SignInAs(0, QStringLiteral("ana"));
         TestWindowOptions options;
         options.allowGoingBack = true;
-        std::string error;
-        ASSERT_TRUE(SaveTestWindowOptions(caseSession.dir.Path(), "ana", options, &error));
+        SaveWindowOptions(caseSession, options);
         TestWindow caseTest{caseSession};
         caseTest.SetPlan({{0, 0}, {0, 1}, {0, 2}});
         caseTest.window.show();

@@ -28,8 +28,7 @@ class TFormPreguntaShuffleTest : public KeyboardTestWindow {
         options.shuffleAnswers = shuffle;
         options.askCertainty = certainty;
         options.allowGoingBack = goingBack;
-        std::string error;
-        ASSERT_TRUE(SaveTestWindowOptions(session.dir.Path(), "ana", options, &error)) << error;
+        SaveWindowOptions(session, options);
     }
     // "Capitales": question 0 ends in an answer about the others (key d), question 1 is plain
     // (key b).
@@ -235,10 +234,7 @@ TEST_F(TFormPreguntaShuffleTest, GradeAndReviewGoByTheQuestionsOwnLetters) {
 }
 
 TEST_F(TFormPreguntaShuffleTest, StruckRowsAndTheLearningRowKeepTheQuestionsOwnLetters) {
-    auto opened = OpenSqliteStore(session.dir / "Vexamo aprendizaje.sqlite");
-    ASSERT_EQ(opened.status, StoreOpenStatus::Ok) << opened.message;
-    store = std::move(opened.store);
-    session.learning = store.get();
+    UseRecord(session, store);
     SetOptions(true);
     test.SetPlan({{ciencias, 0}, {historia, 1}});
     window.show();
@@ -312,9 +308,7 @@ TEST_F(TFormPreguntaShuffleTest, AnEditInTheReviewThatPinsTheQuestionRestoresIts
     session.SignInAs(kRoleAdministrator);
     TestWindowOptions options;
     options.shuffleAnswers = true;
-    std::string error;
-    ASSERT_TRUE(SaveTestWindowOptions(session.dir.Path(), "*administrador*", options, &error))
-        << error;
+    SaveWindowOptions(session, options, "*administrador*");
     for (const Case& c : cases) {
         test.SetPlan({{historia, c.q}, {historia, 4}});
         window.show();

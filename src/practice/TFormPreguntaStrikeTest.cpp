@@ -150,10 +150,7 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 TEST_F(TFormPreguntaStrikeTest, TheRowKeepsTheStruckLettersOfEachShowing) {
-    auto opened = OpenSqliteStore(session.dir / "Vexamo aprendizaje.sqlite");
-    ASSERT_EQ(opened.status, StoreOpenStatus::Ok) << opened.message;
-    store = std::move(opened.store);
-    session.learning = store.get();
+    UseRecord(session, store);
     session.SignInAs(0, QStringLiteral("ana"));
     test.SetPlan({{ciencias, 0}, {historia, 1}, {historia, 2}});
     window.show();

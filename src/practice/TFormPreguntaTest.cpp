@@ -214,8 +214,9 @@ TEST_P(WholeTest, EndPanelShowsTheCountsAndGrades) {
     EXPECT_EQ(window.GoingBack(), options.allowGoingBack);
     EXPECT_EQ(window.Plan().answerOrders.size(),
               options.shuffleAnswers ? static_cast<std::size_t>(n) : 0u);
-    if (variant.clock)
+    if (variant.clock) {
         EXPECT_EQ(test.Text("Reloj"), QString::fromLatin1(variant.clock));
+    }
     if (options.shuffleAnswers && n >= 4) {
         const auto& orders = window.Plan().answerOrders;
         EXPECT_TRUE(std::any_of(orders.begin(), orders.end(),

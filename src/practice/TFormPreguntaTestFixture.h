@@ -9,8 +9,10 @@
 #include "bank/Catalogue.h"
 #include "bank/SubjectFiles.h"
 #include "learning/LearningStore.h"
+#include "learning/SqliteStore.h"
 #include "platform/Session.h"
 #include "practice/TFormPregunta.h"
+#include "practice/TestWindowOptionsFile.h"
 #include "users/UsersFile.h"
 
 #include <QApplication>
@@ -135,5 +137,21 @@ class KeyboardTestWindow : public ::testing::Test {
     int historia = 0;
     int ciencias = 0;
 };
+
+// The user's own test-window options, as "Opciones del test" saves them.
+inline void SaveWindowOptions(const TestSession& session, const TestWindowOptions& options,
+                              const std::string& user = "ana") {
+    std::string error;
+    ASSERT_TRUE(SaveTestWindowOptions(session.dir.Path(), user, options, &error)) << error;
+}
+
+// A learning record in the session's folder for the windows to write to; `store` holds it and
+// must outlive the windows.
+inline void UseRecord(TestSession& session, std::unique_ptr<LearningStore>& store) {
+    auto opened = OpenSqliteStore(session.dir / "Vexamo aprendizaje.sqlite");
+    ASSERT_EQ(opened.status, StoreOpenStatus::Ok) << opened.message;
+    store = std::move(opened.store);
+    session.learning = store.get();
+}
 
 } // namespace vexamo::testing
