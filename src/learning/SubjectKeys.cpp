@@ -28,6 +28,21 @@ std::string KeyOfBytes(std::string_view record) {
     return KeyText(KeyOfQuestion(record));
 }
 
+// FindNear over keys in memory, n itself first.
+std::optional<std::uint32_t> NearIn(const std::vector<std::string>& keys, const std::string& key,
+                                    std::uint32_t n) {
+    const auto has = [&](std::uint64_t m) { return m < keys.size() && keys[m] == key; };
+    if (has(n))
+        return n;
+    for (std::uint64_t d = 1; d <= kNearbyReach; ++d) {
+        if (has(n + d))
+            return static_cast<std::uint32_t>(n + d);
+        if (d <= n && has(n - d))
+            return static_cast<std::uint32_t>(n - d);
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 std::optional<FileStamp> QuestionFileStamp(const SubjectPaths& paths) {
@@ -50,6 +65,25 @@ SubjectFilesOpen::SubjectFilesOpen(const SubjectPaths& paths)
     size_ = questions_.ok() ? questions_.Size() : -1;
 }
 
+std::optional<std::uint64_t> SubjectFilesOpen::QuestionsEnd() const {
+    return vexamo::QuestionsEnd(paths_, static_cast<std::uint64_t>(size_));
+}
+
+std::optional<std::string> SubjectFilesOpen::KeyBetween(std::uint64_t begin,
+                                                        std::uint64_t end) const {
+    if (end <= begin || end > static_cast<std::uint64_t>(size_))
+        return std::nullopt;
+    // The key reads the record's length and its first bytes only.
+    const std::uint64_t length = end - begin;
+    std::string head(
+        static_cast<std::size_t>(std::min<std::uint64_t>(length, kQuestionCompareBytes)), '\0');
+    if (!questions_.ReadAt(static_cast<std::int64_t>(begin), head.data(), head.size()))
+        return std::nullopt;
+    // Past the compared bytes only the length counts: pad the rest.
+    head.resize(static_cast<std::size_t>(length), '\0');
+    return KeyOfBytes(head);
+}
+
 std::optional<std::string> SubjectFilesOpen::KeyAt(std::uint32_t n) const {
     if (n >= count_ || size_ < 0)
         return std::nullopt;
@@ -63,22 +97,47 @@ std::optional<std::string> SubjectFilesOpen::KeyAt(std::uint32_t n) const {
     if (!last) {
         end = GetLE32(b + 4) & kOffsetMask;
     } else {
-        const auto questionsEnd = QuestionsEnd(paths_, static_cast<std::uint64_t>(size_));
+        const auto questionsEnd = QuestionsEnd();
         if (!questionsEnd)
             return std::nullopt;
         end = *questionsEnd;
     }
-    if (end <= begin || end > static_cast<std::uint64_t>(size_))
+    return KeyBetween(begin, end);
+}
+
+std::optional<std::uint32_t> SubjectFilesOpen::FindNear(std::string_view key, std::uint32_t n,
+                                                        std::uint32_t reach) const {
+    if (count_ == 0 || size_ < 0 || reach == 0)
         return std::nullopt;
-    // The key reads the record's length and its first bytes only.
-    const std::uint64_t length = end - begin;
-    std::string head(
-        static_cast<std::size_t>(std::min<std::uint64_t>(length, kQuestionCompareBytes)), '\0');
-    if (!questions_.ReadAt(static_cast<std::int64_t>(begin), head.data(), head.size()))
+    const std::uint64_t lo = n > reach ? std::uint64_t{n} - reach : 0;
+    const std::uint64_t hi = std::min<std::uint64_t>(std::uint64_t{n} + reach, count_ - 1);
+    if (lo > hi)
         return std::nullopt;
-    // Past the compared bytes only the length counts: pad the rest.
-    head.resize(static_cast<std::size_t>(length), '\0');
-    return KeyOfBytes(head);
+    // The offsets of questions lo .. hi and where the last of them ends, in one read.
+    const bool toLast = hi + 1 == count_;
+    const std::size_t entries = static_cast<std::size_t>(hi - lo + 1) + (toLast ? 0 : 1);
+    std::vector<unsigned char> raw(4 * entries);
+    if (!index_.ReadAt(static_cast<std::int64_t>(4 + 4 * lo), raw.data(), raw.size()))
+        return std::nullopt;
+    std::vector<std::uint64_t> offsets(static_cast<std::size_t>(hi - lo + 2), 0);
+    for (std::size_t i = 0; i < entries; ++i)
+        offsets[i] = GetLE32(raw.data() + 4 * i) & kOffsetMask;
+    if (toLast)
+        offsets.back() = QuestionsEnd().value_or(0); // unknown: the last one is not read
+    const auto has = [&](std::uint64_t m) {
+        if (m < lo || m > hi)
+            return false;
+        const auto i = static_cast<std::size_t>(m - lo);
+        const std::optional<std::string> at = KeyBetween(offsets[i], offsets[i + 1]);
+        return at && *at == key;
+    };
+    for (std::uint64_t d = 1; d <= reach; ++d) {
+        if (has(n + d))
+            return static_cast<std::uint32_t>(n + d);
+        if (d <= n && has(n - d))
+            return static_cast<std::uint32_t>(n - d);
+    }
+    return std::nullopt;
 }
 
 std::optional<FileStamp> SubjectFilesOpen::Stamp() const {
@@ -158,13 +217,21 @@ std::optional<SubjectKeys> KeysOfSubject(LearningStore* store, std::string_view 
 }
 
 std::optional<std::uint32_t> QuestionFinder::Find(const std::string& key, std::int32_t lastNumber) {
-    if (!files_)
-        files_ = std::make_unique<SubjectFilesOpen>(paths_);
     if (lastNumber >= 0) {
         const auto n = static_cast<std::uint32_t>(lastNumber);
-        const std::optional<std::string> at = files_->KeyAt(n);
-        if (at && *at == key)
-            return n;
+        if (keys_) {
+            // The keys are in memory: the nearby search reads them.
+            if (const auto near = NearIn(keys_->keys, key, n))
+                return near;
+        } else {
+            if (!files_)
+                files_ = std::make_unique<SubjectFilesOpen>(paths_);
+            const std::optional<std::string> at = files_->KeyAt(n);
+            if (at && *at == key)
+                return n;
+            if (const auto near = files_->FindNear(key, n, kNearbyReach))
+                return near;
+        }
     }
     keyed_ = true;
     if (!keys_ && StoredKeysFresh()) {
