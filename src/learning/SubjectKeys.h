@@ -40,25 +40,30 @@ class SubjectFilesOpen {
   public:
     explicit SubjectFilesOpen(const SubjectPaths& paths);
     std::optional<std::string> KeyAt(std::uint32_t n) const;
-    // The question with `key` nearest to number n, looking at n+1, n-1, n+2, n-2, ... up to
-    // `reach` on either side (not at n itself); one read of the index and one of each record
-    // looked at. nullopt when none of them has it.
+    // The question with `key` nearest to number n, looking at n, n+1, n-1, n+2, n-2, ... up
+    // to `reach` on either side: one read of the index, one of n and its neighbours, and one
+    // of each record looked at further out. nullopt when none of them has it.
     std::optional<std::uint32_t> FindNear(std::string_view key, std::uint32_t n,
                                           std::uint32_t reach) const;
     // The questions the index counts, and the question file's stamp (nullopt when missing).
-    std::uint32_t Count() const { return count_; }
+    std::uint32_t Count() const;
     std::optional<FileStamp> Stamp() const;
 
   private:
     // The key of the record between these offsets of the question file.
     std::optional<std::string> KeyBetween(std::uint64_t begin, std::uint64_t end) const;
     std::optional<std::uint64_t> QuestionsEnd() const;
+    // The question file's size, -1 when it cannot be told; asked once, when first needed.
+    std::int64_t Size() const;
 
     SubjectPaths paths_;
     RawFile index_;
     RawFile questions_;
-    std::uint32_t count_ = 0;
-    std::int64_t size_ = -1;
+    // The count the index's first entry gives. Reading a record looks at no more: a read past
+    // the end of a short index or question file fails, so neither size is needed for it.
+    std::uint32_t named_ = 0;
+    mutable std::optional<std::uint32_t> count_;
+    mutable std::optional<std::int64_t> size_;
 };
 
 // Every key of the subject, reading its index and its question file once each; the stamp is the

@@ -81,10 +81,12 @@ TEST_F(SubjectKeysTest, ANearbyQuestionIsFoundWithinTheReachNearestFirst) {
              Case{11, 9, 2, 11},            // up to the last one, read to where questions end
              Case{11, 14, 3, 11},           // from past the end
              Case{11, 20, 3, std::nullopt}, // too far past the end
-             Case{4, 4, 5, std::nullopt},   // its own number is not looked at
+             Case{4, 4, 5, 4},              // at its own number
+             Case{2, 8, 6, 8},              // at its own number, an equal one near
              Case{2, 7, 6, 8},              // of two equal questions, the nearer
              Case{2, 4, 6, 2},              // the nearer one the other way
-             Case{7, 7, 0, std::nullopt},   // no reach
+             Case{7, 7, 0, 7},              // no reach: its own number only
+             Case{6, 7, 0, std::nullopt},
          }) {
         SCOPED_TRACE(std::to_string(c.question) + " from " + std::to_string(c.from) + " within " +
                      std::to_string(c.reach));
@@ -92,7 +94,17 @@ TEST_F(SubjectKeysTest, ANearbyQuestionIsFoundWithinTheReachNearestFirst) {
             files.FindNear(KeyOf(records[static_cast<std::size_t>(c.question)]), c.from, c.reach),
             c.found);
     }
+    // Records too long to read three together are read one by one.
+    std::vector<QuestionRecord> longer = Questions("Historia", 6);
+    for (QuestionRecord& r : longer)
+        r.text += std::string(13000, 'x');
+    WriteSubject(paths, longer);
+    const SubjectFilesOpen longFiles(paths);
+    EXPECT_EQ(longFiles.FindNear(KeyOf(longer[3]), 3, 2), 3u);
+    EXPECT_EQ(longFiles.FindNear(KeyOf(longer[3]), 5, 2), 3u);
+    EXPECT_EQ(longFiles.FindNear(KeyOf(longer[4]), 5, 2), 4u);
     // Text left after the last indexed question is no part of it.
+    WriteSubject(paths, records);
     testing::WriteBytes(paths.questionFile, testing::ReadBytes(paths.questionFile) +
                                                 BuildQuestionRecord(Question("X", 9)));
     EXPECT_EQ(SubjectFilesOpen(paths).FindNear(KeyOf(records[11]), 10, 2), 11u);
