@@ -5,11 +5,14 @@
 //   bench_failed [--benchmark_filter=...]
 //
 // BM_DrawFailedFoundInPlace: the failed questions are where they were answered; the draw counts
-// the failed set of each subject, fetches the members it picks and checks each one's record.
-// BM_DrawFailedKeysStored: every failed question has moved since (its number is stale), so each
-// one drawn is looked up among its subject's keys, which the learning record holds.
-// BM_DrawFailedFirstTime: moved, and no keys stored: each subject drawn from is read and hashed
-// whole, and its keys stored (all subjects' in one transaction).
+// the failed set of every subject (one query), fetches the members it picks (one query) and
+// checks each one's record.
+// BM_DrawFailedKeysStored: every failed question has moved by one since (its number is stale),
+// its subject's keys stored: each one drawn is found beside its old number, among the records
+// read with it; the few beyond the reach (the last question, moved to 0) are looked up among
+// the stored keys.
+// BM_DrawFailedFirstTime: moved by one, and no keys stored: found the same way; a subject would
+// be read and hashed whole, and its keys stored, only for a question beyond the reach.
 // Anchors: BM_ReadEveryIndex (each index file read once, whole) for the first two,
 // BM_ReadEveryQuestionFile (each question file read once, whole) for the third.
 // BM_ReadUserRows is not an anchor: the user's rows of the 128 subjects read through the store,

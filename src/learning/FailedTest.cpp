@@ -75,27 +75,45 @@ FailedDrawResult DrawFailedTest(LearningStore& store, const FailedTestOptions& o
             return storeFailed();
         count = given.size();
     } else {
-        for (std::size_t place : places) {
-            int members = 0;
-            if (!store.FailedCount(options.user, options.subjects[place].name, members))
-                return storeFailed();
+        std::vector<std::string> names;
+        for (std::size_t place : places)
+            names.push_back(options.subjects[place].name);
+        std::vector<int> members;
+        if (!store.FailedCounts(options.user, names, members) || members.size() != names.size())
+            return storeFailed();
+        for (const int m : members) {
             firstOf.push_back(count);
-            count += static_cast<std::size_t>(std::max(members, 0));
+            count += static_cast<std::size_t>(std::max(m, 0));
         }
     }
-    const auto candidateAt = [&](std::size_t i, Candidate& c, bool& found) {
-        found = true;
+    // The candidates numbered `picks`, all fetched together; nullopt for one no longer there.
+    const auto candidatesAt = [&](const std::vector<std::size_t>& picks,
+                                  std::vector<std::optional<Candidate>>& out) {
+        out.clear();
         if (!options.keys.empty()) {
-            c = given[i];
+            for (const std::size_t i : picks)
+                out.emplace_back(given[i]);
             return true;
         }
-        const std::size_t k = static_cast<std::size_t>(
-            std::upper_bound(firstOf.begin(), firstOf.end(), i) - firstOf.begin() - 1);
-        FailedEntry entry;
-        const std::string& name = options.subjects[places[k]].name;
-        if (!store.FailedAt(options.user, name, static_cast<int>(i - firstOf[k]), entry, found))
+        std::vector<FailedSlot> slots;
+        std::vector<std::size_t> placeOfPick;
+        for (const std::size_t i : picks) {
+            const std::size_t k = static_cast<std::size_t>(
+                std::upper_bound(firstOf.begin(), firstOf.end(), i) - firstOf.begin() - 1);
+            slots.push_back(
+                {options.subjects[places[k]].name, static_cast<std::int32_t>(i - firstOf[k])});
+            placeOfPick.push_back(places[k]);
+        }
+        std::vector<std::optional<FailedEntry>> entries;
+        if (!store.FailedMembers(options.user, slots, entries) || entries.size() != slots.size())
             return false;
-        c = {std::move(entry.questionKey), entry.questionNumber, places[k]};
+        for (std::size_t j = 0; j < entries.size(); ++j) {
+            if (entries[j])
+                out.emplace_back(Candidate{std::move(entries[j]->questionKey),
+                                           entries[j]->questionNumber, placeOfPick[j]});
+            else
+                out.emplace_back(std::nullopt);
+        }
         return true;
     };
 
@@ -115,29 +133,38 @@ FailedDrawResult DrawFailedTest(LearningStore& store, const FailedTestOptions& o
         const auto it = moved.find(i);
         return it == moved.end() ? i : it->second;
     };
-    for (std::size_t left = count; static_cast<int>(drawn.size()) < wanted && left > 0; --left) {
-        const std::size_t i = random.Below(static_cast<std::uint32_t>(left));
-        const std::size_t picked = at(i);
-        moved[i] = at(left - 1);
-        Candidate c;
-        bool found = false;
-        if (!candidateAt(picked, c, found))
+    // Each pick gives at most one question, so the picks still wanted are made and fetched
+    // together, and more only for those that gave none.
+    std::vector<std::size_t> picks;
+    std::vector<std::optional<Candidate>> candidates;
+    for (std::size_t left = count; static_cast<int>(drawn.size()) < wanted && left > 0;) {
+        picks.clear();
+        for (int more = wanted - static_cast<int>(drawn.size()); more > 0 && left > 0;
+             --more, --left) {
+            const std::size_t i = random.Below(static_cast<std::uint32_t>(left));
+            picks.push_back(at(i));
+            moved[i] = at(left - 1);
+        }
+        if (!candidatesAt(picks, candidates))
             return storeFailed();
-        if (!found)
-            continue;
-        std::optional<QuestionFinder>& finder = finders[c.place];
-        if (!finder)
-            finder.emplace(&store, options.subjects[c.place].name, options.subjects[c.place].paths);
-        const std::optional<std::uint32_t> n = finder->Find(c.key, c.number);
-        if (!n)
-            continue;
-        const TestSlot slot{options.subjects[c.place].subject, static_cast<std::int32_t>(*n)};
-        const bool twice = std::any_of(drawn.begin(), drawn.end(), [&](const PlacedSlot& d) {
-            return d.slot.subjectNumber == slot.subjectNumber &&
-                   d.slot.questionNumber == slot.questionNumber;
-        });
-        if (!twice)
-            drawn.push_back({c.place, slot});
+        for (const std::optional<Candidate>& c : candidates) {
+            if (!c)
+                continue;
+            std::optional<QuestionFinder>& finder = finders[c->place];
+            if (!finder)
+                finder.emplace(&store, options.subjects[c->place].name,
+                               options.subjects[c->place].paths);
+            const std::optional<std::uint32_t> n = finder->Find(c->key, c->number);
+            if (!n)
+                continue;
+            const TestSlot slot{options.subjects[c->place].subject, static_cast<std::int32_t>(*n)};
+            const bool twice = std::any_of(drawn.begin(), drawn.end(), [&](const PlacedSlot& d) {
+                return d.slot.subjectNumber == slot.subjectNumber &&
+                       d.slot.questionNumber == slot.questionNumber;
+            });
+            if (!twice)
+                drawn.push_back({c->place, slot});
+        }
     }
     for (const auto& finder : finders)
         result.subjectsKeyed += finder && finder->Keyed() ? 1 : 0;

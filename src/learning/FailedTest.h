@@ -1,11 +1,12 @@
 #pragma once
 // Drawing a "Preguntas falladas" test: the user's failed questions within the chosen subjects,
 // found in the bank by their keys. The store keeps the failed set with the rows, each subject's
-// members numbered, so the draw counts them and fetches only the ones it picks, never the
-// user's rows. A failed question is looked for first at the number it had when last answered
-// (one record read and hashed); only when it is not there are the subject's keys needed, and
-// those are looked up in the learning record while the question file is unchanged. So drawing
-// never reads the whole bank. Core: no Qt.
+// members numbered, so the draw counts them (every subject in one query) and fetches only the
+// ones it picks (together, in one query), never the user's rows. A failed question is looked
+// for first at the number it had when last answered (one record read and hashed), then at the
+// numbers around it (see QuestionFinder); only when it is not near are the subject's keys
+// needed, and those are looked up in the learning record while the question file is unchanged.
+// So drawing never reads the whole bank. Core: no Qt.
 
 #include "bank/QuestionRecord.h"
 #include "learning/LearningStore.h"

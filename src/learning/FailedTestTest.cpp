@@ -117,9 +117,63 @@ TEST_F(FailedTestDraw, AMovedQuestionIsFoundByItsKeyAndARemovedOneIsLeftOut) {
     EXPECT_EQ(stored.keys.size(), 8u);
 }
 
+TEST_F(FailedTestDraw, AQuestionMovedByAFewIsFoundNearItsNumberWithoutTheSubjectsKeys) {
+    // Historia's 100 questions; question q answered when it was number `answeredAt`, then
+    // questions put in front of it (+) or taken out (-).
+    struct Case {
+        const char* what;
+        int q, answeredAt, shift;
+        std::optional<int> found; // its number now
+        int keyed;                // subjects whose keys were needed
+    };
+    for (const Case& c : {
+             Case{"3 put in front", 40, 40, +3, 43, 0},
+             Case{"2 taken out in front", 40, 40, -2, 38, 0},
+             Case{"the last one, 3 put in front", 99, 99, +3, 102, 0},
+             Case{"the first one, answered as number 2", 0, 2, 0, 0, 0},
+             Case{"64 put in front: at the edge", 10, 10, +64, 74, 0},
+             Case{"70 put in front: found by its key", 10, 10, +70, 80, 1},
+             Case{"taken out itself: not found", 40, 40, 0, std::nullopt, 1},
+         }) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(store->DeleteUser("ana"));
+        std::vector<QuestionRecord> before = Questions("Historia", 100);
+        WriteSubject(paths[0], before);
+        records[0] = before;
+        Fail(0, c.q, c.answeredAt);
+        Fail(1, 1); // and one of Ciencias, in place
+        ASSERT_TRUE(store->Record(rows));
+        rows.clear();
+        std::vector<QuestionRecord> now = before;
+        if (!c.found)
+            now.erase(now.begin() + c.q);
+        for (int k = 0; k < c.shift; ++k)
+            now.insert(now.begin(), Question("Nueva", k));
+        now.erase(now.begin(), now.begin() + std::max(0, -c.shift));
+        WriteSubject(paths[0], now);
+        // No keys stored: a draw that needs them computes them.
+        ASSERT_TRUE(store->SaveSubjectKeys("Historia", SubjectKeys{}));
+
+        const auto result = Draw();
+        std::set<std::pair<int, int>> expected{{1, 1}};
+        if (c.found)
+            expected.insert({0, *c.found});
+        ASSERT_TRUE(result.ok());
+        EXPECT_EQ(result.failed, 2);
+        EXPECT_EQ(Drawn(), expected);
+        EXPECT_EQ(result.subjectsKeyed, c.keyed);
+        SubjectStamp stamp;
+        bool stored = false;
+        ASSERT_TRUE(store->LoadSubjectStamp("Historia", stamp, stored));
+        EXPECT_EQ(stamp.count, c.keyed ? now.size() : 0u) << "keys stored only when needed";
+    }
+}
+
 TEST_F(FailedTestDraw, MovedQuestionsAreLookedUpInTheStoredKeysWhileTheFileIsUnchanged) {
-    Fail(0, 2, 6); // answered when it was number 6: now it is not there
-    Fail(1, 4, 0); // and this one when it was 0
+    // Answered when they were numbers 200 and 90: now neither there nor near (beyond
+    // kNearbyReach of every question of the subject).
+    Fail(0, 2, 200);
+    Fail(1, 4, 90);
     // Keys stored for the files as they are, which say Historia's question 2 is number 8 and
     // Ciencias' 4 is number 9: a draw that looks them up finds them there, not by hashing.
     for (int s = 0; s < 2; ++s) {

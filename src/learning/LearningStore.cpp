@@ -15,6 +15,27 @@ std::string_view ModeText(LearningMode mode) {
     return kModeTexts[static_cast<std::size_t>(mode)];
 }
 
+bool LearningStore::FailedCount(std::string_view user, std::string_view subject, int& count) {
+    const std::string one(subject);
+    std::vector<int> counts;
+    if (!FailedCounts(user, {&one, 1}, counts) || counts.size() != 1)
+        return false;
+    count = counts[0];
+    return true;
+}
+
+bool LearningStore::FailedAt(std::string_view user, std::string_view subject, int slot,
+                             FailedEntry& out, bool& found) {
+    const FailedSlot one{std::string(subject), slot};
+    std::vector<std::optional<FailedEntry>> members;
+    if (!FailedMembers(user, {&one, 1}, members) || members.size() != 1)
+        return false;
+    found = members[0].has_value();
+    if (found)
+        out = std::move(*members[0]);
+    return true;
+}
+
 std::optional<LearningMode> ModeOfText(std::string_view text) {
     for (std::size_t i = 0; i < kModeTexts.size(); ++i)
         if (kModeTexts[i] == text)

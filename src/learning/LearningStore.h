@@ -71,6 +71,12 @@ struct FailedEntry {
     bool operator==(const FailedEntry&) const = default;
 };
 
+// A place in a user's failed set: a subject's slot.
+struct FailedSlot {
+    std::string subject;
+    std::int32_t slot = 0;
+};
+
 // What the stored keys of a subject were computed from, and how many there are.
 struct SubjectStamp {
     std::uint64_t fileSize = 0;
@@ -97,12 +103,19 @@ class LearningStore {
     virtual bool RenameUser(std::string_view from, std::string_view to) = 0;
 
     // The failed set, kept by Record in the same transaction as the rows (and cleared, kept or
-    // rebuilt with the user's life cycle): how many members a subject has, the member at a
-    // slot (`found` false past the end), and every member of the user by subject and slot.
-    virtual bool FailedCount(std::string_view user, std::string_view subject, int& count) = 0;
-    virtual bool FailedAt(std::string_view user, std::string_view subject, int slot,
-                          FailedEntry& out, bool& found) = 0;
+    // rebuilt with the user's life cycle): how many members each of several subjects has
+    // (`counts[i]` for `subjects[i]`, in one query), the members at several slots (`out[i]`
+    // for `slots[i]`, nullopt where the subject has no such slot; in one query), and every
+    // member of the user by subject and slot.
+    virtual bool FailedCounts(std::string_view user, std::span<const std::string> subjects,
+                              std::vector<int>& counts) = 0;
+    virtual bool FailedMembers(std::string_view user, std::span<const FailedSlot> slots,
+                               std::vector<std::optional<FailedEntry>>& out) = 0;
     virtual bool FailedSet(std::string_view user, std::vector<FailedEntry>& out) = 0;
+    // One subject's count, and one slot's member (`found` false past the end).
+    bool FailedCount(std::string_view user, std::string_view subject, int& count);
+    bool FailedAt(std::string_view user, std::string_view subject, int slot, FailedEntry& out,
+                  bool& found);
 
     // A subject's keys, each stored with its number. `found` is false when none are stored.
     virtual bool LoadSubjectKeys(std::string_view subject, SubjectKeys& out, bool& found) = 0;

@@ -276,6 +276,76 @@ TEST_P(StoreCases, TheFailedSetKeptWithTheRowsIsTheRulesOverAllTheRows) {
     EXPECT_EQ(none, 0);
 }
 
+TEST_P(StoreCases, FailedCountsAndMembersOfManySubjectsAndSlotsComeInOneCall) {
+    // Names the engines must pass through untouched, and more members than one statement takes.
+    const std::vector<std::string> subjects = {"Matem\xE1ticas", "a,b {c} \"d\" \\e", "NULL",
+                                               "Lengua"};
+    const std::vector<int> sizes = {300, 3, 1, 0};
+    std::vector<AnswerRow> rows;
+    for (std::size_t s = 0; s < subjects.size(); ++s)
+        for (int q = 0; q < sizes[s]; ++q) {
+            char key[65];
+            std::snprintf(key, sizeof key, "%062x%02zx", q, s);
+            AnswerRow row = Row("Ana", subjects[s], 1000 + q, 'C', key);
+            row.questionNumber = q * 10 + static_cast<int>(s);
+            rows.push_back(row);
+        }
+    rows.push_back(Row("Otra", "Lengua", 5)); // another user's
+    ASSERT_TRUE(store_->Record(rows)) << store_->ErrorText();
+    std::vector<FailedEntry> set;
+    ASSERT_TRUE(store_->FailedSet("Ana", set));
+    ASSERT_EQ(set.size(), 304u);
+
+    const std::vector<std::string> asked = {"Lengua",    subjects[1], "Nada",
+                                            subjects[0], subjects[2], subjects[1]};
+    std::vector<int> counts;
+    ASSERT_TRUE(store_->FailedCounts("Ana", asked, counts)) << store_->ErrorText();
+    EXPECT_EQ(counts, (std::vector<int>{0, 3, 0, 300, 1, 3}));
+    ASSERT_TRUE(store_->FailedCounts("Nadie", asked, counts));
+    EXPECT_EQ(counts, std::vector<int>(asked.size(), 0));
+    ASSERT_TRUE(store_->FailedCounts("Ana", {}, counts));
+    EXPECT_TRUE(counts.empty());
+
+    // Every member of each subject, then slots that hold none, in a mixed order.
+    std::vector<FailedSlot> slots;
+    std::vector<std::optional<FailedEntry>> expected;
+    for (const FailedEntry& e : set) {
+        slots.push_back({e.subject, e.slot});
+        expected.push_back(e);
+    }
+    for (const FailedSlot& none : {FailedSlot{subjects[0], 300}, FailedSlot{subjects[2], -1},
+                                   FailedSlot{"Lengua", 0}, FailedSlot{"Nada", 0}}) {
+        slots.push_back(none);
+        expected.push_back(std::nullopt);
+    }
+    std::mt19937 random(5);
+    std::vector<std::size_t> order(slots.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::shuffle(order.begin(), order.end(), random);
+    std::vector<FailedSlot> mixed;
+    std::vector<std::optional<FailedEntry>> mixedExpected;
+    for (const std::size_t i : order) {
+        mixed.push_back(slots[i]);
+        mixedExpected.push_back(expected[i]);
+    }
+    mixed.push_back(mixed.front()); // asked twice: given twice
+    mixedExpected.push_back(mixedExpected.front());
+    std::vector<std::optional<FailedEntry>> members;
+    ASSERT_TRUE(store_->FailedMembers("Ana", mixed, members)) << store_->ErrorText();
+    EXPECT_EQ(members, mixedExpected);
+    ASSERT_TRUE(store_->FailedMembers("Otra", mixed, members));
+    EXPECT_EQ(std::count(members.begin(), members.end(), std::nullopt),
+              static_cast<std::ptrdiff_t>(mixed.size()));
+    // Each length (the statements go by powers of two) gives back what it was asked.
+    for (const std::size_t n : {1u, 2u, 3u, 5u, 17u}) {
+        ASSERT_TRUE(store_->FailedMembers("Ana", std::span(mixed).first(n), members));
+        EXPECT_EQ(members, std::vector(mixedExpected.begin(),
+                                       mixedExpected.begin() + static_cast<std::ptrdiff_t>(n)))
+            << n;
+    }
+}
+
 TEST_P(StoreCases, ASubjectsKeysAreFoundByKeyAndSavedTogether) {
     const std::string a(64, 'a'), b = std::string(63, 'b') + "c", c = std::string(64, '0');
     ASSERT_TRUE(store_->SaveKeysOfSubjects(std::vector<NamedSubjectKeys>{

@@ -137,6 +137,23 @@ bool ReadRows(const PGresult* r, std::vector<AnswerRow>& out) {
     return true;
 }
 
+// An array's text form for a parameter: every element quoted, its quotes and backslashes
+// escaped, so that any text (commas, braces, "NULL") comes back as it was.
+std::string ArrayLiteral(const std::vector<std::string>& elements) {
+    std::string text = "{";
+    for (std::size_t i = 0; i < elements.size(); ++i) {
+        text += i ? ",\"" : "\"";
+        for (const char c : elements[i]) {
+            if (c == '"' || c == '\\')
+                text += '\\';
+            text += c;
+        }
+        text += '"';
+    }
+    text += "}";
+    return text;
+}
+
 // A key's bytes as bytea's text form, "\x" and the hexadecimal digits; nullopt for a key that
 // is not 64 hexadecimal digits.
 std::optional<std::string> ByteaOfKey(std::string_view key) {
@@ -258,29 +275,66 @@ class PostgresStore final : public LearningStore, private FailedSetTable {
         });
     }
 
-    bool FailedCount(std::string_view user, std::string_view subject, int& count) override {
-        const std::string u(user), s(subject);
-        return Retried([&] { return MemberCount(u, s, count); });
-    }
-
-    bool FailedAt(std::string_view user, std::string_view subject, int slot, FailedEntry& out,
-                  bool& found) override {
+    bool FailedCounts(std::string_view user, std::span<const std::string> subjects,
+                      std::vector<int>& counts) override {
         Parameters p;
         p.Add(Cp1252ToUtf8(user));
-        p.Add(Cp1252ToUtf8(subject));
-        p.Add(Number(std::int64_t{slot}));
+        std::vector<std::string> names;
+        for (const std::string& subject : subjects)
+            names.push_back(Cp1252ToUtf8(subject));
+        p.Add(ArrayLiteral(names));
         return Retried([&] {
-            found = false;
-            Result result = Query("SELECT question_key, question_number FROM failed_questions "
-                                  "WHERE user_name = $1 AND subject = $2 AND slot = $3",
+            counts.assign(subjects.size(), 0);
+            // The slots are 0 .. count-1: each subject's highest tells, read from the end of
+            // its part of the index.
+            Result result = Query("SELECT s.i - 1, (SELECT max(f.slot) FROM failed_questions f "
+                                  "WHERE f.user_name = $1 AND f.subject = s.subject) "
+                                  "FROM unnest($2::text[]) WITH ORDINALITY AS s(subject, i)",
                                   p);
             if (!Succeeded(result))
                 return Fail();
-            if (PQntuples(result.get()) == 0)
-                return true;
-            out = {PQgetvalue(result.get(), 0, 0), std::string(subject),
-                   static_cast<std::int32_t>(IntegerAt(result.get(), 0, 1)), slot};
-            found = true;
+            for (int r = 0; r < PQntuples(result.get()); ++r) {
+                const std::int64_t i = IntegerAt(result.get(), r, 0);
+                if (i >= 0 && static_cast<std::size_t>(i) < counts.size() &&
+                    !PQgetisnull(result.get(), r, 1))
+                    counts[static_cast<std::size_t>(i)] =
+                        static_cast<int>(IntegerAt(result.get(), r, 1)) + 1;
+            }
+            return true;
+        });
+    }
+
+    bool FailedMembers(std::string_view user, std::span<const FailedSlot> slots,
+                       std::vector<std::optional<FailedEntry>>& out) override {
+        Parameters p;
+        p.Add(Cp1252ToUtf8(user));
+        std::vector<std::string> names, numbers;
+        for (const FailedSlot& slot : slots) {
+            names.push_back(Cp1252ToUtf8(slot.subject));
+            numbers.push_back(Number(std::int64_t{slot.slot}));
+        }
+        p.Add(ArrayLiteral(names));
+        p.Add(ArrayLiteral(numbers));
+        return Retried([&] {
+            out.assign(slots.size(), std::nullopt);
+            // The places asked for, each found in the index by subject and slot.
+            Result result =
+                Query("SELECT w.i - 1, f.question_key, f.question_number FROM "
+                      "unnest($2::text[], $3::integer[]) WITH ORDINALITY AS w(subject, slot, i) "
+                      "JOIN failed_questions f ON f.user_name = $1 AND f.subject = w.subject "
+                      "AND f.slot = w.slot",
+                      p);
+            if (!Succeeded(result))
+                return Fail();
+            for (int r = 0; r < PQntuples(result.get()); ++r) {
+                const std::int64_t i = IntegerAt(result.get(), r, 0);
+                if (i < 0 || static_cast<std::size_t>(i) >= slots.size())
+                    continue;
+                const FailedSlot& slot = slots[static_cast<std::size_t>(i)];
+                out[static_cast<std::size_t>(i)] = FailedEntry{
+                    PQgetvalue(result.get(), r, 1), slot.subject,
+                    static_cast<std::int32_t>(IntegerAt(result.get(), r, 2)), slot.slot};
+            }
             return true;
         });
     }

@@ -89,6 +89,18 @@ void ReadRow(sqlite3_stmt* s, AnswerRow& row) {
     row.answeredAtMs = sqlite3_column_int64(s, 15);
 }
 
+// Lists of subjects or slots go into one statement up to this many at a time (far below the
+// engine's limit on parameters), padded to a power of two with rows that match nothing, so
+// that a few statement texts, kept prepared, serve every length.
+constexpr std::size_t kListChunk = 256;
+
+std::size_t PaddedLength(std::size_t n) {
+    std::size_t padded = 1;
+    while (padded < n)
+        padded *= 2;
+    return padded;
+}
+
 std::string_view BytesAt(sqlite3_stmt* s, int column) {
     const auto* data = static_cast<const char*>(sqlite3_column_blob(s, column));
     return {data ? data : "", static_cast<std::size_t>(sqlite3_column_bytes(s, column))};
@@ -192,30 +204,82 @@ class SqliteStore final : public LearningStore, private FailedSetTable {
         return Execute("COMMIT") || Rollback();
     }
 
-    bool FailedCount(std::string_view user, std::string_view subject, int& count) override {
-        return MemberCount(std::string(user), std::string(subject), count);
+    bool FailedCounts(std::string_view user, std::span<const std::string> subjects,
+                      std::vector<int>& counts) override {
+        counts.assign(subjects.size(), 0);
+        const std::string name = ToUtf8(user);
+        for (std::size_t from = 0; from < subjects.size(); from += kListChunk) {
+            const std::size_t n = std::min(kListChunk, subjects.size() - from);
+            const std::size_t rows = PaddedLength(n); // past n: NULL subjects
+            // The slots are 0 .. count-1: each subject's highest tells, read from the end of
+            // its part of the index.
+            std::string sql = "WITH s(i, subject) AS (VALUES ";
+            for (std::size_t i = 0; i < rows; ++i)
+                sql += i ? ",(?,?)" : "(?,?)";
+            sql += ") SELECT s.i, (SELECT max(f.slot) FROM failed_questions f WHERE "
+                   "f.user_name = ? AND f.subject = s.subject) FROM s";
+            Statement& select = Cached(sql);
+            if (!select.ok())
+                return Fail();
+            for (std::size_t i = 0; i < n; ++i) {
+                select.Int(static_cast<int>(2 * i + 1), static_cast<std::int64_t>(i));
+                select.Text(static_cast<int>(2 * i + 2), ToUtf8(subjects[from + i]));
+            }
+            select.Text(static_cast<int>(2 * rows + 1), name);
+            int status;
+            while ((status = select.Step()) == SQLITE_ROW) {
+                if (sqlite3_column_type(select.get(), 0) == SQLITE_NULL)
+                    continue; // padding
+                const auto i = static_cast<std::size_t>(sqlite3_column_int64(select.get(), 0));
+                if (i < n && sqlite3_column_type(select.get(), 1) != SQLITE_NULL)
+                    counts[from + i] = sqlite3_column_int(select.get(), 1) + 1;
+            }
+            select.Reset();
+            if (status != SQLITE_DONE)
+                return Fail();
+        }
+        return true;
     }
 
-    bool FailedAt(std::string_view user, std::string_view subject, int slot, FailedEntry& out,
-                  bool& found) override {
-        found = false;
-        Statement& select = Cached("SELECT question_key, question_number FROM failed_questions "
-                                   "WHERE user_name = ? AND subject = ? AND slot = ?");
-        if (!select.ok())
-            return Fail();
-        select.Text(1, ToUtf8(user));
-        select.Text(2, ToUtf8(subject));
-        select.Int(3, slot);
-        const int status = select.Step();
-        if (status == SQLITE_ROW) {
-            out.questionKey = FromUtf8(sqlite3_column_text(select.get(), 0));
-            out.questionNumber = sqlite3_column_int(select.get(), 1);
-            out.subject = std::string(subject);
-            out.slot = slot;
-            found = true;
+    bool FailedMembers(std::string_view user, std::span<const FailedSlot> slots,
+                       std::vector<std::optional<FailedEntry>>& out) override {
+        out.assign(slots.size(), std::nullopt);
+        const std::string name = ToUtf8(user);
+        for (std::size_t from = 0; from < slots.size(); from += kListChunk) {
+            const std::size_t n = std::min(kListChunk, slots.size() - from);
+            const std::size_t rows = PaddedLength(n); // past n: NULL subjects
+            // The places asked for first, each then found in the index by subject and slot.
+            std::string sql = "WITH w(i, subject, slot) AS (VALUES ";
+            for (std::size_t i = 0; i < rows; ++i)
+                sql += i ? ",(?,?,?)" : "(?,?,?)";
+            sql += ") SELECT w.i, f.question_key, f.question_number FROM w CROSS JOIN "
+                   "failed_questions f WHERE f.user_name = ? AND f.subject = w.subject AND "
+                   "f.slot = w.slot";
+            Statement& select = Cached(sql);
+            if (!select.ok())
+                return Fail();
+            for (std::size_t i = 0; i < n; ++i) {
+                const FailedSlot& slot = slots[from + i];
+                select.Int(static_cast<int>(3 * i + 1), static_cast<std::int64_t>(i));
+                select.Text(static_cast<int>(3 * i + 2), ToUtf8(slot.subject));
+                select.Int(static_cast<int>(3 * i + 3), slot.slot);
+            }
+            select.Text(static_cast<int>(3 * rows + 1), name);
+            int status;
+            while ((status = select.Step()) == SQLITE_ROW) {
+                sqlite3_stmt* s = select.get();
+                const auto i = static_cast<std::size_t>(sqlite3_column_int64(s, 0));
+                if (sqlite3_column_type(s, 0) == SQLITE_NULL || i >= n)
+                    continue; // padding
+                const FailedSlot& slot = slots[from + i];
+                out[from + i] = FailedEntry{FromUtf8(sqlite3_column_text(s, 1)), slot.subject,
+                                            sqlite3_column_int(s, 2), slot.slot};
+            }
+            select.Reset();
+            if (status != SQLITE_DONE)
+                return Fail();
         }
-        select.Reset();
-        return status == SQLITE_ROW || status == SQLITE_DONE || Fail();
+        return true;
     }
 
     bool FailedSet(std::string_view user, std::vector<FailedEntry>& out) override {

@@ -28,6 +28,21 @@ std::string KeyOfBytes(std::string_view record) {
     return KeyText(KeyOfQuestion(record));
 }
 
+// FindNear over keys in memory, n itself first.
+std::optional<std::uint32_t> NearIn(const std::vector<std::string>& keys, const std::string& key,
+                                    std::uint32_t n) {
+    const auto has = [&](std::uint64_t m) { return m < keys.size() && keys[m] == key; };
+    if (has(n))
+        return n;
+    for (std::uint64_t d = 1; d <= kNearbyReach; ++d) {
+        if (has(n + d))
+            return static_cast<std::uint32_t>(n + d);
+        if (d <= n && has(n - d))
+            return static_cast<std::uint32_t>(n - d);
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 std::optional<FileStamp> QuestionFileStamp(const SubjectPaths& paths) {
@@ -42,36 +57,42 @@ std::optional<FileStamp> QuestionFileStamp(const SubjectPaths& paths) {
 SubjectFilesOpen::SubjectFilesOpen(const SubjectPaths& paths)
     : paths_(paths), index_(paths.indexFile, O_RDONLY | O_CLOEXEC),
       questions_(paths.questionFile, O_RDONLY | O_CLOEXEC) {
-    const std::int64_t indexSize = index_.ok() ? index_.Size() : -1;
     unsigned char b[4];
-    if (indexSize >= 4 && index_.ReadAt(0, b, 4))
-        count_ = static_cast<std::uint32_t>(
-            std::min<std::uint64_t>(GetLE32(b), static_cast<std::uint64_t>((indexSize - 4) / 4)));
-    size_ = questions_.ok() ? questions_.Size() : -1;
+    if (index_.ok() && questions_.ok() && index_.ReadAt(0, b, 4))
+        named_ = GetLE32(b);
 }
 
-std::optional<std::string> SubjectFilesOpen::KeyAt(std::uint32_t n) const {
-    if (n >= count_ || size_ < 0)
-        return std::nullopt;
-    // This question's offset and the next one's, when there is a next one.
-    unsigned char b[8];
-    const bool last = n + 1 == count_;
-    if (!index_.ReadAt(4 + 4 * static_cast<std::int64_t>(n), b, last ? 4 : 8))
-        return std::nullopt;
-    const std::uint64_t begin = GetLE32(b) & kOffsetMask;
-    std::uint64_t end = 0;
-    if (!last) {
-        end = GetLE32(b + 4) & kOffsetMask;
-    } else {
-        const auto questionsEnd = QuestionsEnd(paths_, static_cast<std::uint64_t>(size_));
-        if (!questionsEnd)
-            return std::nullopt;
-        end = *questionsEnd;
+std::uint32_t SubjectFilesOpen::Count() const {
+    if (!count_) {
+        const std::int64_t indexSize = index_.ok() ? index_.Size() : -1;
+        count_ = indexSize >= 4 ? static_cast<std::uint32_t>(std::min<std::uint64_t>(
+                                      named_, static_cast<std::uint64_t>((indexSize - 4) / 4)))
+                                : 0;
     }
-    if (end <= begin || end > static_cast<std::uint64_t>(size_))
+    return *count_;
+}
+
+std::int64_t SubjectFilesOpen::Size() const {
+    if (!size_)
+        size_ = questions_.ok() ? questions_.Size() : -1;
+    return *size_;
+}
+
+std::optional<std::uint64_t> SubjectFilesOpen::QuestionsEnd() const {
+    if (Size() < 0)
         return std::nullopt;
-    // The key reads the record's length and its first bytes only.
+    return vexamo::QuestionsEnd(paths_, static_cast<std::uint64_t>(Size()));
+}
+
+std::optional<std::string> SubjectFilesOpen::KeyBetween(std::uint64_t begin,
+                                                        std::uint64_t end) const {
+    if (end <= begin)
+        return std::nullopt;
+    // The key reads the record's length and its first bytes only; a record read whole needs
+    // no size (a read past the file's end fails), a longer one is checked against it.
     const std::uint64_t length = end - begin;
+    if (length > kQuestionCompareBytes && (Size() < 0 || end > static_cast<std::uint64_t>(Size())))
+        return std::nullopt;
     std::string head(
         static_cast<std::size_t>(std::min<std::uint64_t>(length, kQuestionCompareBytes)), '\0');
     if (!questions_.ReadAt(static_cast<std::int64_t>(begin), head.data(), head.size()))
@@ -79,6 +100,90 @@ std::optional<std::string> SubjectFilesOpen::KeyAt(std::uint32_t n) const {
     // Past the compared bytes only the length counts: pad the rest.
     head.resize(static_cast<std::size_t>(length), '\0');
     return KeyOfBytes(head);
+}
+
+std::optional<std::string> SubjectFilesOpen::KeyAt(std::uint32_t n) const {
+    if (n >= named_)
+        return std::nullopt;
+    // This question's offset and the next one's, when there is a next one.
+    unsigned char b[8];
+    const bool last = n + 1 == named_;
+    if (!index_.ReadAt(4 + 4 * static_cast<std::int64_t>(n), b, last ? 4 : 8))
+        return std::nullopt;
+    const std::uint64_t begin = GetLE32(b) & kOffsetMask;
+    std::uint64_t end = 0;
+    if (!last) {
+        end = GetLE32(b + 4) & kOffsetMask;
+    } else {
+        const auto questionsEnd = QuestionsEnd();
+        if (!questionsEnd)
+            return std::nullopt;
+        end = *questionsEnd;
+    }
+    return KeyBetween(begin, end);
+}
+
+std::optional<std::uint32_t> SubjectFilesOpen::FindNear(std::string_view key, std::uint32_t n,
+                                                        std::uint32_t reach) const {
+    if (named_ == 0)
+        return std::nullopt;
+    const std::uint64_t lo = n > reach ? std::uint64_t{n} - reach : 0;
+    const std::uint64_t hi = std::min<std::uint64_t>(std::uint64_t{n} + reach, named_ - 1);
+    if (lo > hi)
+        return std::nullopt;
+    // The offsets of questions lo .. hi and where the last of them ends, in one read; the
+    // questions of entries a short index lacks are not read.
+    const bool toLast = hi + 1 == named_;
+    const std::size_t entries = static_cast<std::size_t>(hi - lo + 1) + (toLast ? 0 : 1);
+    std::vector<unsigned char> raw(4 * entries);
+    const std::int64_t got =
+        index_.ReadSome(static_cast<std::int64_t>(4 + 4 * lo), raw.data(), raw.size());
+    if (got < 4)
+        return std::nullopt;
+    std::vector<std::uint64_t> offsets(static_cast<std::size_t>(hi - lo + 2), 0);
+    for (std::size_t i = 0; i < static_cast<std::size_t>(got / 4); ++i)
+        offsets[i] = GetLE32(raw.data() + 4 * i) & kOffsetMask;
+    if (toLast && static_cast<std::size_t>(got / 4) == entries)
+        offsets.back() = QuestionsEnd().value_or(0); // unknown: the last one is not read
+
+    // Question n and its two neighbours are read together when they lie one after another
+    // and are short: most questions are found there.
+    std::string near;
+    std::uint64_t nearBegin = 0;
+    if (n >= lo && n <= hi) {
+        const auto first = static_cast<std::size_t>(std::max<std::uint64_t>(n, lo + 1) - 1 - lo);
+        const auto last = static_cast<std::size_t>(std::min<std::uint64_t>(n + 1, hi) - lo);
+        bool climbing = true;
+        for (std::size_t i = first; i <= last; ++i)
+            climbing = climbing && offsets[i] < offsets[i + 1];
+        if (climbing && offsets[last + 1] - offsets[first] <= 3 * kQuestionCompareBytes) {
+            near.resize(static_cast<std::size_t>(offsets[last + 1] - offsets[first]));
+            nearBegin = offsets[first];
+            if (!questions_.ReadAt(static_cast<std::int64_t>(nearBegin), near.data(), near.size()))
+                near.clear();
+        }
+    }
+    const auto has = [&](std::uint64_t m) {
+        if (m < lo || m > hi)
+            return false;
+        const auto i = static_cast<std::size_t>(m - lo);
+        const std::uint64_t begin = offsets[i], end = offsets[i + 1];
+        if (!near.empty() && begin >= nearBegin && end > begin && end <= nearBegin + near.size())
+            return KeyOfBytes(
+                       std::string_view(near).substr(static_cast<std::size_t>(begin - nearBegin),
+                                                     static_cast<std::size_t>(end - begin))) == key;
+        const std::optional<std::string> at = KeyBetween(begin, end);
+        return at && *at == key;
+    };
+    if (has(n))
+        return n;
+    for (std::uint64_t d = 1; d <= reach; ++d) {
+        if (has(n + d))
+            return static_cast<std::uint32_t>(n + d);
+        if (d <= n && has(n - d))
+            return static_cast<std::uint32_t>(n - d);
+    }
+    return std::nullopt;
 }
 
 std::optional<FileStamp> SubjectFilesOpen::Stamp() const {
@@ -158,13 +263,18 @@ std::optional<SubjectKeys> KeysOfSubject(LearningStore* store, std::string_view 
 }
 
 std::optional<std::uint32_t> QuestionFinder::Find(const std::string& key, std::int32_t lastNumber) {
-    if (!files_)
-        files_ = std::make_unique<SubjectFilesOpen>(paths_);
     if (lastNumber >= 0) {
         const auto n = static_cast<std::uint32_t>(lastNumber);
-        const std::optional<std::string> at = files_->KeyAt(n);
-        if (at && *at == key)
-            return n;
+        if (keys_) {
+            // The keys are in memory: the nearby search reads them.
+            if (const auto near = NearIn(keys_->keys, key, n))
+                return near;
+        } else {
+            if (!files_)
+                files_ = std::make_unique<SubjectFilesOpen>(paths_);
+            if (const auto near = files_->FindNear(key, n, kNearbyReach))
+                return near;
+        }
     }
     keyed_ = true;
     if (!keys_ && StoredKeysFresh()) {

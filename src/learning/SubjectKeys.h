@@ -40,16 +40,30 @@ class SubjectFilesOpen {
   public:
     explicit SubjectFilesOpen(const SubjectPaths& paths);
     std::optional<std::string> KeyAt(std::uint32_t n) const;
+    // The question with `key` nearest to number n, looking at n, n+1, n-1, n+2, n-2, ... up
+    // to `reach` on either side: one read of the index, one of n and its neighbours, and one
+    // of each record looked at further out. nullopt when none of them has it.
+    std::optional<std::uint32_t> FindNear(std::string_view key, std::uint32_t n,
+                                          std::uint32_t reach) const;
     // The questions the index counts, and the question file's stamp (nullopt when missing).
-    std::uint32_t Count() const { return count_; }
+    std::uint32_t Count() const;
     std::optional<FileStamp> Stamp() const;
 
   private:
+    // The key of the record between these offsets of the question file.
+    std::optional<std::string> KeyBetween(std::uint64_t begin, std::uint64_t end) const;
+    std::optional<std::uint64_t> QuestionsEnd() const;
+    // The question file's size, -1 when it cannot be told; asked once, when first needed.
+    std::int64_t Size() const;
+
     SubjectPaths paths_;
     RawFile index_;
     RawFile questions_;
-    std::uint32_t count_ = 0;
-    std::int64_t size_ = -1;
+    // The count the index's first entry gives. Reading a record looks at no more: a read past
+    // the end of a short index or question file fails, so neither size is needed for it.
+    std::uint32_t named_ = 0;
+    mutable std::optional<std::uint32_t> count_;
+    mutable std::optional<std::int64_t> size_;
 };
 
 // Every key of the subject, reading its index and its question file once each; the stamp is the
@@ -66,10 +80,18 @@ enum class KeysOrigin { Stored, Computed };
 std::optional<SubjectKeys> KeysOfSubject(LearningStore* store, std::string_view subject,
                                          const SubjectPaths& paths, KeysOrigin* origin = nullptr);
 
+// How far from the number a question last had it is looked for, record by record, before its
+// subject's keys are needed: questions put in or taken out in front of it move it by a few.
+inline constexpr std::uint32_t kNearbyReach = 64;
+
 // Where a subject's questions are now, by key: at the number a question last had while its
-// key is still there (one record read); otherwise among the subject's stored keys, one lookup
-// each, while they were computed from the question file as it is; otherwise the keys are
-// computed once, and kept for KeepComputedKeys to store.
+// key is still there (one record read); otherwise at the nearest number within kNearbyReach
+// that has it (a few records read: the editor and the merge move questions by a few places);
+// otherwise among the subject's stored keys, one lookup each, while they were computed from
+// the question file as it is; otherwise the keys are computed once, and kept for
+// KeepComputedKeys to store. Once a subject's keys are in memory the nearby search reads them
+// instead of the files. Of two equal questions in a subject, the one nearest the old number
+// is taken when one is near; otherwise the first.
 class QuestionFinder {
   public:
     QuestionFinder(LearningStore* store, std::string subject, SubjectPaths paths)

@@ -61,6 +61,55 @@ TEST_F(SubjectKeysTest, TextLeftAfterTheLastIndexedQuestionIsNoPartOfItsKey) {
     EXPECT_EQ(keys->keys.back(), expected);
 }
 
+TEST_F(SubjectKeysTest, ANearbyQuestionIsFoundWithinTheReachNearestFirst) {
+    // Twelve questions, the third one again at 8: two equal records.
+    std::vector<QuestionRecord> records = Questions("Historia", 12);
+    records[8] = records[2];
+    WriteSubject(paths, records);
+    const SubjectFilesOpen files(paths);
+    ASSERT_EQ(files.Count(), 12u);
+    struct Case {
+        int question; // whose key is looked for
+        std::uint32_t from, reach;
+        std::optional<std::uint32_t> found;
+    };
+    for (const Case& c : {
+             Case{5, 2, 3, 5},              // 3 ahead, at the edge of the reach
+             Case{5, 1, 3, std::nullopt},   // 4 ahead: beyond it
+             Case{3, 5, 2, 3},              // 2 back
+             Case{0, 2, 2, 0},              // back to the first question
+             Case{11, 9, 2, 11},            // up to the last one, read to where questions end
+             Case{11, 14, 3, 11},           // from past the end
+             Case{11, 20, 3, std::nullopt}, // too far past the end
+             Case{4, 4, 5, 4},              // at its own number
+             Case{2, 8, 6, 8},              // at its own number, an equal one near
+             Case{2, 7, 6, 8},              // of two equal questions, the nearer
+             Case{2, 4, 6, 2},              // the nearer one the other way
+             Case{7, 7, 0, 7},              // no reach: its own number only
+             Case{6, 7, 0, std::nullopt},
+         }) {
+        SCOPED_TRACE(std::to_string(c.question) + " from " + std::to_string(c.from) + " within " +
+                     std::to_string(c.reach));
+        EXPECT_EQ(
+            files.FindNear(KeyOf(records[static_cast<std::size_t>(c.question)]), c.from, c.reach),
+            c.found);
+    }
+    // Records too long to read three together are read one by one.
+    std::vector<QuestionRecord> longer = Questions("Historia", 6);
+    for (QuestionRecord& r : longer)
+        r.text += std::string(13000, 'x');
+    WriteSubject(paths, longer);
+    const SubjectFilesOpen longFiles(paths);
+    EXPECT_EQ(longFiles.FindNear(KeyOf(longer[3]), 3, 2), 3u);
+    EXPECT_EQ(longFiles.FindNear(KeyOf(longer[3]), 5, 2), 3u);
+    EXPECT_EQ(longFiles.FindNear(KeyOf(longer[4]), 5, 2), 4u);
+    // Text left after the last indexed question is no part of it.
+    WriteSubject(paths, records);
+    testing::WriteBytes(paths.questionFile, testing::ReadBytes(paths.questionFile) +
+                                                BuildQuestionRecord(Question("X", 9)));
+    EXPECT_EQ(SubjectFilesOpen(paths).FindNear(KeyOf(records[11]), 10, 2), 11u);
+}
+
 TEST_F(SubjectKeysTest, FreshKeysAreReusedAndStaleOnesComputedAgain) {
     WriteSubject(paths, Questions("Historia", 3));
     KeysOrigin origin{};

@@ -19,8 +19,11 @@ class DeadStore : public LearningStore {
     bool DeleteUser(std::string_view) override { return false; }
     bool DeleteAll() override { return false; }
     bool RenameUser(std::string_view, std::string_view) override { return false; }
-    bool FailedCount(std::string_view, std::string_view, int&) override { return false; }
-    bool FailedAt(std::string_view, std::string_view, int, FailedEntry&, bool&) override {
+    bool FailedCounts(std::string_view, std::span<const std::string>, std::vector<int>&) override {
+        return false;
+    }
+    bool FailedMembers(std::string_view, std::span<const FailedSlot>,
+                       std::vector<std::optional<FailedEntry>>&) override {
         return false;
     }
     bool FailedSet(std::string_view, std::vector<FailedEntry>&) override { return false; }
@@ -56,12 +59,13 @@ class WriteRefusingStore : public LearningStore {
     bool RenameUser(std::string_view a, std::string_view b) override {
         return real_.RenameUser(a, b);
     }
-    bool FailedCount(std::string_view u, std::string_view s, int& c) override {
-        return real_.FailedCount(u, s, c);
+    bool FailedCounts(std::string_view u, std::span<const std::string> s,
+                      std::vector<int>& c) override {
+        return real_.FailedCounts(u, s, c);
     }
-    bool FailedAt(std::string_view u, std::string_view s, int slot, FailedEntry& e,
-                  bool& f) override {
-        return real_.FailedAt(u, s, slot, e, f);
+    bool FailedMembers(std::string_view u, std::span<const FailedSlot> s,
+                       std::vector<std::optional<FailedEntry>>& out) override {
+        return real_.FailedMembers(u, s, out);
     }
     bool FailedSet(std::string_view u, std::vector<FailedEntry>& out) override {
         return real_.FailedSet(u, out);
