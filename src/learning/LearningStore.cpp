@@ -86,6 +86,20 @@ int HexDigit(char c) {
 }
 } // namespace
 
+std::optional<std::vector<std::vector<std::string>>>
+ConvertedKeys(std::span<const NamedSubjectKeys> subjects, const KeyConversion& convert) {
+    std::vector<std::vector<std::string>> converted(subjects.size());
+    for (std::size_t i = 0; i < subjects.size(); ++i) {
+        for (const std::string& key : subjects[i].keys.keys) {
+            std::optional<std::string> value = convert(key);
+            if (!value)
+                return std::nullopt;
+            converted[i].push_back(std::move(*value));
+        }
+    }
+    return converted;
+}
+
 std::optional<std::string> KeyBytes(std::string_view keyText) {
     if (keyText.size() != kKeyLength)
         return std::nullopt;

@@ -6,6 +6,7 @@
 // them as UTF-8 and give them back as Windows-1252.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -163,6 +164,11 @@ class ReadingTogether {
 // A key's 64 hexadecimal digits as the 32 bytes the engines store; nullopt when it is not 64
 // hexadecimal digits.
 std::optional<std::string> KeyBytes(std::string_view keyText);
+// Every subject's keys as an engine stores them (`convert`), checked before anything is written;
+// nullopt when one of them is not a key.
+using KeyConversion = std::function<std::optional<std::string>(std::string_view)>;
+std::optional<std::vector<std::vector<std::string>>>
+ConvertedKeys(std::span<const NamedSubjectKeys> subjects, const KeyConversion& convert);
 // The 32 bytes back as 64 lower-case hexadecimal digits; nullopt when not 32 bytes.
 std::optional<std::string> KeyTextOfBytes(std::string_view bytes);
 

@@ -436,16 +436,12 @@ class PostgresStore final : public LearningStore, private FailedSetTable {
 
     bool SaveKeysOfSubjects(std::span<const NamedSubjectKeys> subjects) override {
         // Checked first, so that nothing is written for a key that is not one.
-        std::vector<std::vector<std::string>> byteas(subjects.size());
-        for (std::size_t i = 0; i < subjects.size(); ++i)
-            for (const std::string& key : subjects[i].keys.keys) {
-                auto bytea = ByteaOfKey(key);
-                if (!bytea) {
-                    error_ = "Clave de pregunta no válida.";
-                    return false;
-                }
-                byteas[i].push_back(std::move(*bytea));
-            }
+        const auto converted = ConvertedKeys(subjects, ByteaOfKey);
+        if (!converted) {
+            error_ = "Clave de pregunta no válida.";
+            return false;
+        }
+        const std::vector<std::vector<std::string>>& byteas = *converted;
         return Retried([&] {
             if (!Run("BEGIN"))
                 return Rollback();

@@ -374,16 +374,12 @@ class SqliteStore final : public LearningStore, private FailedSetTable {
 
     bool SaveKeysOfSubjects(std::span<const NamedSubjectKeys> subjects) override {
         // Checked first, so that nothing is written for a key that is not one.
-        std::vector<std::vector<std::string>> bytes(subjects.size());
-        for (std::size_t i = 0; i < subjects.size(); ++i)
-            for (const std::string& key : subjects[i].keys.keys) {
-                auto b = KeyBytes(key);
-                if (!b) {
-                    error_ = "Clave de pregunta no válida.";
-                    return false;
-                }
-                bytes[i].push_back(std::move(*b));
-            }
+        const auto converted = ConvertedKeys(subjects, KeyBytes);
+        if (!converted) {
+            error_ = "Clave de pregunta no válida.";
+            return false;
+        }
+        const std::vector<std::vector<std::string>>& bytes = *converted;
         if (!Execute("BEGIN IMMEDIATE"))
             return false;
         Statement& stamp = Cached("INSERT INTO subject_keys (subject, file_size, file_time, "
