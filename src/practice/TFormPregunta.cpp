@@ -129,11 +129,6 @@ QAccessibleInterface* AnswerAccessibleFactory(const QString& className, QObject*
 
 } // namespace
 
-QString TFormPregunta::KeysLine() {
-    return QStringLiteral("Teclas: 1-5/A-E responde, 0/espacio sin contestar, X+letra tacha, "
-                          "flechas+Intro");
-}
-
 TFormPregunta::TFormPregunta(Session& session, TFormNuevaPregunta& editor, QWidget* parent)
     : QDialog(parent), session_(session), editor_(editor), plan_(std::make_unique<TestPlan>()) {
     setObjectName(QStringLiteral("FormPregunta"));
@@ -246,13 +241,16 @@ void TFormPregunta::BuildControls() {
         respuestas_[i]->setAccessibleName(letras_[i]->text());
         letras_[i]->setAccessibleName(letras_[i]->text());
     }
-    footEsc_ = MakeLabel(this, QString(), QStringLiteral("Tecla Esc para terminar"),
-                         QRect(24, 520, 466, 16));
+    footEsc_ = MakeLabel(this, QStringLiteral("LabelTeclaEsc"),
+                         QStringLiteral("Tecla Esc para terminar"), QRect(24, 520, 516, 16));
     footRight_ =
         MakeLabel(this, QString(),
                   QStringLiteral("Botón derecho del ratón para dejar la pregunta sin contestar"),
                   QRect(24, 538, 466, 16));
-    footKeys_ = MakeLabel(this, QStringLiteral("LabelTeclas"), KeysLine(), QRect(24, 502, 600, 16));
+    footKeys_ = MakeLabel(this, QStringLiteral("LabelTeclas"),
+                          QStringLiteral("Teclas: 1-5/A-E responde, 0/espacio sin contestar, "
+                                         "X+letra tacha, flechas+Intro"),
+                          QRect(24, 502, 600, 16));
     footKeys_->setToolTip(QStringLiteral("X y después 1-5 o A-E tacha una respuesta o la recupera; "
                                          "también Mayúsculas y clic"));
 

@@ -220,8 +220,7 @@ class TFormPregunta : public QDialog {
     int FailurePlaceOf(int position) const;
     void MoveKeyboardFocus(int step);
     void AnnounceTime(int minutes, int seconds);
-    QString LeftToDo() const;  // going back: what is blank or flagged, for the Terminar question
-    static QString KeysLine(); // the answer keys, shown under the answers
+    QString LeftToDo() const; // going back: what is blank or flagged, for the Terminar question
     // Going back.
     void PutOnScreen(int position);       // shows a question and makes it the one being answered
     void GiveAnswer(std::uint8_t answer); // an answer, or a blank, to the question on screen

@@ -69,6 +69,7 @@ void TFormPregunta::EndTest() {
     repeatOnScreen_ = false;
     state_ = State::Ended;
     footKeys_->hide();
+    footEsc_->setText(QStringLiteral("Tecla Esc para terminar")); // the moving keys are done
     keyboardAnswer_ = -1;
     pendingAnswer_ = -1; // an answer still without its certainty is not given
     panelSeguridad_->hide();

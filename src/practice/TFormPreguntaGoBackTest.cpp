@@ -555,7 +555,8 @@ TEST_F(TFormPreguntaGoBackTest, TerminarTellsWhatIsBlankOrFlagged) {
         TestWindow caseTest{caseSession};
         caseTest.SetPlan({{0, 0}, {0, 1}, {0, 2}});
         caseTest.window.show();
-        EXPECT_TRUE(caseTest.Text("LabelTeclas").endsWith(QStringLiteral("F marca")));
+        EXPECT_EQ(caseTest.Text("LabelTeclaEsc"),
+                  QStringLiteral("Tecla Esc para terminar; RePág/AvPág mueven, F marca"));
         for (int key : c.keys)
             QTest::keyClick(caseTest.Child("BotonTerminar"), static_cast<Qt::Key>(key));
         caseSession.dialogs.ExpectMessage(No);

@@ -53,8 +53,9 @@ void TFormPregunta::FormShow() {
     ApplyPalette();
     reloj_->setText(minutesText_ + QStringLiteral(":00"));
     reloj_->setAccessibleName(QStringLiteral("Tiempo restante"));
-    footKeys_->setText(goingBack_ ? KeysLine() + QStringLiteral(", RePág/AvPág mueven, F marca")
-                                  : KeysLine());
+    footEsc_->setText(goingBack_
+                          ? QStringLiteral("Tecla Esc para terminar; RePág/AvPág mueven, F marca")
+                          : QStringLiteral("Tecla Esc para terminar"));
     footKeys_->show();
     play_->setEnabled(false);
     pause_->setEnabled(true);
