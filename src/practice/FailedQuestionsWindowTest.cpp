@@ -376,20 +376,7 @@ TEST_F(FailedQuestionsWindowTest, ATestOfGivenQuestionsTakesExactlyThoseAndBring
 
 TEST_F(FailedQuestionsWindowTest, TheEndPanelSaysWhatTheBlanksWouldHaveGivenAtTheUsersOwnRate) {
     // Before: 20 four-answer questions answered, 10 right; and 20 blank ones, which do not count.
-    std::vector<AnswerRow> before;
-    for (int i = 0; i < 40; ++i) {
-        AnswerRow row;
-        row.id = NewUuid();
-        row.user = "ana";
-        row.questionKey = std::string(63, '0') + static_cast<char>('a' + i % 6);
-        row.subject = "Historia";
-        row.testId = "antes";
-        row.position = i;
-        row.right = 'A';
-        row.chosen = i >= 20 ? kBlankAnswer : i % 2 == 0 ? 'A' : 'B';
-        row.answeredAtMs = kStart - 86'400'000;
-        before.push_back(row);
-    }
+    const std::vector<AnswerRow> before = EarlierAnswers(40, 20, kStart);
     ASSERT_TRUE(store->Record(before)) << store->ErrorText();
     const auto line = [&]() -> QLabel* {
         return test.window.findChild<QLabel*>(QStringLiteral("LabelAzar"));

@@ -490,20 +490,7 @@ TEST_F(TFormPreguntaGoBackTest, TimeRunsOutOnAnEarlierQuestionWithAnAnswerWaitin
 TEST_F(TFormPreguntaGoBackTest, TheBlanksGuessedAreTheFinalBlanks) {
     UseRecord(session, store);
     // Before: 20 four-answer questions answered, 10 right.
-    std::vector<AnswerRow> before;
-    for (int i = 0; i < 20; ++i) {
-        AnswerRow row;
-        row.id = NewUuid();
-        row.user = "ana";
-        row.questionKey = std::string(63, '0') + static_cast<char>('a' + i % 6);
-        row.subject = "Historia";
-        row.testId = "antes";
-        row.position = i;
-        row.right = 'A';
-        row.chosen = i % 2 == 0 ? 'A' : 'B';
-        row.answeredAtMs = nowMs - 86'400'000;
-        before.push_back(row);
-    }
+    const std::vector<AnswerRow> before = EarlierAnswers(20, 20, nowMs);
     ASSERT_TRUE(store->Record(before)) << store->ErrorText();
     Plan(historia, 4);
     window.show();

@@ -154,4 +154,24 @@ inline void UseRecord(TestSession& session, std::unique_ptr<LearningStore>& stor
     session.learning = store.get();
 }
 
+// Earlier answers of "ana" to four-answer questions of "Historia", a day before `atMs`: the
+// even ones right and the odd ones wrong, and blank from `blankFrom` on.
+inline std::vector<AnswerRow> EarlierAnswers(int count, int blankFrom, std::int64_t atMs) {
+    std::vector<AnswerRow> rows;
+    for (int i = 0; i < count; ++i) {
+        AnswerRow row;
+        row.id = NewUuid();
+        row.user = "ana";
+        row.questionKey = std::string(63, '0') + static_cast<char>('a' + i % 6);
+        row.subject = "Historia";
+        row.testId = "antes";
+        row.position = i;
+        row.right = 'A';
+        row.chosen = i >= blankFrom ? kBlankAnswer : i % 2 == 0 ? 'A' : 'B';
+        row.answeredAtMs = atMs - 86'400'000;
+        rows.push_back(row);
+    }
+    return rows;
+}
+
 } // namespace vexamo::testing
