@@ -27,6 +27,15 @@ class TFormPreguntaGoBackTest : public KeyboardTestWindow {
         SetGoingBack(true);
         window.SetClock([this] { return nowMs; });
     }
+    // A test of the first n questions of Historia, going back with "Indicar seguridad".
+    void ShowWithCertainty(int n) {
+        TestWindowOptions options;
+        options.allowGoingBack = true;
+        options.askCertainty = true;
+        SaveWindowOptions(session, options);
+        Plan(historia, n);
+        window.show();
+    }
     void SetGoingBack(bool on) {
         TestWindowOptions options;
         options.allowGoingBack = on;
@@ -333,12 +342,7 @@ TEST_F(TFormPreguntaGoBackTest, EveryAnswerGivenIsARowWithItsOwnSeconds) {
 }
 
 TEST_F(TFormPreguntaGoBackTest, StruckAnswersAndCertaintyStayWithTheirQuestion) {
-    TestWindowOptions options;
-    options.allowGoingBack = true;
-    options.askCertainty = true;
-    SaveWindowOptions(session, options);
-    Plan(historia, 3);
-    window.show();
+    ShowWithCertainty(3);
     Press(Qt::Key_X);
     Press(Qt::Key_C);
     EXPECT_EQ(window.StruckOut(), 0b100);
@@ -375,12 +379,7 @@ class PendingMove : public TFormPreguntaGoBackTest,
                     public ::testing::WithParamInterface<PendingMoveCase> {};
 
 TEST_P(PendingMove, AnAnswerWaitingForItsCertaintyKeepsTheQuestionOnScreen) {
-    TestWindowOptions options;
-    options.allowGoingBack = true;
-    options.askCertainty = true;
-    SaveWindowOptions(session, options);
-    Plan(historia, 3);
-    window.show();
+    ShowWithCertainty(3);
     Press(Qt::Key_1 + Right(0));
     Press(Qt::Key_F2);
     ASSERT_EQ(window.Position(), 1);
