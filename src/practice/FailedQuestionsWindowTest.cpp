@@ -37,11 +37,7 @@ class FailedQuestionsWindowTest : public ::testing::Test {
         test.window.SetClock([this] { return now += kStep; });
     }
 
-    std::vector<AnswerRow> Rows(const std::string& user = "ana") {
-        std::vector<AnswerRow> rows;
-        EXPECT_TRUE(store->Rows({user, {}, INT64_MIN}, rows)) << store->ErrorText();
-        return rows;
-    }
+    std::vector<AnswerRow> Rows(const std::string& user = "ana") { return RowsOf(*store, user); }
     int AnswerCount(int subject) const { return subject == ciencias ? 5 : 4; }
     int RightAnswer(int subject, int q) const { return TestSession::KeyOf(q, subject == ciencias); }
     // Answers the question on screen, right or wrong.

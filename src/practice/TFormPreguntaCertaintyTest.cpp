@@ -130,8 +130,7 @@ TEST_F(TFormPreguntaCertaintyTest, EndPanelShowsTheScoreAndTheSharesOverTheRecor
               QStringLiteral("Puntuación por seguridad: -2 de 12 posibles\n"
                              "Aciertos según tu seguridad: dudo 100 % (1 de 1), creo sin "
                              "respuestas, seguro 50 % (1 de 2)"));
-    std::vector<AnswerRow> rows;
-    ASSERT_TRUE(store->Rows({"ana", {}, INT64_MIN}, rows)) << store->ErrorText();
+    std::vector<AnswerRow> rows = RowsOf(*store);
     ASSERT_EQ(rows.size(), 4u);
     std::sort(rows.begin(), rows.end(),
               [](const AnswerRow& a, const AnswerRow& b) { return a.position < b.position; });
@@ -186,8 +185,7 @@ TEST_F(TFormPreguntaCertaintyTest, OptionOffAnswersAtOnceAndShowsNoCertainty) {
     window.PanelFinTestClick();
     ASSERT_EQ(window.CurrentState(), TFormPregunta::State::Reviewing);
     EXPECT_FALSE(test.Child("SeguridadRevision")->isVisible());
-    std::vector<AnswerRow> rows;
-    ASSERT_TRUE(store->Rows({"ana", {}, INT64_MIN}, rows)) << store->ErrorText();
+    std::vector<AnswerRow> rows = RowsOf(*store);
     ASSERT_EQ(rows.size(), 2u);
     for (const AnswerRow& row : rows)
         EXPECT_EQ(row.certainty, 0);

@@ -316,8 +316,7 @@ TEST_F(TFormPreguntaGoBackTest, EveryAnswerGivenIsARowWithItsOwnSeconds) {
     Press(Qt::Key_Space); // the answer of question 2 taken away: row 1, blank, 1 s
     at(20);
     Finish(); // question 4 was seen for 1 + 1 s and has no row: a blank one
-    std::vector<AnswerRow> rows;
-    ASSERT_TRUE(store->Rows({"ana", {}, INT64_MIN}, rows)) << store->ErrorText();
+    std::vector<AnswerRow> rows = RowsOf(*store);
     const auto letter = [](int answer) { return static_cast<char>('A' + answer); };
     const struct {
         int position;
@@ -461,8 +460,7 @@ TEST_F(TFormPreguntaGoBackTest, TimeRunsOutOnAnEarlierQuestionWithAnAnswerWaitin
     EXPECT_EQ(window.Counts().wrong, 1);
     EXPECT_EQ(window.Counts().blank, 1);
     EXPECT_EQ(window.Counts().presented, 3);
-    std::vector<AnswerRow> rows;
-    ASSERT_TRUE(store->Rows({"ana", {}, INT64_MIN}, rows)) << store->ErrorText();
+    std::vector<AnswerRow> rows = RowsOf(*store);
     const auto letter = [](int answer) { return static_cast<char>('A' + answer); };
     const struct {
         int position;

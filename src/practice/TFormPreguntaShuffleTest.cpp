@@ -260,8 +260,7 @@ TEST_F(TFormPreguntaShuffleTest, StruckRowsAndTheLearningRowKeepTheQuestionsOwnL
     Press(Qt::Key_0);
     ASSERT_EQ(window.CurrentState(), TFormPregunta::State::Ended);
 
-    std::vector<AnswerRow> rows;
-    ASSERT_TRUE(store->Rows({"ana", {}, INT64_MIN}, rows)) << store->ErrorText();
+    std::vector<AnswerRow> rows = RowsOf(*store);
     ASSERT_EQ(rows.size(), 2u);
     std::sort(rows.begin(), rows.end(),
               [](const AnswerRow& a, const AnswerRow& b) { return a.position < b.position; });

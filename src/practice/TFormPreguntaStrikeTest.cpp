@@ -170,8 +170,7 @@ TEST_F(TFormPreguntaStrikeTest, TheRowKeepsTheStruckLettersOfEachShowing) {
     Press(Qt::Key_C);
     Press(Qt::Key_C);
     ASSERT_EQ(window.CurrentState(), TFormPregunta::State::Ended);
-    std::vector<AnswerRow> rows;
-    ASSERT_TRUE(store->Rows({"ana", {}, INT64_MIN}, rows)) << store->ErrorText();
+    std::vector<AnswerRow> rows = RowsOf(*store);
     ASSERT_EQ(rows.size(), 3u);
     std::sort(rows.begin(), rows.end(),
               [](const AnswerRow& a, const AnswerRow& b) { return a.position < b.position; });

@@ -27,6 +27,7 @@
 #include <QTextEdit>
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -152,6 +153,13 @@ inline void UseRecord(TestSession& session, std::unique_ptr<LearningStore>& stor
     ASSERT_EQ(opened.status, StoreOpenStatus::Ok) << opened.message;
     store = std::move(opened.store);
     session.learning = store.get();
+}
+
+// Every row the learning record holds for `user`, oldest first.
+inline std::vector<AnswerRow> RowsOf(LearningStore& store, const std::string& user = "ana") {
+    std::vector<AnswerRow> rows;
+    EXPECT_TRUE(store.Rows({user, {}, INT64_MIN}, rows)) << store.ErrorText();
+    return rows;
 }
 
 // Earlier answers of "ana" to four-answer questions of "Historia", a day before `atMs`: the
