@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <set>
 #include <tuple>
 #include <unordered_map>
 
@@ -115,6 +116,16 @@ bool UpdateFailedEntry(FailedSetTable& table, const std::string& user, const std
         return TakeOut(table, user, key, *member) && PutIn(table, user, now);
     return member->questionNumber == now.questionNumber ||
            table.SetNumber(user, key, now.questionNumber);
+}
+
+bool UpdateFailedEntries(FailedSetTable& table, std::span<const AnswerRow> rows) {
+    std::set<std::pair<std::string, std::string>> questions; // (user, key), once each
+    for (const AnswerRow& row : rows)
+        questions.insert({row.user, row.questionKey});
+    for (const auto& [user, key] : questions)
+        if (!UpdateFailedEntry(table, user, key))
+            return false;
+    return true;
 }
 
 bool RebuildFailedSet(FailedSetTable& table, const std::string& user) {

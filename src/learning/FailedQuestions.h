@@ -57,6 +57,9 @@ class FailedSetTable {
 // last answer, given its last number, or taken out (the last member of its subject taking its
 // slot, so the slots stay 0 .. count-1).
 bool UpdateFailedEntry(FailedSetTable& table, const std::string& user, const std::string& key);
+// The entries of every (user, question) that `rows` answer, once each, after the rows are
+// written in the same transaction.
+bool UpdateFailedEntries(FailedSetTable& table, std::span<const AnswerRow> rows);
 // The user's whole failed set again, from the user's rows.
 bool RebuildFailedSet(FailedSetTable& table, const std::string& user);
 

@@ -185,7 +185,6 @@ class PostgresStore final : public LearningStore, private FailedSetTable {
             // One writer at a time keeps each subject's slots 0 .. count-1; readers go on.
             if (!Run("BEGIN") || !Run("LOCK TABLE failed_questions IN SHARE ROW EXCLUSIVE MODE"))
                 return Rollback();
-            std::set<std::pair<std::string, std::string>> questions; // (user, key) touched
             for (const AnswerRow& row : rows) {
                 Parameters p;
                 p.Add(row.id);
@@ -208,11 +207,9 @@ class PostgresStore final : public LearningStore, private FailedSetTable {
                                            nullptr, 0));
                 if (!Succeeded(done))
                     return Rollback();
-                questions.insert({row.user, row.questionKey});
             }
-            for (const auto& [user, key] : questions)
-                if (!UpdateFailedEntry(*this, user, key))
-                    return Rollback();
+            if (!UpdateFailedEntries(*this, rows))
+                return Rollback();
             return Run("COMMIT") || Rollback();
         });
     }

@@ -124,7 +124,6 @@ class SqliteStore final : public LearningStore, private FailedSetTable {
                                    "ON CONFLICT (id) DO NOTHING");
         if (!insert.ok())
             return Rollback();
-        std::set<std::pair<std::string, std::string>> questions; // (user, key) touched
         for (const AnswerRow& row : rows) {
             insert.Text(1, row.id);
             insert.Text(2, ToUtf8(row.user));
@@ -146,11 +145,9 @@ class SqliteStore final : public LearningStore, private FailedSetTable {
             insert.Reset();
             if (!done)
                 return Rollback();
-            questions.insert({row.user, row.questionKey});
         }
-        for (const auto& [user, key] : questions)
-            if (!UpdateFailedEntry(*this, user, key))
-                return Rollback();
+        if (!UpdateFailedEntries(*this, rows))
+            return Rollback();
         return Execute("COMMIT") || Rollback();
     }
 
