@@ -101,6 +101,19 @@ std::size_t PaddedLength(std::size_t n) {
     return padded;
 }
 
+// "VALUES (?,?),(?,?)…" for `rows` rows of `width` parameters, as a list of n items padded to
+// PaddedLength(n) rows, so that few statements are prepared and cached.
+std::string ValuesOfParameters(std::size_t rows, int width) {
+    std::string row = "(?";
+    for (int c = 1; c < width; ++c)
+        row += ",?";
+    row += ")";
+    std::string values = "VALUES ";
+    for (std::size_t i = 0; i < rows; ++i)
+        values += (i ? "," : "") + row;
+    return values;
+}
+
 std::string_view BytesAt(sqlite3_stmt* s, int column) {
     const auto* data = static_cast<const char*>(sqlite3_column_blob(s, column));
     return {data ? data : "", static_cast<std::size_t>(sqlite3_column_bytes(s, column))};
@@ -210,9 +223,7 @@ class SqliteStore final : public LearningStore, private FailedSetTable {
             const std::size_t rows = PaddedLength(n); // past n: NULL subjects
             // The slots are 0 .. count-1: each subject's highest tells, read from the end of
             // its part of the index.
-            std::string sql = "WITH s(i, subject) AS (VALUES ";
-            for (std::size_t i = 0; i < rows; ++i)
-                sql += i ? ",(?,?)" : "(?,?)";
+            std::string sql = "WITH s(i, subject) AS (" + ValuesOfParameters(rows, 2);
             sql += ") SELECT s.i, (SELECT max(f.slot) FROM failed_questions f WHERE "
                    "f.user_name = ? AND f.subject = s.subject) FROM s";
             Statement& select = Cached(sql);
@@ -246,9 +257,7 @@ class SqliteStore final : public LearningStore, private FailedSetTable {
             const std::size_t n = std::min(kListChunk, slots.size() - from);
             const std::size_t rows = PaddedLength(n); // past n: NULL subjects
             // The places asked for first, each then found in the index by subject and slot.
-            std::string sql = "WITH w(i, subject, slot) AS (VALUES ";
-            for (std::size_t i = 0; i < rows; ++i)
-                sql += i ? ",(?,?,?)" : "(?,?,?)";
+            std::string sql = "WITH w(i, subject, slot) AS (" + ValuesOfParameters(rows, 3);
             sql += ") SELECT w.i, f.question_key, f.question_number FROM w CROSS JOIN "
                    "failed_questions f WHERE f.user_name = ? AND f.subject = w.subject AND "
                    "f.slot = w.slot";
