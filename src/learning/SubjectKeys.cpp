@@ -28,19 +28,25 @@ std::string KeyOfBytes(std::string_view record) {
     return KeyText(KeyOfQuestion(record));
 }
 
-// FindNear over keys in memory, n itself first.
-std::optional<std::uint32_t> NearIn(const std::vector<std::string>& keys, const std::string& key,
-                                    std::uint32_t n) {
-    const auto has = [&](std::uint64_t m) { return m < keys.size() && keys[m] == key; };
+// The first of n, n + 1, n - 1, n + 2, n - 2 … within `reach` for which `has` holds.
+template <typename Has>
+std::optional<std::uint32_t> Outward(std::uint32_t n, std::uint64_t reach, const Has& has) {
     if (has(n))
         return n;
-    for (std::uint64_t d = 1; d <= kNearbyReach; ++d) {
-        if (has(n + d))
+    for (std::uint64_t d = 1; d <= reach; ++d) {
+        if (has(std::uint64_t{n} + d))
             return static_cast<std::uint32_t>(n + d);
         if (d <= n && has(n - d))
             return static_cast<std::uint32_t>(n - d);
     }
     return std::nullopt;
+}
+
+// FindNear over keys in memory, n itself first.
+std::optional<std::uint32_t> NearIn(const std::vector<std::string>& keys, const std::string& key,
+                                    std::uint32_t n) {
+    const auto has = [&](std::uint64_t m) { return m < keys.size() && keys[m] == key; };
+    return Outward(n, kNearbyReach, has);
 }
 
 } // namespace
@@ -175,15 +181,7 @@ std::optional<std::uint32_t> SubjectFilesOpen::FindNear(std::string_view key, st
         const std::optional<std::string> at = KeyBetween(begin, end);
         return at && *at == key;
     };
-    if (has(n))
-        return n;
-    for (std::uint64_t d = 1; d <= reach; ++d) {
-        if (has(n + d))
-            return static_cast<std::uint32_t>(n + d);
-        if (d <= n && has(n - d))
-            return static_cast<std::uint32_t>(n - d);
-    }
-    return std::nullopt;
+    return Outward(n, reach, has);
 }
 
 std::optional<FileStamp> SubjectFilesOpen::Stamp() const {
